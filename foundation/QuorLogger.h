@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The process's one log writer. Lines queued by DebugLog are written every
+// 100 ms to the current juce::Logger, or to standard error while none is set.
+class QuorLogger : public juce::Thread
+{
+public:
+    QuorLogger();
+    ~QuorLogger() override;
+
+    void run() override;
+
+    void append (const juce::String& line);
+
+    // Writes out and empties the buffer being filled.
+    void flush();
+
+    // For a crash handler: like flush, but gives up rather than wait on a
+    // lock that the crashing thread may hold.
+    void flushFromCrashHandler();
+
+    // Safe at any time, including after the writer is gone (then a no-op).
+    static void flushProcessLog (bool fromCrashHandler = false);
+
+    static void writeLines (juce::StringArray& lines);
+
+private:
+    juce::CriticalSection lock;
+    juce::StringArray buffers[2];
+    juce::StringArray* filling = &buffers[0];
+
+    JUCE_DECLARE_NON_COPYABLE (QuorLogger)
+};

@@ -1,0 +1,12 @@
+#include "foundation/WatchdogTimer.h"
+
+WatchdogTimer::~WatchdogTimer()
+{
+    stopTimer();
+}
+
+void WatchdogTimer::timerCallback()
+{
+    timedOut = true;
+    stopTimer();
+}
