@@ -50,3 +50,17 @@ target_compile_options(mivu_juce_headless PRIVATE -w)
 target_link_libraries(mivu_juce_headless PUBLIC
   Threads::Threads ZLIB::ZLIB PNG::PNG JPEG::JPEG CURL::libcurl ALSA::ALSA
   ${FREETYPE_LIBRARIES} ${CMAKE_DL_LIBS} rt)
+
+# GUI modules on top, for the screens and windows.
+find_package(X11 REQUIRED)
+find_package(OpenGL REQUIRED)
+set(MIVU_JUCE_GUI_MODULES juce_gui_basics juce_gui_extra juce_opengl)
+
+add_library(mivu_juce_gui STATIC)
+foreach(module IN LISTS MIVU_JUCE_GUI_MODULES)
+  target_sources(mivu_juce_gui PRIVATE ${MIVU_JUCE_MODULES_DIR}/${module}/${module}.cpp)
+  target_compile_definitions(mivu_juce_gui PUBLIC JUCE_MODULE_AVAILABLE_${module}=1)
+endforeach()
+target_include_directories(mivu_juce_gui SYSTEM PUBLIC ${X11_INCLUDE_DIR})
+target_compile_options(mivu_juce_gui PRIVATE -w)
+target_link_libraries(mivu_juce_gui PUBLIC mivu_juce_headless OpenGL::GL ${X11_LIBRARIES})
