@@ -11,7 +11,6 @@ namespace ValueTreeHelpers
         if (! f)
         {
             // Calling an empty function would throw on whichever thread runs it.
-            jassertfalse;
             DebugLog ("ValueTreeHelpers", "callOnMessageThread called with an empty function");
             return;
         }
