@@ -1,0 +1,169 @@
+#include "foundation/SafeFileOperations.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__linux__)
+ #include <sys/syscall.h>
+ #if defined(SYS_renameat2)
+  #include <linux/fs.h>
+ #endif
+#endif
+
+namespace
+{
+    juce::Result failure (const juce::String& what, const juce::File& file, int error)
+    {
+        return juce::Result::fail (what + " \"" + file.getFullPathName() + "\": " + juce::String (std::strerror (error)));
+    }
+
+    bool writeAll (int fd, const char* data, size_t numBytes, int& error)
+    {
+        while (numBytes > 0)
+        {
+            const auto written = ::write (fd, data, numBytes);
+
+            if (written < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+
+                error = errno;
+                return false;
+            }
+
+            data += written;
+            numBytes -= (size_t) written;
+        }
+
+        return true;
+    }
+
+    // Renames without replacing in one step where the system offers it, so
+    // a file created at the target meanwhile is never overwritten.
+    int renameNoReplace (const char* from, const char* to)
+    {
+       #if defined(__linux__) && defined(SYS_renameat2) && defined(RENAME_NOREPLACE)
+        if (::syscall (SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+            return 0;
+
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+       #endif
+
+        struct stat info;
+        if (::lstat (to, &info) == 0)
+            return EEXIST;
+
+        return std::rename (from, to) == 0 ? 0 : errno;
+    }
+}
+
+juce::Result SafeFileOperations::replaceFileContent (const juce::File& target, const void* data, size_t numBytes)
+{
+    if (target.getFullPathName().isEmpty())
+        return juce::Result::fail ("Cannot write a file without a path");
+
+    if (target.isDirectory())
+        return failure ("Cannot write", target, EISDIR);
+
+    const auto temp = target.getSiblingFile ("." + target.getFileName() + "."
+                                             + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())
+                                             + temporarySuffix());
+    const auto tempPath = temp.getFullPathName().toStdString();
+
+    const int fd = ::open (tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return failure ("Cannot write", target, errno);
+
+    int error = 0;
+    bool ok = writeAll (fd, static_cast<const char*> (data), numBytes, error);
+
+    if (ok && ::fsync (fd) != 0)
+    {
+        error = errno;
+        ok = false;
+    }
+
+    if (::close (fd) != 0 && ok)
+    {
+        error = errno;
+        ok = false;
+    }
+
+    if (ok && std::rename (tempPath.c_str(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        error = errno;
+        ok = false;
+    }
+
+    if (! ok)
+    {
+        ::unlink (tempPath.c_str());
+        return failure ("Cannot write", target, error);
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result SafeFileOperations::replaceFileContent (const juce::File& target, const juce::String& text)
+{
+    return replaceFileContent (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+juce::Result SafeFileOperations::moveWithoutReplacing (const juce::File& source, const juce::File& target)
+{
+    const auto from = source.getFullPathName().toStdString();
+    const auto to = target.getFullPathName().toStdString();
+
+    struct stat sourceInfo, targetInfo;
+    if (::lstat (from.c_str(), &sourceInfo) != 0)
+        return failure ("Cannot move", source, errno);
+
+    if (::lstat (to.c_str(), &targetInfo) == 0)
+    {
+        if (sourceInfo.st_dev == targetInfo.st_dev && sourceInfo.st_ino == targetInfo.st_ino)
+        {
+            // Same file under another spelling: only the name's case changes.
+            if (std::rename (from.c_str(), to.c_str()) != 0)
+                return failure ("Cannot move \"" + source.getFullPathName() + "\" to", target, errno);
+
+            return juce::Result::ok();
+        }
+
+        return failure ("Cannot move \"" + source.getFullPathName() + "\" to", target, EEXIST);
+    }
+
+    if (const int error = renameNoReplace (from.c_str(), to.c_str()); error != 0)
+        return failure ("Cannot move \"" + source.getFullPathName() + "\" to", target, error);
+
+    return juce::Result::ok();
+}
+
+juce::Result SafeFileOperations::deleteFile (const juce::File& file)
+{
+    if (::unlink (file.getFullPathName().toRawUTF8()) != 0 && errno != ENOENT)
+        return failure ("Cannot delete", file, errno);
+
+    return juce::Result::ok();
+}
+
+bool SafeFileOperations::isPlainFileName (const juce::String& name)
+{
+    if (name.isEmpty() || name == "." || name == "..")
+        return false;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
+            return false;
+    }
+
+    return true;
+}

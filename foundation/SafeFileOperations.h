@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// File operations that never leave a half-written or clobbered file behind.
+// Every failure comes back as a juce::Result whose message names the path
+// and the system's reason, ready to be logged.
+class SafeFileOperations
+{
+public:
+    // Writes the bytes to a hidden temporary file in the target's folder,
+    // flushes it to disk and renames it over the target, so a reader or a
+    // crash sees either the old content or the new, never a mix.
+    static juce::Result replaceFileContent (const juce::File& target, const void* data, size_t numBytes);
+    static juce::Result replaceFileContent (const juce::File& target, const juce::String& text);
+
+    // Renames source to target, refusing when target is another existing
+    // file (a different name of the same file, as on a case-insensitive
+    // volume, is allowed).
+    static juce::Result moveWithoutReplacing (const juce::File& source, const juce::File& target);
+
+    // Deletes a file; a file that is already gone counts as deleted.
+    static juce::Result deleteFile (const juce::File& file);
+
+    // True for a name that can only ever mean a file directly inside its
+    // folder: not empty, not "." or "..", no path separator and no control
+    // character.
+    static bool isPlainFileName (const juce::String& name);
+
+    // The temporary files made by replaceFileContent end with this.
+    static const char* temporarySuffix() { return ".tmp"; }
+
+private:
+    SafeFileOperations() = delete;
+};

@@ -1,0 +1,355 @@
+#include "foundation/SafeFileOperations.h"
+#include "foundation/ValueTreeFile.h"
+#include "tests/foundation/FileWriteWatcher.h"
+#include "tests/support/PumpUntil.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace
+{
+    struct CapturingLogger : juce::Logger
+    {
+        void logMessage (const juce::String& message) override
+        {
+            std::lock_guard<std::mutex> l (mutex);
+            lines.add (message);
+        }
+
+        bool contains (const juce::String& text)
+        {
+            std::lock_guard<std::mutex> l (mutex);
+            for (auto& line : lines)
+                if (line.contains (text))
+                    return true;
+            return false;
+        }
+
+        std::mutex mutex;
+        juce::StringArray lines;
+    };
+
+    struct ScopedLogger
+    {
+        explicit ScopedLogger (juce::Logger* l) { juce::Logger::setCurrentLogger (l); }
+        ~ScopedLogger() { juce::Logger::setCurrentLogger (nullptr); }
+    };
+
+    class ValueTreeFileTest : public testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getChildFile ("mivu-settings-" + juce::Uuid().toString());
+            ASSERT_TRUE (folder.createDirectory().wasOk());
+            file = folder.getChildFile ("MivuCompanion.properties");
+            watcher = std::make_unique<FileWriteWatcher> (folder);
+            ASSERT_TRUE (watcher->isWatching());
+            root.setProperty ("volume", 5, nullptr);
+        }
+
+        void TearDown() override { folder.deleteRecursively(); }
+
+        std::vector<double> writes() { return watcher->writesOf (file.getFileName()); }
+
+        // Pumps the message loop while stamping writes as they happen.
+        void pumpWatching (int milliseconds)
+        {
+            mivutest::pumpUntil ([this] { watcher->poll(); return false; }, milliseconds);
+        }
+
+        juce::ValueTree readBack() const
+        {
+            if (auto xml = juce::XmlDocument::parse (file))
+                return juce::ValueTree::fromXml (*xml);
+            return {};
+        }
+
+        juce::File folder, file;
+        std::unique_ptr<FileWriteWatcher> watcher;
+        juce::ValueTree root { "MivuApp" };
+    };
+}
+
+TEST_F (ValueTreeFileTest, OneChangeIsWrittenOnceAfterAQuietSecond)
+{
+    ValueTreeFile writer;
+    writer.init (root, file);
+
+    const auto changed = juce::Time::getMillisecondCounterHiRes();
+    root.setProperty ("volume", 7, nullptr);
+
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return ! writes().empty(); }, 4000));
+    const auto delay = writes().front() - changed;
+    EXPECT_GE (delay, 950.0);
+    EXPECT_LE (delay, 1500.0 + 300.0);
+
+    pumpWatching (2000);
+    EXPECT_EQ (writes().size(), 1u);
+    EXPECT_EQ ((int) readBack()["volume"], 7);
+}
+
+TEST_F (ValueTreeFileTest, WrittenFileIsTheTreesXmlWithDefaultFormatting)
+{
+    ValueTreeFile writer;
+    writer.init (root, file);
+
+    juce::ValueTree gui ("GUI");
+    gui.setProperty ("bounds", "10 20 300 400", nullptr);
+    root.appendChild (gui, nullptr);
+
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return ! writes().empty(); }, 4000));
+    EXPECT_EQ (file.loadFileAsString(), root.createXml()->toString());
+    EXPECT_TRUE (file.loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_TRUE (readBack().isEquivalentTo (root));
+}
+
+TEST_F (ValueTreeFileTest, LoadingFillsTheTreeAndStartsNoWrite)
+{
+    juce::ValueTree stored ("MivuApp");
+    stored.setProperty ("volume", 9, nullptr);
+    stored.appendChild (juce::ValueTree ("GUI"), nullptr);
+    const auto storedText = stored.createXml()->toString();
+    ASSERT_TRUE (file.replaceWithText (storedText));
+    watcher->poll();
+    const auto writesBefore = writes().size();
+
+    // Another listener sees the loaded values arrive.
+    struct Counter : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { ++changes; }
+        int changes = 0;
+    } counter;
+    root.addListener (&counter);
+
+    ValueTreeFile writer;
+    writer.init (root, file);
+    root.removeListener (&counter);
+
+    EXPECT_EQ ((int) root["volume"], 9);
+    EXPECT_TRUE (root.getChildWithName ("GUI").isValid());
+    EXPECT_GT (counter.changes, 0);
+
+    mivutest::pumpFor (2000);
+    EXPECT_EQ (writes().size(), writesBefore);
+    EXPECT_EQ (file.loadFileAsString(), storedText);
+}
+
+TEST_F (ValueTreeFileTest, CorruptFileIsLoggedKeptAsideAndReplacedByTheFirstWrite)
+{
+    const juce::String garbage ("<MivuApp volume=\"3\"  <<< not xml");
+    ASSERT_TRUE (file.replaceWithText (garbage));
+
+    CapturingLogger logger;
+    ScopedLogger scoped (&logger);
+
+    ValueTreeFile writer;
+    writer.init (root, file);
+
+    EXPECT_TRUE (logger.contains ("File \"" + file.getFullPathName() + "\" is corrupted and cannot be read!"));
+    EXPECT_EQ ((int) root["volume"], 5);
+
+    const auto kept = folder.getChildFile (file.getFileName() + ValueTreeFile::corruptSuffix());
+    EXPECT_EQ (kept.loadFileAsString(), garbage);
+
+    root.setProperty ("volume", 6, nullptr);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return (int) readBack()["volume"] == 6; }, 4000));
+    EXPECT_EQ (kept.loadFileAsString(), garbage);
+}
+
+TEST_F (ValueTreeFileTest, AnEarlierKeptCorruptFileIsNotOverwritten)
+{
+    const auto kept = folder.getChildFile (file.getFileName() + ValueTreeFile::corruptSuffix());
+    ASSERT_TRUE (kept.replaceWithText ("first broken"));
+    ASSERT_TRUE (file.replaceWithText ("second broken"));
+
+    ValueTreeFile writer;
+    writer.init (root, file);
+
+    EXPECT_EQ (kept.loadFileAsString(), "first broken");
+    juce::StringArray keptTexts;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.corrupt"))
+        keptTexts.add (entry.getFile().loadFileAsString());
+    EXPECT_TRUE (keptTexts.contains ("second broken")) << keptTexts.joinIntoString (", ");
+}
+
+TEST_F (ValueTreeFileTest, ChangesNotYetWrittenAreWrittenAtDestruction)
+{
+    struct Case { const char* name; bool waitForAFirstWrite; bool changeAChild; };
+    const Case cases[] = {
+        { "change then quit at once", false, false },
+        { "a write done, another change, quit", true, false },
+        { "child tree added then quit", false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        file.deleteFile();
+        root = juce::ValueTree ("MivuApp");
+
+        {
+            ValueTreeFile writer;
+            writer.init (root, file);
+
+            if (c.waitForAFirstWrite)
+            {
+                root.setProperty ("volume", 1, nullptr);
+                ASSERT_TRUE (mivutest::pumpUntil ([&] { return (int) readBack()["volume"] == 1; }, 4000));
+            }
+
+            if (c.changeAChild)
+                root.appendChild (juce::ValueTree ("GUI").setProperty ("x", 4, nullptr), nullptr);
+            else
+                root.setProperty ("volume", 2, nullptr);
+        }
+
+        const auto written = readBack();
+        ASSERT_TRUE (written.isValid());
+        if (c.changeAChild)
+            EXPECT_EQ ((int) written.getChildWithName ("GUI")["x"], 4);
+        else
+            EXPECT_EQ ((int) written["volume"], 2);
+    }
+}
+
+TEST_F (ValueTreeFileTest, FailedWriteIsLoggedWithPathAndReason)
+{
+    CapturingLogger logger;
+    ScopedLogger scoped (&logger);
+
+    // A folder standing where the file should be makes every write fail.
+    ASSERT_TRUE (file.createDirectory().wasOk());
+
+    ValueTreeFile writer;
+    writer.init (root, file);
+    root.setProperty ("volume", 8, nullptr);
+
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return logger.contains (file.getFullPathName()) && logger.contains ("Is a directory"); }, 4000));
+}
+
+TEST_F (ValueTreeFileTest, E2ESteadyChangesAreWrittenAboutEveryFiveSeconds)
+{
+    ValueTreeFile writer;
+    writer.init (root, file);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    for (int i = 0; juce::Time::getMillisecondCounterHiRes() - start < 12000.0; ++i)
+    {
+        root.setProperty ("volume", i, nullptr);
+        pumpWatching (200);
+    }
+    const auto changesEnded = juce::Time::getMillisecondCounterHiRes();
+
+    std::vector<double> during;
+    for (auto t : writes())
+        if (t < changesEnded)
+            during.push_back (t);
+
+    juce::StringArray offsets;
+    for (auto t : during)
+        offsets.add (juce::String (juce::roundToInt (t - start)));
+    SCOPED_TRACE (offsets.joinIntoString (" "));
+
+    ASSERT_GE (during.size(), 2u);
+    EXPECT_GE (during[0] - start, 4950.0);
+    EXPECT_LE (during[0] - start, 5500.0 + 400.0);
+
+    for (size_t i = 1; i < during.size(); ++i)
+    {
+        EXPECT_GE (during[i] - during[i - 1], 4950.0);
+        EXPECT_LE (during[i] - during[i - 1], 5700.0 + 400.0);
+    }
+
+    const auto last = root["volume"];
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return readBack()["volume"] == last; }, 3000));
+}
+
+//==============================================================================
+// The writer used by both the settings file and the library files: a child
+// process killed in the middle of its writes leaves the old or the new file.
+namespace
+{
+    const char* crashTargetVariable = "MIVU_CRASH_WRITE_TARGET";
+
+    juce::MemoryBlock crashContent (char fill)
+    {
+        juce::MemoryBlock block (2 * 1024 * 1024);
+        block.fillWith ((juce::uint8) fill);
+        return block;
+    }
+}
+
+TEST (SafeFileOperationsChild, DISABLED_WritesUntilKilled)
+{
+    const auto* path = std::getenv (crashTargetVariable);
+    if (path == nullptr)
+        GTEST_SKIP();
+
+    const juce::File target (path);
+    const auto a = crashContent ('a'), b = crashContent ('b');
+
+    for (int i = 0;; ++i)
+    {
+        const auto& content = (i % 2 == 0) ? a : b;
+        ASSERT_TRUE (SafeFileOperations::replaceFileContent (target, content.getData(), content.getSize()).wasOk());
+
+        if (i == 1)
+            target.getSiblingFile ("ready").create();
+    }
+}
+
+TEST (SafeFileOperations, ProcessKilledMidWriteLeavesTheOldOrTheNewBytes)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("mivu-crash-" + juce::Uuid().toString());
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto target = folder.getChildFile ("MivuCompanion.properties");
+    const auto a = crashContent ('a'), b = crashContent ('b');
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+
+    juce::Random random (1234);
+
+    for (int round = 0; round < 6; ++round)
+    {
+        SCOPED_TRACE (round);
+        folder.getChildFile ("ready").deleteFile();
+
+        ::setenv (crashTargetVariable, target.getFullPathName().toRawUTF8(), 1);
+        juce::ChildProcess child;
+        ASSERT_TRUE (child.start (juce::StringArray { self,
+                                                      "--gtest_filter=SafeFileOperationsChild.DISABLED_WritesUntilKilled",
+                                                      "--gtest_also_run_disabled_tests" },
+                                  0));
+        ::unsetenv (crashTargetVariable);
+
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return folder.getChildFile ("ready").exists(); }, 20000));
+        mivutest::pumpFor (random.nextInt (60));
+        ASSERT_TRUE (child.kill());
+        child.waitForProcessToFinish (5000);
+
+        juce::MemoryBlock onDisk;
+        ASSERT_TRUE (target.loadFileAsData (onDisk));
+        EXPECT_TRUE (onDisk == a || onDisk == b) << "size " << onDisk.getSize();
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST (SafeFileOperations, PlainFileNames)
+{
+    struct Case { const char* name; bool plain; };
+    const Case cases[] = {
+        { "Song.song", true }, { "My Song (2).song", true }, { "..hidden.song", true },
+        { "", false }, { ".", false }, { "..", false }, { "../x.song", false }, { "a/b.song", false },
+        { "a\\b.song", false }, { "tab\there.song", false }, { "line\nbreak.song", false }, { "del\x7f.song", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (SafeFileOperations::isPlainFileName (juce::String::fromUTF8 (c.name)), c.plain) << c.name;
+}
