@@ -1,0 +1,194 @@
+#include "firmware/DfuUpdaterUtility.h"
+#include "tests/firmware/StandInDfuTool.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using mivutest::ScopedEnvironment;
+using mivutest::StandInDfuTool;
+
+namespace
+{
+    struct RecordedUtility
+    {
+        explicit RecordedUtility (const juce::File& executable)
+        {
+            utility.updaterExecutable = executable;
+            utility.onError = [this] (const juce::String& text) { errors.add (text); };
+            utility.onLog = [this] (const juce::String& text) { logs.add (text); };
+        }
+
+        DfuUpdaterUtility utility;
+        juce::StringArray errors, logs;
+    };
+
+    struct ListingCase
+    {
+        const char* standInCase;
+        bool found;
+        const char* errorFragment;  // empty: no report expected
+    };
+}
+
+TEST (DfuUpdaterUtility, FindDeviceAnswersFromTheToolsListing)
+{
+    const ListingCase cases[] = {
+        { "device", true, "" },
+        { "crlf", true, "" },
+        // The listing's last line has no line ending.
+        { "no-newline", true, "" },
+        { "none", false, "" },
+        { "runtime", false, "" },
+        { "other-dfu", false, "" },
+        { "denied", false, "Cannot open DFU device 0483:df11" },
+        { "usb-error", false, "exit code 74" },
+        { "crash", false, "signal" },
+    };
+
+    StandInDfuTool tool;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.standInCase);
+        ScopedEnvironment standInCase ("MIVU_STANDIN_DFU_CASE", c.standInCase);
+        RecordedUtility recorded (tool.executable);
+
+        EXPECT_EQ (recorded.utility.findDevice (false), c.found);
+        EXPECT_EQ (recorded.logs, juce::StringArray { "Executing: " + tool.executable.getFullPathName() + " -l" });
+
+        if (juce::String (c.errorFragment).isEmpty())
+            EXPECT_TRUE (recorded.errors.isEmpty()) << recorded.errors.joinIntoString ("\n");
+        else
+            EXPECT_TRUE (recorded.errors.joinIntoString ("\n").contains (c.errorFragment))
+                << recorded.errors.joinIntoString ("\n");
+
+        if (c.found)
+        {
+            EXPECT_EQ (recorded.utility.deviceId, "0483:df11");
+            EXPECT_EQ (recorded.utility.internalFlashAlt, 0);
+            EXPECT_EQ (recorded.utility.optionBytesAlt, 1);
+        }
+    }
+}
+
+TEST (DfuUpdaterUtility, MissingToolIsReportedAndFindsNothing)
+{
+    StandInDfuTool tool;
+    for (const auto& executable : { tool.folder.getChildFile ("absent"), juce::File() })
+    {
+        RecordedUtility recorded (executable);
+        EXPECT_FALSE (recorded.utility.findDevice (true));
+        ASSERT_EQ (recorded.errors.size(), 1);
+        EXPECT_TRUE (recorded.errors[0].startsWith ("Unable to find utility - DFU")) << recorded.errors[0];
+    }
+}
+
+TEST (FirmwareUpdaterUtility, SplitsMergedOutputIntoLinesAsTheToolPrintsThem)
+{
+    struct OutputCase
+    {
+        juce::String format;
+        juce::StringArray lines;
+    };
+
+    const juce::String longLine = juce::String::repeatedString ("0", 2999) + "7";
+    const OutputCase cases[] = {
+        { "a\\r\\nb\\nc", { "a", "", "b", "c" } },
+        { "one\\ntwo\\n", { "one", "two" } },
+        { "\\n", { "" } },
+        { "cr\\rlf\\n", { "cr", "lf" } },
+        // Longer than one read of the pipe.
+        { longLine + "\\nend\\n", { longLine, "end" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.format);
+        DfuUpdaterUtility utility;
+        utility.updaterExecutable = juce::File ("/usr/bin/printf");
+
+        juce::StringArray lines;
+        juce::StringArray arguments { c.format };
+        EXPECT_EQ (utility.executeCommand (arguments, [&] (const juce::String& line) { lines.add (line); }), 0);
+        EXPECT_EQ (lines, c.lines);
+    }
+}
+
+TEST (FirmwareUpdaterUtility, ArgumentsReachTheToolAsGivenWithEmptyOnesLeftOut)
+{
+    StandInDfuTool tool;
+    ScopedEnvironment standInCase ("MIVU_STANDIN_DFU_CASE", "none");
+    RecordedUtility recorded (tool.executable);
+
+    // The stand-in fails with usage exit 64 unless its only argument is "-l".
+    juce::StringArray arguments { "-l", "" };
+    EXPECT_EQ (recorded.utility.executeCommand (arguments, {}), 0);
+    EXPECT_EQ (arguments, (juce::StringArray { tool.executable.getFullPathName(), "-l", "" }));
+    EXPECT_EQ (recorded.logs, juce::StringArray { "Executing: " + tool.executable.getFullPathName() + " -l " });
+
+    juce::StringArray twoArguments { "-l", "; touch injected" };
+    EXPECT_EQ (recorded.utility.executeCommand (twoArguments, {}), 64);
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("injected").exists());
+}
+
+TEST (FirmwareUpdaterUtility, ExitStatusAndFailuresToRun)
+{
+    struct StatusCase
+    {
+        juce::String executable;
+        juce::StringArray arguments;
+        int exitCode;
+        const char* errorFragment;
+    };
+
+    StandInDfuTool tool;
+    const auto notExecutable = tool.folder.getChildFile ("notes");
+    ASSERT_TRUE (notExecutable.replaceWithText ("not a program"));
+
+    const StatusCase cases[] = {
+        { "/bin/sh", { "-c", "exit 0" }, 0, "" },
+        { "/bin/sh", { "-c", "exit 3" }, 3, "" },
+        { "/bin/sh", { "-c", "echo partial; exit 255" }, 255, "" },
+        // A tool that crashes has not succeeded.
+        { "/bin/sh", { "-c", "kill -KILL $$" }, FirmwareUpdaterUtility::noExitStatus, "ended by signal 9" },
+        { "/nonexistent/dfu-util", { "-l" }, FirmwareUpdaterUtility::noExitStatus, "Unable to start utility - DFU" },
+        { notExecutable.getFullPathName(), { "-l" }, FirmwareUpdaterUtility::noExitStatus, "Unable to start utility - DFU" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.executable + " " + c.arguments.joinIntoString (" "));
+        RecordedUtility recorded { juce::File (c.executable) };
+        auto arguments = c.arguments;
+
+        EXPECT_EQ (recorded.utility.executeCommand (arguments, {}), c.exitCode);
+        if (juce::String (c.errorFragment).isEmpty())
+            EXPECT_TRUE (recorded.errors.isEmpty()) << recorded.errors.joinIntoString ("\n");
+        else
+            EXPECT_TRUE (recorded.errors.joinIntoString ("\n").contains (c.errorFragment))
+                << recorded.errors.joinIntoString ("\n");
+    }
+}
+
+TEST (FirmwareUpdaterUtility, ToolInheritsNoOpenDescriptorOfTheApplication)
+{
+    StandInDfuTool tool;
+
+    // Opened without close-on-exec, like a serial port or a log file could be.
+    const int descriptor = ::open ("/dev/null", O_RDONLY);
+    ASSERT_GE (descriptor, 3);
+
+    ScopedEnvironment standInCase ("MIVU_STANDIN_DFU_CASE", "fd-check");
+    ScopedEnvironment standInFd ("MIVU_STANDIN_DFU_FD", juce::String (descriptor));
+
+    DfuUpdaterUtility utility;
+    utility.updaterExecutable = tool.executable;
+    juce::StringArray lines;
+    juce::StringArray arguments { "-l" };
+    EXPECT_EQ (utility.executeCommand (arguments, [&] (const juce::String& line) { lines.add (line); }), 0);
+    ::close (descriptor);
+
+    EXPECT_TRUE (lines.contains ("descriptor closed")) << lines.joinIntoString ("\n");
+}
