@@ -1,0 +1,184 @@
+#include "link/SerialPort.h"
+
+#include "platform/SerialSpeed.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+SerialPort::~SerialPort()
+{
+    close();
+}
+
+void SerialPort::DebugLog (juce::String source, juce::String message)
+{
+    if (logCallback)
+        logCallback (source, message);
+}
+
+bool SerialPort::open (const juce::String& newPath)
+{
+    path = newPath;
+    DebugLog ("SerialPort::open", "opening port:" + path);
+
+    // Close-on-exec: the flashing tools we start must not inherit the port.
+    const int fd = ::open (path.toRawUTF8(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd == -1)
+    {
+        DebugLog ("SerialPort::open", "open() failed");
+        return false;
+    }
+
+    descriptor = fd;
+
+    if (ioctl (fd, TIOCEXCL) == -1)
+        DebugLog ("SerialPort::open", "ioctl error, non critical");
+
+    if (fcntl (fd, F_SETFL, 0) == -1)
+    {
+        DebugLog ("SerialPort::open", "fcntl error");
+        close();
+        return false;
+    }
+
+    struct termios attributes {};
+
+    if (tcgetattr (fd, &attributes) == -1)
+    {
+        DebugLog ("SerialPort::open", "can't get port settings to set timeouts");
+        close();
+        return false;
+    }
+
+    cfmakeraw (&attributes);
+    attributes.c_cc[VMIN] = 0;
+    attributes.c_cc[VTIME] = 5;
+
+    if (tcsetattr (fd, TCSANOW, &attributes) == -1)
+    {
+        DebugLog ("SerialPort::open", "can't set port settings (timeouts)");
+        close();
+        return false;
+    }
+
+    return true;
+}
+
+void SerialPort::close()
+{
+    DebugLog ("SerialPort::close", "closing port:" + path);
+
+    const int fd = descriptor.exchange (-1);
+
+    if (fd != -1)
+        ::close (fd);
+}
+
+bool SerialPort::setConfig (const SerialPortConfig& config)
+{
+    const int fd = descriptor.load();
+
+    if (fd == -1)
+        return false;
+
+    struct termios attributes {};
+    cfmakeraw (&attributes);
+    attributes.c_cc[VMIN] = 0;
+    attributes.c_cc[VTIME] = 5;
+    attributes.c_cflag |= CREAD | CLOCAL;
+    cfsetispeed (&attributes, B9600);
+    cfsetospeed (&attributes, B9600);
+
+    attributes.c_cflag &= ~(tcflag_t) CSIZE;
+
+    switch (config.dataBits)
+    {
+        case 6:  attributes.c_cflag |= CS6; break;
+        case 7:  attributes.c_cflag |= CS7; break;
+        case 8:  attributes.c_cflag |= CS8; break;
+        default: attributes.c_cflag |= CS5; break;
+    }
+
+    switch (config.parity)
+    {
+        case 3:
+        case 4:
+            DebugLog ("SerialPort::setConfig", "SERIALPORT_PARITY_MARK and SERIALPORT_PARITY_SPACE not supported on Mac");
+            return false;
+        case 1:  attributes.c_cflag |= PARENB | PARODD; break;
+        case 2:  attributes.c_cflag |= PARENB; attributes.c_cflag &= ~(tcflag_t) PARODD; break;
+        default: attributes.c_cflag &= ~(tcflag_t) (PARENB | PARODD); break;
+    }
+
+    switch (config.stopBits)
+    {
+        case 2:  attributes.c_cflag |= CSTOPB; break;
+        case 1:
+            DebugLog ("SerialPort::setConfig", "STOPBITS_1ANDHALF not supported on Mac");
+            return false;
+        default: attributes.c_cflag &= ~(tcflag_t) CSTOPB; break;
+    }
+
+    switch (config.flowControl)
+    {
+        case 1:  attributes.c_cflag |= CRTSCTS; break;
+        case 2:  attributes.c_iflag |= IXON | IXOFF; break;
+        default: break;
+    }
+
+    if (tcsetattr (fd, TCSANOW, &attributes) == -1)
+    {
+        DebugLog ("SerialPort::setConfig", "can't set port settings");
+        return false;
+    }
+
+    if (! SerialSpeed::set (fd, config.baudRate))
+    {
+        DebugLog ("SerialPort::setConfig", "can't set baud rate");
+        return false;
+    }
+
+    return true;
+}
+
+bool SerialPort::getConfig (SerialPortConfig& config)
+{
+    const int fd = descriptor.load();
+    struct termios attributes {};
+    juce::uint32 inputSpeed = 0, outputSpeed = 0;
+
+    if (fd == -1 || tcgetattr (fd, &attributes) == -1 || ! SerialSpeed::get (fd, inputSpeed, outputSpeed))
+    {
+        DebugLog ("SerialPort::getConfig", "cannot get port settings");
+        return false;
+    }
+
+    config.baudRate = juce::jmax (inputSpeed, outputSpeed);
+
+    switch (attributes.c_cflag & CSIZE)
+    {
+        case CS6: config.dataBits = 6; break;
+        case CS7: config.dataBits = 7; break;
+        case CS8: config.dataBits = 8; break;
+        default:  config.dataBits = 5; break;
+    }
+
+    if ((attributes.c_cflag & PARENB) == 0)
+        config.parity = 0;
+    else
+        config.parity = (attributes.c_cflag & PARODD) != 0 ? 1 : 2;
+
+    config.stopBits = (attributes.c_cflag & CSTOPB) != 0 ? 2 : 0;
+
+    if ((attributes.c_iflag & (IXON | IXOFF)) != 0)
+        config.flowControl = 2;
+    else if ((attributes.c_cflag & CRTSCTS) != 0)
+        config.flowControl = 1;
+    else
+        config.flowControl = 0;
+
+    return true;
+}

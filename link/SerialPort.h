@@ -1,0 +1,43 @@
+#pragma once
+
+#include "link/SerialPortConfig.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+
+// A terminal device opened in raw mode with reads that return after at most
+// half a second. Only the owner closes it; the stream threads that read and
+// write it stop on an error and leave the descriptor alone, so it is closed
+// exactly once and never while another thread may still use it.
+class SerialPort
+{
+public:
+    SerialPort() = default;
+    virtual ~SerialPort();
+
+    // Opens and prepares the device; on failure the port is left closed.
+    bool open (const juce::String& path);
+    // Safe on a closed port; logs either way.
+    void close();
+
+    bool isOpen() const noexcept { return descriptor.load() != -1; }
+
+    // Applies the settings; refused values leave the terminal untouched.
+    bool setConfig (const SerialPortConfig& config);
+    // Reads the settings back, the real speed included.
+    bool getConfig (SerialPortConfig& config);
+
+    // Passes a line to logCallback when one is set.
+    void DebugLog (juce::String source, juce::String message);
+
+    virtual void cancel() {}
+
+    std::atomic<int> descriptor { -1 };
+    juce::String path;
+    std::function<void (juce::String source, juce::String message)> logCallback;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (SerialPort)
+};

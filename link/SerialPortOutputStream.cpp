@@ -1,0 +1,80 @@
+#include "link/SerialPortOutputStream.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+SerialPortOutputStream::SerialPortOutputStream (SerialPort* p)
+    : juce::Thread ("SerialOutThread"), port (p)
+{
+}
+
+SerialPortOutputStream::~SerialPortOutputStream()
+{
+    signalThreadShouldExit();
+    cancel();
+    writeEvent.signal();   // don't sit out the 100 ms wait
+    stopThread (5000);
+}
+
+bool SerialPortOutputStream::isPortUsable() const noexcept
+{
+    return port != nullptr && port->isOpen() && ! failed.load();
+}
+
+bool SerialPortOutputStream::write (const void* data, size_t count)
+{
+    {
+        const juce::ScopedLock sl (bufferLock);
+        buffer.append (data, count);
+        bufferedBytes += (int) count;
+    }
+
+    writeEvent.signal();
+    return true;
+}
+
+void SerialPortOutputStream::run()
+{
+    juce::uint8 chunk[maxChunk];
+
+    while (! threadShouldExit())
+    {
+        if (! isPortUsable())
+            return;
+
+        int queued;
+        {
+            const juce::ScopedLock sl (bufferLock);
+            queued = bufferedBytes;
+        }
+
+        if (queued == 0)
+        {
+            writeEvent.wait (100);
+            continue;
+        }
+
+        int count;
+        {
+            const juce::ScopedLock sl (bufferLock);
+            count = juce::jmin (bufferedBytes, maxChunk);
+            memcpy (chunk, buffer.getData(), (size_t) count);
+        }
+
+        auto written = ::write (port->descriptor.load(), chunk, (size_t) count);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written < 1)
+        {
+            port->DebugLog ("SerialPortOutputStream::run", "::write() couldn't write anything, errno: " + juce::String (errno));
+            failed = true;
+            return;
+        }
+
+        const juce::ScopedLock sl (bufferLock);
+        buffer.removeSection (0, (size_t) written);
+        bufferedBytes -= (int) written;
+    }
+}
