@@ -1,0 +1,86 @@
+#include "foundation/MivuAppProperties.h"
+
+namespace
+{
+    juce::String newUserUuid()
+    {
+        return juce::Uuid().toString();
+    }
+
+    // Left behind by earlier versions; dropped at the first attach.
+    const juce::Identifier& obsoleteId (int index)
+    {
+        static const juce::Identifier ids[] {
+            "editBufferImage", "LastDrumLoopCrc", "LastBassLoopCrc", "LastChordLoopCrc", "LastLeadLoopCrc"
+        };
+        return ids[index];
+    }
+
+    constexpr int numObsoleteIds = 5;
+}
+
+MivuAppProperties::MivuAppProperties()
+    : ValueTreeWrapper (MivuAppPropertiesId)
+{
+}
+
+MivuAppProperties::~MivuAppProperties() = default;
+
+CommType MivuAppProperties::getCommType() const
+{
+    const auto text = valueTree.getProperty (CommTypePropertyId).toString();
+
+    if (text == SerialCommTypeText)
+        return serialCommType;
+
+    if (text == MidiCommTypeText)
+        return midiCommType;
+
+    return noneCommType;
+}
+
+void MivuAppProperties::setCommType (CommType type, bool)
+{
+    const auto& text = type == serialCommType ? SerialCommTypeText
+                     : type == midiCommType   ? MidiCommTypeText
+                                              : NoneCommTypeText;
+    setValue<juce::String> (text, CommTypePropertyId, true);
+}
+
+void MivuAppProperties::initValueTree()
+{
+    setValue<bool> (true, WelcomeScreenActiveId, true);
+    valueTree.setProperty (UserUuidId, newUserUuid(), nullptr);
+    setValue<juce::String> (SerialCommTypeText, CommTypePropertyId, false);
+}
+
+void MivuAppProperties::processValueTree()
+{
+    if (! valueTree.hasProperty (WelcomeScreenActiveId))
+        setValue<bool> (true, WelcomeScreenActiveId, true);
+
+    if (! valueTree.hasProperty (UserUuidId))
+        valueTree.setProperty (UserUuidId, newUserUuid(), nullptr);
+
+    if (! valueTree.hasProperty (CommTypePropertyId))
+        setValue<juce::String> (SerialCommTypeText, CommTypePropertyId, false);
+
+    for (int i = 0; i < numObsoleteIds; ++i)
+        if (valueTree.hasProperty (obsoleteId (i)))
+            valueTree.removeProperty (obsoleteId (i), nullptr);
+}
+
+void MivuAppProperties::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id)
+{
+    if (id == LastLoadedLoopPropertyId || id == LastLoadedPresetPropertyId)
+    {
+        const auto& callback = id == LastLoadedLoopPropertyId ? onLastLoopChange : onLastPresetChange;
+        if (callback)
+            callback (juce::ValueTree::fromXml (valueTree.getProperty (id).toString()));
+    }
+    else if (id == CommTypePropertyId)
+    {
+        if (onCommTypeChange)
+            onCommTypeChange (getCommType());
+    }
+}
