@@ -21,7 +21,9 @@ namespace ValueTreeHelpers
             return;
         }
 
-        juce::MessageManager::callAsync (std::move (f));
+        // Refused without a message manager or once quitting has begun.
+        if (! juce::MessageManager::callAsync (std::move (f)))
+            DebugLog ("ValueTreeHelpers", "callOnMessageThread: the message loop is gone, call dropped");
     }
 
     juce::ValueTree findChild (juce::ValueTree tree, std::function<bool (juce::ValueTree)> predicate)
