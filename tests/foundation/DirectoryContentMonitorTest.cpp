@@ -1,0 +1,553 @@
+#include "foundation/DirectoryContentMonitor.h"
+#include "tests/foundation/FileWriteWatcher.h"
+#include "tests/support/PumpUntil.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <memory>
+#include <mutex>
+
+namespace
+{
+    struct CapturingLogger : juce::Logger
+    {
+        void logMessage (const juce::String& message) override
+        {
+            std::lock_guard<std::mutex> l (mutex);
+            lines.add (message);
+        }
+
+        bool contains (const juce::String& text)
+        {
+            std::lock_guard<std::mutex> l (mutex);
+            for (auto& line : lines)
+                if (line.contains (text))
+                    return true;
+            return false;
+        }
+
+        std::mutex mutex;
+        juce::StringArray lines;
+    };
+
+    struct ScopedLogger
+    {
+        explicit ScopedLogger (juce::Logger* l) { juce::Logger::setCurrentLogger (l); }
+        ~ScopedLogger() { juce::Logger::setCurrentLogger (nullptr); }
+    };
+
+    const juce::Identifier nameId ("name"), valueId ("value");
+
+    // A library of "Entry" trees, one ".entry" file each, kept the way the
+    // preset and song managers keep theirs: the scan thread loads the file
+    // and hands the insertion to the message thread.
+    class TestMonitor : public DirectoryContentMonitor
+    {
+    public:
+        TestMonitor() : DirectoryContentMonitor ("TestMonitor") {}
+        ~TestMonitor() override { stopMonitoring(); }
+
+        void start() { startThread(); }
+        using DirectoryContentMonitor::scanDirectories;
+
+        juce::StringArray added()   { std::lock_guard<std::mutex> l (mutex); return addedNames; }
+        juce::StringArray removed() { std::lock_guard<std::mutex> l (mutex); return removedNames; }
+        juce::StringArray uuidsSeenByAddEntry() { std::lock_guard<std::mutex> l (mutex); return uuidsAtAdd; }
+
+        // Message thread only.
+        juce::StringArray libraryNames() const
+        {
+            juce::StringArray names;
+            for (const auto& child : library->tree)
+                names.add (child[nameId].toString());
+            names.sort (false);
+            return names;
+        }
+
+        juce::ValueTree libraryEntry (const juce::String& name) const
+        {
+            return library->tree.getChildWithProperty (nameId, name);
+        }
+
+        int maxNameLength = 62;
+
+    protected:
+        bool isDesiredFile (juce::File file) override { return file.hasFileExtension (".entry"); }
+
+        juce::ValueTree addEntry (int id, juce::File file) override
+        {
+            auto tree = loadVT (file);
+
+            {
+                std::lock_guard<std::mutex> l (mutex);
+                addedNames.add (file.getFileNameWithoutExtension());
+                uuidsAtAdd.add (tree[CacheUuidPropertyId].toString());
+            }
+
+            if (! tree.isValid())
+                return {};
+
+            tree.setProperty (nameId, file.getFileNameWithoutExtension(), nullptr);
+            juce::MessageManager::callAsync ([library = library, tree] { library->tree.appendChild (tree, nullptr); });
+            return tree;
+        }
+
+        void removeEntry (int id, juce::String name) override
+        {
+            {
+                std::lock_guard<std::mutex> l (mutex);
+                removedNames.add (name);
+            }
+
+            juce::MessageManager::callAsync ([library = library, name]
+            {
+                library->tree.removeChild (library->tree.getChildWithProperty (nameId, name), nullptr);
+            });
+        }
+
+        int getMaxNameLength() override { return maxNameLength; }
+        void ensureInternalNameMatchesFileName (int, juce::ValueTree, juce::String) override {}
+
+    private:
+        struct Library { juce::ValueTree tree { "Library" }; };
+        std::shared_ptr<Library> library = std::make_shared<Library>();
+
+        std::mutex mutex;
+        juce::StringArray addedNames, removedNames, uuidsAtAdd;
+    };
+
+    juce::ValueTree makeEntry (const juce::String& name, int value)
+    {
+        juce::ValueTree entry ("Entry");
+        entry.setProperty (nameId, name, nullptr);
+        entry.setProperty (valueId, value, nullptr);
+        return entry;
+    }
+
+    juce::String entryText (const juce::String& name, int value)
+    {
+        return makeEntry (name, value).createXml()->toString();
+    }
+
+    bool isUuidText (const juce::String& text)
+    {
+        return text.length() == 32 && text.containsOnly ("0123456789abcdef");
+    }
+
+    class DirectoryContentMonitorTest : public testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            base = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("mivu-monitor-" + juce::Uuid().toString());
+            folder = base.getChildFile ("Songs");
+            ASSERT_TRUE (folder.createDirectory().wasOk());
+        }
+
+        void TearDown() override { base.deleteRecursively(); }
+
+        juce::File entryFile (const juce::String& fileName) const { return folder.getChildFile (fileName); }
+
+        int fileValue (const juce::String& fileName) const
+        {
+            if (auto xml = juce::XmlDocument::parse (entryFile (fileName)))
+                return xml->getIntAttribute ("value", -1);
+            return -1;
+        }
+
+        juce::StringArray filesInFolder() const
+        {
+            juce::StringArray names;
+            for (const auto& found : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+                names.add (found.getFile().getFileName());
+            names.sort (false);
+            return names;
+        }
+
+        juce::File base, folder;
+    };
+}
+
+TEST_F (DirectoryContentMonitorTest, MonitoredFolderFollowsFilesAddedRenamedAndDeletedOutside)
+{
+    TestMonitor monitor;
+    ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+
+    bool firstScanOnMessageThread = false;
+    int firstScanCalls = 0;
+    monitor.onFirstScanComplete = [&]
+    {
+        firstScanOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        ++firstScanCalls;
+    };
+    monitor.start();
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return firstScanCalls > 0; }, 3000));
+    EXPECT_TRUE (firstScanOnMessageThread);
+
+    ASSERT_TRUE (entryFile ("One.entry").replaceWithText (entryText ("One", 1)));
+    ASSERT_TRUE (entryFile ("notes.txt").replaceWithText ("not an entry"));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return monitor.libraryNames() == juce::StringArray { "One" }; }, 2500));
+    const auto uuid = monitor.libraryEntry ("One")[DirectoryContentMonitor::CacheUuidPropertyId].toString();
+    EXPECT_TRUE (isUuidText (uuid)) << uuid;
+
+    ASSERT_TRUE (entryFile ("One.entry").moveFileTo (entryFile ("Two.entry")));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return monitor.libraryNames() == juce::StringArray { "Two" }; }, 2500));
+    EXPECT_TRUE (monitor.removed().contains ("One"));
+    EXPECT_NE (monitor.libraryEntry ("Two")[DirectoryContentMonitor::CacheUuidPropertyId].toString(), uuid);
+
+    ASSERT_TRUE (entryFile ("Two.entry").deleteFile());
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return monitor.libraryNames().isEmpty(); }, 2500));
+
+    EXPECT_FALSE (monitor.added().contains ("notes"));
+    mivutest::pumpFor (1200);
+    EXPECT_EQ (firstScanCalls, 1);
+}
+
+TEST_F (DirectoryContentMonitorTest, TheUuidIsInTheTreeBeforeTheSubclassSharesIt)
+{
+    ASSERT_TRUE (entryFile ("A.entry").replaceWithText (entryText ("A", 1)));
+    ASSERT_TRUE (entryFile ("B.entry").replaceWithText (entryText ("B", 2)));
+
+    TestMonitor monitor;
+    ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+    ASSERT_TRUE (monitor.scanDirectories());
+
+    const auto uuids = monitor.uuidsSeenByAddEntry();
+    ASSERT_EQ (uuids.size(), 2);
+    for (auto& uuid : uuids)
+        EXPECT_TRUE (isUuidText (uuid)) << uuid;
+    EXPECT_NE (uuids[0], uuids[1]);
+
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return monitor.libraryNames().size() == 2; }, 1000));
+    EXPECT_EQ (monitor.libraryEntry ("A")[DirectoryContentMonitor::CacheUuidPropertyId].toString(),
+               uuids[monitor.added().indexOf ("A")]);
+}
+
+TEST_F (DirectoryContentMonitorTest, TooLongNamesAreShortenedToAFreeName)
+{
+    const auto longName = juce::String::repeatedString ("abcdefghij", 7);
+    ASSERT_EQ (longName.length(), 70);
+    const auto first62 = longName.substring (0, 62);
+
+    struct Case { const char* name; juce::StringArray taken; juce::String expected; };
+    juce::StringArray upToNine;
+    upToNine.add (first62);
+    for (int n = 0; n <= 9; ++n)
+        upToNine.add (longName.substring (0, 60) + " " + juce::String (n));
+
+    const Case cases[] = {
+        { "free", {}, first62 },
+        { "first 62 taken", { first62 }, longName.substring (0, 60) + " 0" },
+        { "0 taken too", { first62, longName.substring (0, 60) + " 0" }, longName.substring (0, 60) + " 1" },
+        { "0 to 9 taken", upToNine, longName.substring (0, 59) + " 10" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+
+        for (auto& taken : c.taken)
+            ASSERT_TRUE (entryFile (taken + ".entry").replaceWithText (entryText ("taken", 0)));
+        ASSERT_TRUE (entryFile (longName + ".entry").replaceWithText (entryText ("long", 7)));
+
+        TestMonitor monitor;
+        ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+        ASSERT_TRUE (monitor.scanDirectories());
+
+        EXPECT_FALSE (entryFile (longName + ".entry").exists());
+        EXPECT_EQ (fileValue (c.expected + ".entry"), 7);
+        EXPECT_TRUE (monitor.added().contains (c.expected));
+        EXPECT_FALSE (monitor.added().contains (longName));
+    }
+}
+
+TEST_F (DirectoryContentMonitorTest, SavesOfOneEntryBetweenPassesWriteOnceWithoutTheUuid)
+{
+    TestMonitor monitor;
+    ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+    FileWriteWatcher watcher (folder);
+
+    auto entry = makeEntry ("Song", 0);
+    ASSERT_TRUE (monitor.createVT (0, entry, "Song.entry"));
+    EXPECT_TRUE (isUuidText (entry[DirectoryContentMonitor::CacheUuidPropertyId].toString()));
+
+    for (int value = 1; value <= 3; ++value)
+    {
+        entry.setProperty (valueId, value, nullptr);
+        ASSERT_TRUE (monitor.saveVT (0, entry, ""));
+    }
+
+    monitor.doQueuedFileOperations();
+
+    EXPECT_EQ (watcher.writesOf ("Song.entry").size(), 1u);
+    EXPECT_EQ (fileValue ("Song.entry"), 3);
+    EXPECT_FALSE (entryFile ("Song.entry").loadFileAsString().contains ("cacheUuid"));
+    EXPECT_EQ (entryFile ("Song.entry").loadFileAsString(),
+               makeEntry ("Song", 3).createXml()->toString());
+
+    // Registering the same entry again queues nothing.
+    EXPECT_TRUE (monitor.createVT (0, entry, "Other.entry"));
+    monitor.doQueuedFileOperations();
+    EXPECT_EQ (watcher.writesOf ("Song.entry").size(), 1u);
+    EXPECT_EQ (filesInFolder(), juce::StringArray { "Song.entry" });
+
+    // A save then a delete: written, then gone.
+    entry.setProperty (valueId, 4, nullptr);
+    ASSERT_TRUE (monitor.saveVT (0, entry, ""));
+    monitor.queueDeleteFile (0, entry);
+    monitor.doQueuedFileOperations();
+    EXPECT_EQ (watcher.writesOf ("Song.entry").size(), 2u);
+    EXPECT_FALSE (entryFile ("Song.entry").exists());
+}
+
+TEST_F (DirectoryContentMonitorTest, TheFileHoldsTheEntryAsItWasWhenTheSaveWasAsked)
+{
+    TestMonitor monitor;
+    ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+
+    auto entry = makeEntry ("Song", 1);
+    ASSERT_TRUE (monitor.createVT (0, entry, "Song.entry"));
+
+    // Changed after the save was queued: the thread writes the bytes taken
+    // on this thread, it never reads the tree itself.
+    entry.setProperty (valueId, 2, nullptr);
+    monitor.doQueuedFileOperations();
+
+    EXPECT_EQ (fileValue ("Song.entry"), 1);
+}
+
+TEST_F (DirectoryContentMonitorTest, NamesThatLeaveTheFolderAreRefused)
+{
+    CapturingLogger logger;
+    ScopedLogger scoped (&logger);
+
+    TestMonitor monitor;
+    ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+    auto existing = makeEntry ("Kept", 1);
+    ASSERT_TRUE (monitor.createVT (0, existing, "Kept.entry"));
+    monitor.doQueuedFileOperations();
+
+    const char* badNames[] = { "../x.entry", "sub/x.entry", "..", ".", "", "a\\b.entry", "new\nline.entry", "/tmp/x.entry" };
+
+    for (auto* bad : badNames)
+    {
+        SCOPED_TRACE (bad);
+        auto entry = makeEntry ("x", 2);
+        EXPECT_FALSE (monitor.createVT (0, entry, bad));
+        EXPECT_FALSE (entry.hasProperty (DirectoryContentMonitor::CacheUuidPropertyId));
+
+        // An empty new name means "no rename" to saveVT.
+        if (juce::String (bad).isNotEmpty())
+        {
+            existing.setProperty (valueId, 3, nullptr);
+            EXPECT_FALSE (monitor.saveVT (0, existing, bad));
+            monitor.doQueuedFileOperations();
+        }
+    }
+
+    EXPECT_FALSE (base.getChildFile ("x.entry").exists());
+    EXPECT_EQ (filesInFolder(), juce::StringArray { "Kept.entry" });
+    EXPECT_EQ (fileValue ("Kept.entry"), 1);
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return logger.contains ("Refused to rename an entry file to \"../x.entry\""); }, 2000));
+    EXPECT_TRUE (logger.contains ("Refused to create an entry file named \"../x.entry\""));
+}
+
+TEST_F (DirectoryContentMonitorTest, ARenameNeverReplacesAnotherFile)
+{
+    struct Case { const char* name; bool takenByAnEntry; };
+    const Case cases[] = { { "taken by another entry", true }, { "taken by a file not yet scanned", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+
+        CapturingLogger logger;
+        ScopedLogger scoped (&logger);
+        TestMonitor monitor;
+        ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+
+        auto a = makeEntry ("A", 1), b = makeEntry ("B", 2);
+        ASSERT_TRUE (monitor.createVT (0, a, "A.entry"));
+        if (c.takenByAnEntry)
+            ASSERT_TRUE (monitor.createVT (0, b, "B.entry"));
+        else
+            ASSERT_TRUE (entryFile ("B.entry").replaceWithText (entryText ("B", 2)));
+        monitor.doQueuedFileOperations();
+
+        a.setProperty (valueId, 10, nullptr);
+        ASSERT_TRUE (monitor.saveVT (0, a, "B.entry"));
+        monitor.doQueuedFileOperations();
+
+        EXPECT_EQ (fileValue ("B.entry"), 2);
+        EXPECT_EQ (fileValue ("A.entry"), 10);
+        EXPECT_TRUE (mivutest::pumpUntil ([&] { return logger.contains (entryFile ("B.entry").getFullPathName()); }, 2000));
+
+        // The entry still owns its old file: a later save writes there.
+        a.setProperty (valueId, 11, nullptr);
+        ASSERT_TRUE (monitor.saveVT (0, a, ""));
+        monitor.doQueuedFileOperations();
+        EXPECT_EQ (fileValue ("A.entry"), 11);
+        EXPECT_EQ (fileValue ("B.entry"), 2);
+    }
+}
+
+TEST_F (DirectoryContentMonitorTest, RenamesSurviveLaterSavesAndDeletions)
+{
+    struct Case { const char* name; bool thenDelete; juce::StringArray expectedFiles; };
+    const Case cases[] = {
+        { "rename then plain save", false, { "C.entry" } },
+        { "rename then delete", true, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+
+        TestMonitor monitor;
+        ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+        auto a = makeEntry ("A", 1);
+        ASSERT_TRUE (monitor.createVT (0, a, "A.entry"));
+        monitor.doQueuedFileOperations();
+
+        a.setProperty (nameId, "C", nullptr);
+        ASSERT_TRUE (monitor.saveVT (0, a, "C.entry"));
+        a.setProperty (valueId, 5, nullptr);
+
+        if (c.thenDelete)
+            monitor.queueDeleteFile (0, a);
+        else
+            ASSERT_TRUE (monitor.saveVT (0, a, ""));
+
+        monitor.doQueuedFileOperations();
+        EXPECT_EQ (filesInFolder(), c.expectedFiles);
+        if (! c.thenDelete)
+        {
+            EXPECT_EQ (fileValue ("C.entry"), 5);
+        }
+    }
+}
+
+TEST_F (DirectoryContentMonitorTest, AnEntryWhoseFirstSaveIsQueuedSurvivesARemovalPass)
+{
+    TestMonitor monitor;
+    ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+
+    auto entry = makeEntry ("Fresh", 1);
+    ASSERT_TRUE (monitor.createVT (0, entry, "Fresh.entry"));
+
+    // A pass that walks the folder before the save has run.
+    ASSERT_TRUE (monitor.scanDirectories());
+    EXPECT_TRUE (monitor.removed().isEmpty());
+
+    monitor.doQueuedFileOperations();
+    EXPECT_EQ (fileValue ("Fresh.entry"), 1);
+
+    // Known from now on: not added again, not removed.
+    ASSERT_TRUE (monitor.scanDirectories());
+    EXPECT_TRUE (monitor.added().isEmpty());
+    EXPECT_TRUE (monitor.removed().isEmpty());
+}
+
+TEST_F (DirectoryContentMonitorTest, DestructionCarriesOutEveryQueuedOperation)
+{
+    ASSERT_TRUE (entryFile ("Old.entry").replaceWithText (entryText ("Old", 1)));
+
+    {
+        TestMonitor monitor;
+        ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+        bool scanned = false;
+        monitor.onFirstScanComplete = [&] { scanned = true; };
+        monitor.start();
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return scanned; }, 3000));
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return monitor.libraryEntry ("Old").isValid(); }, 1000));
+
+        auto created = makeEntry ("New", 9);
+        ASSERT_TRUE (monitor.createVT (0, created, "New.entry"));
+        monitor.queueDeleteFile (0, monitor.libraryEntry ("Old"));
+    }
+
+    EXPECT_EQ (fileValue ("New.entry"), 9);
+    EXPECT_FALSE (entryFile ("Old.entry").exists());
+}
+
+TEST_F (DirectoryContentMonitorTest, FoldersAreAddedOnceAndOnlyWhenReachable)
+{
+    CapturingLogger logger;
+    ScopedLogger scoped (&logger);
+    TestMonitor monitor;
+
+    const auto missing = base.getChildFile ("Presets").getChildFile ("Bass");
+    EXPECT_TRUE (monitor.addDirectoryToMonitor (missing, 1));
+    EXPECT_TRUE (missing.isDirectory());
+
+    EXPECT_FALSE (monitor.addDirectoryToMonitor (folder, 1));
+
+    const auto blocker = base.getChildFile ("plainFile");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    const auto unreachable = blocker.getChildFile ("Lead");
+    EXPECT_FALSE (monitor.addDirectoryToMonitor (unreachable, 3));
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return logger.contains ("(DirectoryContentMonitor) -> ERROR - Unable to access directory: "
+                                                                    + unreachable.getFullPathName()); }, 2000));
+
+    // Only the folder that was added is walked.
+    ASSERT_TRUE (missing.getChildFile ("Bass1.entry").replaceWithText (entryText ("Bass1", 1)));
+    ASSERT_TRUE (entryFile ("Song.entry").replaceWithText (entryText ("Song", 1)));
+    ASSERT_TRUE (monitor.scanDirectories());
+    EXPECT_EQ (monitor.added(), juce::StringArray { "Bass1" });
+}
+
+TEST_F (DirectoryContentMonitorTest, CorruptEntryFileIsLoggedAndReadOnce)
+{
+    CapturingLogger logger;
+    ScopedLogger scoped (&logger);
+    ASSERT_TRUE (entryFile ("Broken.entry").replaceWithText ("<Entry name=\"Broken\" <<<"));
+
+    TestMonitor monitor;
+    ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+    EXPECT_FALSE (monitor.loadVT (entryFile ("Broken.entry")).isValid());
+
+    ASSERT_TRUE (monitor.scanDirectories());
+    ASSERT_TRUE (monitor.scanDirectories());
+    EXPECT_EQ (monitor.added(), juce::StringArray { "Broken" });
+    EXPECT_TRUE (monitor.removed().isEmpty());
+    EXPECT_TRUE (entryFile ("Broken.entry").exists());
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return logger.contains ("File \"" + entryFile ("Broken.entry").getFullPathName()
+                                                                    + "\" is corrupted and cannot be read!"); }, 2000));
+}
+
+TEST_F (DirectoryContentMonitorTest, ADeletedFolderEmptiesItsEntriesAndIsNotMadeAgain)
+{
+    const auto second = base.getChildFile ("Second");
+    ASSERT_TRUE (second.createDirectory().wasOk());
+    ASSERT_TRUE (entryFile ("A.entry").replaceWithText (entryText ("A", 1)));
+    ASSERT_TRUE (entryFile ("B.entry").replaceWithText (entryText ("B", 2)));
+    ASSERT_TRUE (second.getChildFile ("C.entry").replaceWithText (entryText ("C", 3)));
+
+    TestMonitor monitor;
+    ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+    ASSERT_TRUE (monitor.addDirectoryToMonitor (second, 1));
+
+    int firstScanCalls = 0;
+    monitor.onFirstScanComplete = [&] { ++firstScanCalls; };
+    ASSERT_TRUE (monitor.scanDirectories());
+    EXPECT_EQ (monitor.added().size(), 3);
+
+    ASSERT_TRUE (folder.deleteRecursively());
+    ASSERT_TRUE (monitor.scanDirectories());
+
+    auto removed = monitor.removed();
+    removed.sort (false);
+    EXPECT_EQ (removed, (juce::StringArray { "A", "B" }));
+    EXPECT_FALSE (folder.exists());
+
+    mivutest::pumpFor (50);
+    EXPECT_EQ (firstScanCalls, 1);
+}
