@@ -59,7 +59,7 @@ bool DfuUpdaterUtility::findDevice (bool)
             lastLine = line;
 
         examineListingLine (line);
-    });
+    }, deviceListingTimeoutMs);
 
     if (exitCode == noExitStatus)
         return false;

@@ -21,6 +21,10 @@ public:
     int internalFlashAlt = -1;
     int optionBytesAlt = -1;
 
+    // Listing devices is harmless to interrupt: a listing that hangs (a USB
+    // device that never answers) is stopped after this long.
+    int deviceListingTimeoutMs = 10000;
+
     // Working folder of a flashing run; deleted with the driver.
     juce::File firmwareFolder;
 

@@ -1,10 +1,13 @@
 #include "firmware/FirmwareUpdaterUtility.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,14 +16,26 @@ extern char** environ;
 
 namespace
 {
-    // Owns the spawn attributes so every early return releases them.
-    struct SpawnActions
+    // Owns the spawn settings so every early return releases them.
+    struct SpawnSettings
     {
-        SpawnActions()  { ok = ::posix_spawn_file_actions_init (&actions) == 0; }
-        ~SpawnActions() { if (ok) ::posix_spawn_file_actions_destroy (&actions); }
+        SpawnSettings()
+        {
+            actionsReady = ::posix_spawn_file_actions_init (&actions) == 0;
+            attributesReady = ::posix_spawnattr_init (&attributes) == 0;
+        }
+
+        ~SpawnSettings()
+        {
+            if (actionsReady)
+                ::posix_spawn_file_actions_destroy (&actions);
+            if (attributesReady)
+                ::posix_spawnattr_destroy (&attributes);
+        }
 
         posix_spawn_file_actions_t actions;
-        bool ok = false;
+        posix_spawnattr_t attributes;
+        bool actionsReady = false, attributesReady = false;
     };
 
     void closeIfOpen (int& fd)
@@ -61,7 +76,8 @@ void FirmwareUpdaterUtility::log (const juce::String& text) const
 }
 
 int FirmwareUpdaterUtility::executeCommand (juce::StringArray& arguments,
-                                            const std::function<void (const juce::String&)>& lineCallback)
+                                            const std::function<void (const juce::String&)>& lineCallback,
+                                            int timeoutMs)
 {
     arguments.insert (0, updaterExecutable.getFullPathName());
     log ("Executing: " + arguments.joinIntoString (" "));
@@ -94,17 +110,21 @@ int FirmwareUpdaterUtility::executeCommand (juce::StringArray& arguments,
 
     int readEnd = pipeEnds[0], writeEnd = pipeEnds[1];
 
-    SpawnActions spawn;
-    const bool actionsReady = spawn.ok
+    SpawnSettings spawn;
+    const bool settingsReady = spawn.actionsReady && spawn.attributesReady
         && ::posix_spawn_file_actions_addopen (&spawn.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0
         && ::posix_spawn_file_actions_adddup2 (&spawn.actions, writeEnd, STDOUT_FILENO) == 0
         && ::posix_spawn_file_actions_adddup2 (&spawn.actions, writeEnd, STDERR_FILENO) == 0
         // The tool gets none of our other descriptors (serial ports, log files).
-        && ::posix_spawn_file_actions_addclosefrom_np (&spawn.actions, STDERR_FILENO + 1) == 0;
+        && ::posix_spawn_file_actions_addclosefrom_np (&spawn.actions, STDERR_FILENO + 1) == 0
+        // A group of its own, so a tool that overruns its time is ended with
+        // whatever it started.
+        && ::posix_spawnattr_setpgroup (&spawn.attributes, 0) == 0
+        && ::posix_spawnattr_setflags (&spawn.attributes, POSIX_SPAWN_SETPGROUP) == 0;
 
     pid_t pid = -1;
-    const int spawnError = actionsReady
-        ? ::posix_spawn (&pid, argv[0], &spawn.actions, nullptr, argv.data(), environ)
+    const int spawnError = settingsReady
+        ? ::posix_spawn (&pid, argv[0], &spawn.actions, &spawn.attributes, argv.data(), environ)
         : ENOMEM;
 
     closeIfOpen (writeEnd);
@@ -117,10 +137,28 @@ int FirmwareUpdaterUtility::executeCommand (juce::StringArray& arguments,
         return noExitStatus;
     }
 
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    bool timedOut = false;
+
     std::string pending;
     char buffer[1024];
     for (;;)
     {
+        if (timeoutMs >= 0)
+        {
+            const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds> (
+                deadline - std::chrono::steady_clock::now()).count();
+            pollfd readable { readEnd, POLLIN, 0 };
+            const int ready = remaining > 0 ? ::poll (&readable, 1, (int) remaining) : 0;
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0)
+            {
+                timedOut = true;
+                break;
+            }
+        }
+
         const auto count = ::read (readEnd, buffer, sizeof (buffer));
         if (count < 0 && errno == EINTR)
             continue;
@@ -131,6 +169,9 @@ int FirmwareUpdaterUtility::executeCommand (juce::StringArray& arguments,
         deliverCompleteLines (pending, lineCallback);
     }
     closeIfOpen (readEnd);
+
+    if (timedOut)
+        ::kill (-pid, SIGKILL);
 
     if (! pending.empty() && lineCallback)
         lineCallback (juce::String::fromUTF8 (pending.data(), (int) pending.size()));
@@ -143,6 +184,12 @@ int FirmwareUpdaterUtility::executeCommand (juce::StringArray& arguments,
             reportError ("Unable to read the exit status of utility - " + name);
             return noExitStatus;
         }
+    }
+
+    if (timedOut)
+    {
+        reportError ("Utility " + name + " did not finish within " + juce::String (timeoutMs) + " ms and was stopped");
+        return noExitStatus;
     }
 
     if (WIFEXITED (status))

@@ -24,7 +24,7 @@ public:
     juce::String name;
 
     // The result of executeCommand when the tool gave no exit status: it
-    // could not be started, or a signal ended it.
+    // could not be started, a signal ended it, or it ran out of time.
     static constexpr int noExitStatus = -1;
 
     // Runs updaterExecutable with the given arguments, never through a shell:
@@ -32,10 +32,12 @@ public:
     // arguments are left out of what the tool receives. Standard output and
     // error are merged; every line ("\n" or "\r" ends one, and a last line
     // without an ending is delivered too) goes to lineCallback, if set, on
-    // this thread as it arrives. Blocks until the tool has exited.
+    // this thread as it arrives. Blocks until the tool has exited; with a
+    // time-out (ms, -1 for none) a tool still running then is stopped.
     // Returns its exit status (0 to 255), or noExitStatus.
     int executeCommand (juce::StringArray& arguments,
-                        const std::function<void (const juce::String&)>& lineCallback);
+                        const std::function<void (const juce::String&)>& lineCallback,
+                        int timeoutMs = -1);
 
 protected:
     FirmwareUpdaterUtility() = default;

@@ -85,6 +85,18 @@ TEST (DfuUpdaterUtility, MissingToolIsReportedAndFindsNothing)
     }
 }
 
+TEST (DfuUpdaterUtility, ListingThatNeverEndsIsStoppedAndFindsNothing)
+{
+    StandInDfuTool tool;
+    ScopedEnvironment standInCase ("MIVU_STANDIN_DFU_CASE", "hang");
+    RecordedUtility recorded (tool.executable);
+    recorded.utility.deviceListingTimeoutMs = 200;
+
+    EXPECT_FALSE (recorded.utility.findDevice (false));
+    EXPECT_TRUE (recorded.errors.joinIntoString ("\n").contains ("did not finish within 200 ms"))
+        << recorded.errors.joinIntoString ("\n");
+}
+
 TEST (FirmwareUpdaterUtility, SplitsMergedOutputIntoLinesAsTheToolPrintsThem)
 {
     struct OutputCase

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Prints what dfu-util 0.11 prints for "dfu-util -l" in the situation named by
 # MIVU_STANDIN_DFU_CASE: device, none, denied, usb-error, runtime, other-dfu,
-# no-newline, crlf, crash, fd-check (reports whether descriptor
-# MIVU_STANDIN_DFU_FD is open in this process).
+# no-newline, crlf, crash, hang (lists a device, then never ends), and
+# fd-check (says whether descriptor MIVU_STANDIN_DFU_FD is open in it).
 
 if [ "$#" -ne 1 ] || [ "$1" != "-l" ]; then
     echo "dfu-util: invalid arguments: $*" >&2
@@ -50,6 +50,9 @@ case "$MIVU_STANDIN_DFU_CASE" in
     crash)
         stm32_lines '\n'; printf '\n'
         kill -SEGV $$ ;;
+    hang)
+        stm32_lines '\n'; printf '\n'
+        exec sleep 600 ;;
     fd-check)
         if [ -e "/proc/$$/fd/$MIVU_STANDIN_DFU_FD" ]; then echo "descriptor open"; else echo "descriptor closed"; fi ;;
     *)
