@@ -194,13 +194,24 @@ TEST (CoverImageHelper, StoresKeyAndTextAndDecodesWhenTheCacheHasNothing)
     song.setProperty (CoverImageHelper::CoverImagePropertyId, text, nullptr);
     EXPECT_EQ (CoverImageHelper::getCoverImage (song), cover); // the cached image itself
 
-    // A later run: the saved key is not in the cache, so the text is decoded.
-    juce::ValueTree reloaded = juce::ValueTree::fromXml (song.toXmlString());
-    reloaded.setProperty (CoverImageHelper::CoverImageHashPropertyId, (juce::int64) 12345, nullptr);
+    // A later run: the entry comes back from its file with the saved key,
+    // which the cache no longer knows, so the text is decoded.
+    juce::TemporaryFile saved (".song");
+    ASSERT_TRUE (saved.getFile().replaceWithText (song.toXmlString()));
+    const auto original = cover.createCopy();
+    cover = {};
+    juce::ImageCache::releaseUnusedImages();
+
+    auto xml = juce::parseXML (saved.getFile());
+    ASSERT_NE (xml, nullptr);
+    auto reloaded = juce::ValueTree::fromXml (*xml);
+    ASSERT_TRUE (reloaded.hasProperty (CoverImageHelper::CoverImageHashPropertyId));
     const auto decoded = CoverImageHelper::getCoverImage (reloaded);
     ASSERT_TRUE (decoded.isValid());
-    EXPECT_FALSE (decoded == cover);
-    expectSamePixels (decoded, cover);
+    expectSamePixels (decoded, original);
+    // Decoded images are not put in the cache.
+    EXPECT_FALSE (juce::ImageCache::getFromHashCode ((juce::int64) reloaded[CoverImageHelper::CoverImageHashPropertyId]).isValid());
+    cover = original;
 
     // Without a key, and with text that does not decode.
     reloaded.removeProperty (CoverImageHelper::CoverImageHashPropertyId, nullptr);
