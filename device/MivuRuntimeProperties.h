@@ -1,0 +1,81 @@
+#pragma once
+
+#include "device/WrapperAliveFlag.h"
+#include "foundation/ValueTreeWrapper.h"
+
+#include <functional>
+
+// Link and firmware-update state that the device never sees ("MivuRuntime",
+// under the run-time root, never saved). Every component builds its own
+// wrapper over the one tree.
+class MivuRuntimeProperties : public ValueTreeWrapper
+{
+public:
+    inline static const juce::Identifier MivuRuntimePropertiesId { "MivuRuntime" };
+
+    inline static const juce::Identifier SerialPortNameId { "serialPortName" };
+    inline static const juce::Identifier FirmwareUpdateInfoDownloadedId { "firmwareUpdateInfoDownloaded" };
+    inline static const juce::Identifier FirmwareUploadRunningId { "firmwareUploadRunning" };
+    inline static const juce::Identifier FirmwareUploadProgressPropertyId { "firmwareUploadProgress" };
+    inline static const juce::Identifier FirmwareUploadStatusPropertyId { "firmwareUploadStatus" };
+    inline static const juce::Identifier FirmwareUploadCancelTriggerPropertyId { "firmwareUploadCancel" };
+    inline static const juce::Identifier FirmwareUploadLogId { "firmwareUploadLog" };
+    inline static const juce::Identifier UsingLegacyCommsFormatId { "usingLegacyCommsFormat" };
+    inline static const juce::Identifier OnConnectedDeviceSongNameReceivedId { "onConnectedDeviceSongNameReceivedId" };
+
+    // Declared for other components; nothing here reads or writes them.
+    inline static const juce::Identifier FirmwareUploadErrorId { "firmwareUploadError" };
+    inline static const juce::Identifier InitialSongScanCompletePropertyId { "initialSongScanComplete" };
+    inline static const juce::Identifier SaveEditBufferId { "SaveEditBufferToggle" };
+
+    // The only texts written to "firmwareUploadStatus".
+    inline static const juce::String FirmwareUploadStatusIdle { "Idle" };
+    inline static const juce::String FirmwareUploadStatusDownloadingInfo { "Downloading Update Info" };
+    inline static const juce::String FirmwareUploadStatusDownloadingUpdate { "Downloading Update" };
+    inline static const juce::String FirmwareUploadStatusExtractingUpdate { "Extracting Update" };
+    inline static const juce::String FirmwareUploadStatusDownloadingUpdaterUtilities { "Downloading Updater Utilities" };
+    inline static const juce::String FirmwareUploadStatusUploading { "Uploading Firmware" };
+    inline static const juce::String FirmwareUploadStatusSuccess { "Upload Successful" };
+    inline static const juce::String FirmwareUploadStatusFailed { "Upload Failed" };
+    inline static const juce::String FirmwareUploadStatusCancelled { "Upload Canceled" };
+
+    MivuRuntimeProperties();
+    ~MivuRuntimeProperties() override;
+
+    // Callable from any thread: the write is posted to the message thread
+    // and lands there, leaving this wrapper's own callbacks out.
+    void setFirmwareUploadStatus (juce::String status);
+
+    // Callable from any thread, like the status: "firmwareUploadRunning"
+    // (announced even when unchanged while running) and the upload-log
+    // trigger are written on the message thread, so their callbacks run there.
+    void setFirmwareUploadRunning (bool running);
+    void toggleFirmwareUploadLog();
+
+    // Written at once on the caller's thread, own callbacks left out.
+    void setSerialPortName (const juce::String& name);
+    void setOnConnectedDeviceSongName (const juce::String& name);
+
+    std::function<void (juce::String)> onSerialPortNameChange;
+    std::function<void (bool)> onFirmwareUpdateInfoDownloadedChange;
+    std::function<void (bool)> onFirmwareUploadRunningChange;
+    std::function<void (juce::int16, juce::int16)> onFirmwareUploadProgressChange;
+    // Delivered by a posted call, with the value current when it runs.
+    std::function<void (juce::String)> onFirmwareUploadStatusChange;
+    std::function<void()> onFirmwareUploadCancel;
+    std::function<void()> onFirmwareUploadLog;
+    std::function<void (bool)> onUsingLegacyCommsFormatChange;
+    std::function<void (juce::String)> onConnectedDeviceSongNameReceived;
+
+    // "a,b" as two numbers; a missing or non-numeric token gives 0.
+    static std::pair<juce::int16, juce::int16> parseProgress (const juce::String& text);
+
+protected:
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id) override;
+    void initValueTree() override;
+
+private:
+    WrapperAliveFlag aliveFlag;
+
+    JUCE_DECLARE_NON_COPYABLE (MivuRuntimeProperties)
+};
