@@ -1,0 +1,490 @@
+#include "engine/Mivu.h"
+
+#include "foundation/DebugLog.h"
+
+namespace
+{
+    constexpr int threadStopTimeoutMs = 5000;
+    constexpr juce::int64 stallTimeoutMs = 5000;
+}
+
+//==============================================================================
+void Mivu::SendEvent::reset()
+{
+    action = nullptr;
+    id = juce::Uuid();
+    name = {};
+    signatureVersion = static_cast<CommsSignatureVersion> (0);
+}
+
+void Mivu::StallWatchdog::restart() noexcept
+{
+    lastActivityMs = juce::Time::currentTimeMillis();
+    fired = false;
+}
+
+juce::String Mivu::getDeviceDetectionStateName (DeviceDetectionState state)
+{
+    static const char* const names[] = {
+        "invalid", "getList", "tryCurrentPort", "waitingForOpenToComplete", "tryNextPort",
+        "startDfuCheck", "checkDfuMode", "deviceInDfuMode", "startingCommsSwitch",
+        "waitingForCommsSwitchClose", "openingNewComms", "waitingForSystemInfo", "connected", "idle"
+    };
+
+    const auto index = static_cast<int> (state);
+    if (index < 0 || index >= (int) std::size (names))
+        return "UNKNOWN";
+
+    return juce::String ("DeviceDetectionState::") + names[index];
+}
+
+//==============================================================================
+Mivu::Mivu (std::unique_ptr<QuorComm> serialLink, std::unique_ptr<QuorComm> midiLink)
+    : serialComm (std::move (serialLink)), midiComm (std::move (midiLink))
+{
+    jassert (serialComm != nullptr && midiComm != nullptr);
+    deviceName = "Mivu";
+    activeComm = serialComm.get();
+    requestedComm = serialComm.get();
+}
+
+Mivu::~Mivu()
+{
+    // From here on nothing posted earlier may touch the engine, and the links
+    // may still call back while they shut down: their events are dropped.
+    shuttingDown = true;
+    aliveToken.reset();
+
+    highPriorityPollTimer.stopTimer();
+    lowPriorityPollTimer.stopTimer();
+
+    dfuCheckThread.signalThreadShouldExit();
+    dfuCheckThread.wakeUp.signal();
+    dfuCheckThread.stopThread (threadStopTimeoutMs);
+
+    deviceDetectionThread.stopThread (threadStopTimeoutMs);
+    commsEventThread.stopThread (threadStopTimeoutMs);
+    dequeueThread.stopThread (threadStopTimeoutMs);
+
+    // Queued work is dropped without running: destroying an action never calls it.
+    {
+        const juce::ScopedLock sl (commsEventLock);
+        commsEvents.clear();
+    }
+    {
+        const juce::ScopedLock activeLock (activeSendEventLock);
+        const juce::ScopedLock queueLock (sendQueueLock);
+        activeSendEvent = SendEvent();
+        sendEventBusy = false;
+        sendQueue.clear();
+    }
+    {
+        const juce::ScopedLock sl (audioEngineSetCommandLock);
+        for (auto& part : audioEngineSetCommandData)
+            part.clear();
+    }
+
+    // The links stop their own threads in their destructors; the engine's
+    // members they call back into are all still alive at this point.
+    activeComm = nullptr;
+    requestedComm = nullptr;
+    midiComm.reset();
+    serialComm.reset();
+}
+
+void Mivu::postToMessageThread (std::function<void()> function) const
+{
+    auto token = aliveWeak;
+    juce::MessageManager::callAsync ([token, f = std::move (function)]
+    {
+        if (token.lock() != nullptr)
+            f();
+    });
+}
+
+//==============================================================================
+void Mivu::init (juce::ValueTree settingsRoot, juce::ValueTree newRuntimeRoot)
+{
+    runtimeRoot = newRuntimeRoot;
+
+    settingsProperties.wrap (settingsRoot);
+    settingsProperties.onCommTypeChange = [this] (CommType type)
+    {
+        auto* active = activeComm.load();
+        if (active != nullptr && type != active->commType)
+            requestedComm = (type == midiCommType ? midiComm.get() : serialComm.get());
+    };
+    settingsProperties.startListening();
+
+    properties.init (runtimeRoot, true);
+    properties.onStartDeviceDetection = [this] { restartDeviceDetection(); };
+    initSynthPatchCallbacks();
+    properties.startListening();
+
+    runtimeProperties.init (runtimeRoot, true);
+    runtimeProperties.onFirmwareUploadRunningChange = [this] (bool running)
+    {
+        if (running)
+        {
+            detectionEnabled = false;
+            if (auto* active = activeComm.load())
+                active->close();
+        }
+        else if (deviceDetectionState.load() != DeviceDetectionState::connected)
+        {
+            detectionEnabled = true;
+            setDeviceDetectionState (DeviceDetectionState::getList);
+        }
+    };
+    runtimeProperties.startListening();
+
+    initPolling();
+    initConnectionEvents();
+    initComms();
+
+    const auto type = settingsProperties.getCommType();
+    if (type != activeComm.load()->commType)
+        requestedComm = (type == midiCommType ? midiComm.get() : serialComm.get());
+
+    initTimers();
+    initThreads();
+
+    detectionEnabled = true;
+
+    highPriorityPollTimer.startTimer (125);
+    lowPriorityPollTimer.startTimer (1000);
+    detectionPassIntervalMs = 250;
+
+    dequeueThread.startThread (juce::Thread::Priority::highest);
+    commsEventThread.startThread (juce::Thread::Priority::highest);
+    deviceDetectionThread.startThread (juce::Thread::Priority::high);
+    dfuCheckThread.startThread (juce::Thread::Priority::high);
+}
+
+void Mivu::initComms()
+{
+    // Link threads only copy what they hand over; parsing runs on commsEventThread.
+    auto payloadCallback = [this] (const juce::uint8* data, juce::uint16 length, juce::uint8 sequenceNumber)
+    {
+        auto copy = std::make_shared<std::vector<juce::uint8>> (data, data + length);
+        queueCommsEvent ([this, copy, sequenceNumber]
+        {
+            parsePayload (copy->data(), (juce::uint16) copy->size(), sequenceNumber);
+        });
+    };
+
+    serialComm->payloadCallback = payloadCallback;
+    serialComm->statusCallback = [this] (QuorCommStatus status, juce::uint16 argument)
+    {
+        queueCommsEvent ([this, status, argument] { handleSerialStatusUpdate (status, argument); });
+    };
+
+    // The MIDI link's accepted port names are set where the link is built.
+    midiComm->payloadCallback = payloadCallback;
+    midiComm->statusCallback = [this] (QuorCommStatus status, juce::uint16 argument)
+    {
+        queueCommsEvent ([this, status, argument] { handleMidiStatusUpdate (status, argument); });
+    };
+}
+
+void Mivu::initTimers()
+{
+    highPriorityPollTimer.function = [this] { pollPass (highPriorityPolls); };
+    lowPriorityPollTimer.function = [this] { pollPass (lowPriorityPolls); };
+
+    stallWatchdog.timeoutMs = stallTimeoutMs;
+    stallWatchdog.fireImmediately = false;
+}
+
+void Mivu::initThreads()
+{
+    dequeueThread.function = [this] { dequeueSendCommand(); };
+    commsEventThread.function = [this] { dequeueCommsEvent(); };
+    deviceDetectionThread.function = [this] { doDeviceDetection(); };
+    dfuCheckThread.function = [this] { checkForDfuMode(); };
+}
+
+//==============================================================================
+void Mivu::queueCommsEvent (std::function<void()> event)
+{
+    if (shuttingDown)
+        return;
+
+    const juce::ScopedLock sl (commsEventLock);
+    commsEvents.push_back (std::move (event));
+}
+
+void Mivu::dequeueCommsEvent()
+{
+    std::function<void()> event;
+    {
+        const juce::ScopedLock sl (commsEventLock);
+        if (! commsEvents.empty())
+        {
+            event = std::move (commsEvents.front());
+            commsEvents.pop_front();
+        }
+    }
+
+    if (event)
+        event();
+    else
+        juce::Thread::sleep (1);
+}
+
+void Mivu::dequeueSendCommand()
+{
+    auto* comm = activeComm.load();
+    if (comm == nullptr)
+        return;
+
+    bool ready = false;
+    switch (comm->commType)
+    {
+        case serialCommType:
+            ready = comm->status == QuorCommStatus::openingSuccess
+                    && ! sendEventBusy
+                    && comm->isOutputAvailable();
+            break;
+
+        case midiCommType:
+            if (! comm->isOutputAvailable())
+            {
+                juce::Thread::sleep (1);
+                return;
+            }
+            ready = true;
+            break;
+
+        default:
+            return;
+    }
+
+    if (ready)
+    {
+        SendEvent toSend;
+        bool dequeued = false;
+        {
+            const juce::ScopedLock activeLock (activeSendEventLock);
+            {
+                const juce::ScopedLock queueLock (sendQueueLock);
+                if (! sendQueue.empty() && ! activeSendEvent.action)
+                {
+                    sendEventBusy = true;
+                    activeSendEvent = std::move (sendQueue.front());
+                    sendQueue.pop_front();
+                    dequeued = true;
+                }
+            }
+
+            if (dequeued)
+                toSend = activeSendEvent;
+        }
+
+        if (dequeued)
+        {
+            stallWatchdog.restart();
+            if (toSend.action)
+                toSend.action (SendQueueAction::send);
+            return;
+        }
+    }
+
+    checkForStall();
+    juce::Thread::sleep (1);
+}
+
+void Mivu::checkForStall()
+{
+    if (deviceDetectionState.load() != DeviceDetectionState::connected || stallWatchdog.timeoutMs.load() <= 0)
+    {
+        stallWatchdog.restart();
+        return;
+    }
+
+    const auto now = juce::Time::currentTimeMillis();
+    const auto elapsed = now - stallWatchdog.lastActivityMs.load();
+
+    if ((stallWatchdog.fireImmediately && ! stallWatchdog.fired) || elapsed > stallWatchdog.timeoutMs.load())
+    {
+        auto* comm = activeComm.load();
+        if (comm != nullptr && comm->commType == midiCommType)
+        {
+            reportGeneralCommsError ("Comms has stalled");
+        }
+        else
+        {
+            reportCriticalCommsError ("Comms has stalled, disconnecting");
+            if (comm != nullptr)
+                comm->close();
+        }
+
+        stallWatchdog.lastActivityMs = juce::Time::currentTimeMillis();
+        stallWatchdog.fired = true;
+    }
+}
+
+//==============================================================================
+void Mivu::addToSendQueue (std::function<void (SendQueueAction)> action, juce::String name,
+                           QueuePlacement placement, CommsSignatureVersion version)
+{
+    SendEvent event;
+    event.action = std::move (action);
+    event.name = std::move (name);
+    event.signatureVersion = version;
+
+    const juce::ScopedLock sl (sendQueueLock);
+    if (placement == QueuePlacement::front)
+        sendQueue.push_front (std::move (event));
+    else
+        sendQueue.push_back (std::move (event));
+}
+
+std::vector<juce::uint8> Mivu::buildCommandPayload (juce::uint8 type, juce::uint8 group, juce::uint16 id,
+                                                    const std::vector<juce::uint8>& data)
+{
+    std::vector<juce::uint8> payload;
+    payload.reserve (4 + data.size());
+    payload.push_back (type);
+    payload.push_back (group);
+    payload.push_back ((juce::uint8) (id >> 8));
+    payload.push_back ((juce::uint8) (id & 0xFF));
+    payload.insert (payload.end(), data.begin(), data.end());
+    return payload;
+}
+
+void Mivu::sendCommandPayload (const std::vector<juce::uint8>& payload, bool expectResponse,
+                               bool withNotConnectedStep, CommsSignatureVersion version)
+{
+    auto* comm = activeComm.load();
+    if (comm == nullptr)
+        return;
+
+    if (withNotConnectedStep && deviceDetectionState.load() != DeviceDetectionState::connected)
+    {
+        {
+            const juce::ScopedLock sl (activeSendEventLock);
+            activeSendEvent.sentWhileDisconnected = true;
+        }
+        comm->reset();
+    }
+
+    // The expected number is in place before the frame leaves, so an answer
+    // that comes back at once is matched against this frame, not the last one.
+    const juce::uint8 n = comm->sequenceNumber;
+    expectedSequenceNumber = n;
+    comm->sequenceNumber = nextSequenceNumber (n);
+
+    const auto frameVersion = static_cast<int> (version) == 0 ? commsSignatureVersion.load() : version;
+    comm->write (payload.data(), (juce::uint16) payload.size(), n, expectResponse, frameVersion);
+}
+
+void Mivu::queueCommand (const char* name, juce::uint8 type, juce::uint8 group, juce::uint16 id,
+                         std::vector<juce::uint8> data, std::function<void()> failure,
+                         IsManuallyQueued manual)
+{
+    if (deviceDetectionState.load() != DeviceDetectionState::connected)
+        return;
+
+    if (manual == notManuallyQueued)
+    {
+        for (auto& entry : highPriorityPolls)
+        {
+            if (entry.group == group && entry.id == id)
+            {
+                entry.setPending = true;
+                break;
+            }
+        }
+    }
+
+    auto action = [this, type, group, id, data = std::move (data), failure = std::move (failure)] (SendQueueAction a)
+    {
+        switch (a)
+        {
+            case SendQueueAction::send:
+            {
+                sendCommandPayload (buildCommandPayload (type, group, id, data), true, true,
+                                    static_cast<CommsSignatureVersion> (0));
+
+                if (type == TYPE_SET)
+                {
+                    for (auto& entry : highPriorityPolls)
+                    {
+                        if (entry.group == group && entry.id == id)
+                        {
+                            if (entry.setPending)
+                                entry.lastSetMs = juce::Time::getMillisecondCounter();
+                            break;
+                        }
+                    }
+                }
+                break;
+            }
+
+            case SendQueueAction::done_error:
+                if (failure)
+                    failure();
+                break;
+
+            case SendQueueAction::done_success:
+                break;
+        }
+    };
+
+    addToSendQueue (std::move (action), juce::String (name), QueuePlacement::back,
+                    static_cast<CommsSignatureVersion> (0));
+}
+
+void Mivu::queueGetCommand (const char* name, juce::uint8 group, juce::uint16 id, std::function<void()> failure)
+{
+    queueCommand (name, TYPE_GET, group, id, {}, std::move (failure), manuallyQueued);
+}
+
+void Mivu::resetActiveSendEvent()
+{
+    const juce::ScopedLock sl (activeSendEventLock);
+    if (! sendEventBusy)
+        return;
+
+    activeSendEvent.action = nullptr;
+    activeSendEvent.id = juce::Uuid::null();
+    activeSendEvent.name = {};
+    activeSendEvent.sentWhileDisconnected = false;
+    activeSendEvent.signatureVersion = static_cast<CommsSignatureVersion> (0);
+    sendEventBusy = false;
+}
+
+//==============================================================================
+void Mivu::reportGeneralCommsError (juce::String message)
+{
+    DebugLog ("Mivu", "[comms error: " + message + " ]");
+    properties.reportCommsError (message, false);
+}
+
+void Mivu::reportCriticalCommsError (juce::String message)
+{
+    DebugLog ("Mivu", "[critical comms error: " + message + " ]");
+    properties.reportCriticalCommsError (message, false);
+}
+
+//==============================================================================
+void Mivu::setDeviceDetectionState (DeviceDetectionState state)
+{
+    if (deviceDetectionState.exchange (state) == state)
+        return;
+
+    const int target = state == DeviceDetectionState::deviceInDfuMode ? 2
+                     : state == DeviceDetectionState::connected        ? 1
+                                                                       : 0;
+
+    // The tree is read and written on the message thread only.
+    postToMessageThread ([this, target]
+    {
+        if ((int) properties.getValueTree().getProperty (MivuProperties::ConnectionStatusPropertyId) != target)
+            properties.setValue<int> (target, MivuProperties::ConnectionStatusPropertyId, true);
+    });
+
+    detectionPassIntervalMs = (state == DeviceDetectionState::getList || state == DeviceDetectionState::startDfuCheck)
+                                  ? 250 : 1;
+}

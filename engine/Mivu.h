@@ -1,0 +1,313 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include "device/MivuProperties.h"
+#include "device/MivuRuntimeProperties.h"
+#include "engine/PollEntry.h"
+#include "foundation/LambdaHiResTimer.h"
+#include "foundation/LambdaThread.h"
+#include "foundation/MivuAppProperties.h"
+#include "foundation/SingaledThread.h"
+#include "link/DeviceBase.h"
+#include "link/QuorComm.h"
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+// The device protocol engine: the one object that talks to the device. It
+// mirrors the device in the "Mivu" tree, turns changes of that tree into
+// queued commands and sends them one at a time through the active link.
+//
+// Lock order: a thread that needs both takes activeSendEventLock before
+// sendQueueLock. Results for the trees are posted to the message thread.
+class Mivu : public DeviceBase
+{
+public:
+    //==========================================================================
+    // Queue and protocol types
+
+    enum class SendQueueAction : int { send = 0, done_error = 1, done_success = 2 };
+    enum class QueuePlacement : int { front = 0, back = 1 };
+    enum IsManuallyQueued : int { notManuallyQueued = 0, manuallyQueued = 1 };
+
+    enum class DeviceDetectionState : int
+    {
+        invalid = 0,
+        getList = 1,
+        tryCurrentPort = 2,
+        waitingForOpenToComplete = 3,
+        tryNextPort = 4,
+        startDfuCheck = 5,
+        checkDfuMode = 6,
+        deviceInDfuMode = 7,
+        startingCommsSwitch = 8,
+        waitingForCommsSwitchClose = 9,
+        openingNewComms = 10,
+        waitingForSystemInfo = 11,
+        connected = 12,
+        idle = 13
+    };
+
+    static juce::String getDeviceDetectionStateName (DeviceDetectionState state);
+
+    struct SendEvent
+    {
+        std::function<void (SendQueueAction)> action;
+        juce::Uuid id;
+        juce::String name;
+        bool sentWhileDisconnected = false;
+        // 0 for ordinary commands: the engine's commsSignatureVersion is used.
+        CommsSignatureVersion signatureVersion = static_cast<CommsSignatureVersion> (0);
+
+        // New id, no action, no name, version 0; sentWhileDisconnected is kept.
+        void reset();
+    };
+
+    // Command type and group bytes of the device protocol.
+    enum CommandType : juce::uint8 { TYPE_ACK = 1, TYPE_GET = 2, TYPE_SET = 3 };
+    enum CommandGroup : juce::uint8 { GROUP_SYSTEM = 1, GROUP_AUDIO_ENGINE = 2, GROUP_CONFIG = 3, GROUP_LOOPER = 7 };
+
+    // Audio-engine parts, in the order of the "updateCommand" values.
+    enum AudioEnginePart : int { partKit = 0, partBass = 1, partChords = 2, partLead = 3, partMixer = 4, numAudioEngineParts = 5 };
+
+    //==========================================================================
+    // Lifecycle
+
+    // Builds the engine with the serial and the MIDI link of the application.
+    Mivu();
+    // Builds the engine over the given links (tests hand in their own).
+    Mivu (std::unique_ptr<QuorComm> serialLink, std::unique_ptr<QuorComm> midiLink);
+    ~Mivu();
+
+    // Creates or finds the device trees under runtimeRoot, wires the trees and
+    // links to the engine and starts its timers and threads. Called once.
+    void init (juce::ValueTree settingsRoot, juce::ValueTree runtimeRoot);
+
+    //==========================================================================
+    // Send queue and command framing
+
+    // Any thread. Own send events are queued in every connection state.
+    void addToSendQueue (std::function<void (SendQueueAction)> action, juce::String name,
+                         QueuePlacement placement, CommsSignatureVersion version);
+
+    // Queues an ordinary command at the back, only while connected; otherwise
+    // the command is dropped and failure does not run.
+    void queueCommand (const char* name, juce::uint8 type, juce::uint8 group, juce::uint16 id,
+                       std::vector<juce::uint8> data, std::function<void()> failure,
+                       IsManuallyQueued manual);
+
+    void queueGetCommand (const char* name, juce::uint8 group, juce::uint16 id, std::function<void()> failure);
+
+    // Clears the slot of the command in flight without running its action.
+    void resetActiveSendEvent();
+
+    // Writes one command frame through the active link: the send step of every
+    // command. withNotConnectedStep marks the active event and resets the link
+    // when the device is not connected; version 0 uses commsSignatureVersion.
+    void sendCommandPayload (const std::vector<juce::uint8>& payload, bool expectResponse,
+                             bool withNotConnectedStep, CommsSignatureVersion version);
+
+    // Payload of [type][group][id high][id low][data].
+    static std::vector<juce::uint8> buildCommandPayload (juce::uint8 type, juce::uint8 group, juce::uint16 id,
+                                                         const std::vector<juce::uint8>& data);
+
+    // Sequence numbers run 0..254 and wrap; 255 is never used in a frame.
+    static juce::uint8 nextSequenceNumber (juce::uint8 current) noexcept { return current >= 254 ? 0 : (juce::uint8) (current + 1); }
+
+    //==========================================================================
+    // Answer parsing (comms-event thread)
+
+    void parsePayload (const juce::uint8* payload, juce::uint16 length, juce::uint8 sequenceNumber);
+    void parseCommandGet (const juce::uint8* reply, int length, juce::uint8 sequenceNumber);
+
+    //==========================================================================
+    // Comms error reporting (any thread)
+
+    void reportGeneralCommsError (juce::String message);
+    void reportCriticalCommsError (juce::String message);
+
+    //==========================================================================
+    // Device detection and connection state
+
+    // The only writer of deviceDetectionState; any thread.
+    void setDeviceDetectionState (DeviceDetectionState state);
+    DeviceDetectionState getDeviceDetectionState() const noexcept { return deviceDetectionState.load(); }
+
+    void queueRequestSystemInfo();
+    void deviceDisconnected();
+    void checkForDfuMode();
+    void handleSerialStatusUpdate (QuorCommStatus status, juce::uint16 argument);
+    void handleMidiStatusUpdate (QuorCommStatus status, juce::uint16 argument);
+    void doDeviceDetection();
+    void restartDeviceDetection();
+
+    //==========================================================================
+    // Polling
+
+    void queuePollCommand (const char* name, juce::uint8 group, juce::uint16 id, std::atomic<bool>* inFlight);
+
+    //==========================================================================
+    // Patch parameter transfer
+
+    void initSynthPatchCallbacks();
+
+    // Records one changed parameter of a part and makes sure a send event will
+    // carry it; changes of one id that arrive before it is sent are merged.
+    void queueAudioEngineSetCommand (AudioEnginePart part, juce::uint16 parameterId, juce::uint8 value);
+
+    // On send: writes as many pending parameter changes as fit in one payload
+    // and queues the rest at the front.
+    void dequeueAudioEngineSetCommands();
+
+    // Sends every parameter of a part (the "updateCommand" of a patch copy).
+    void queueAudioEngineUpdateSynthPatchCommand (AudioEnginePart part);
+
+    // Largest number of (id, value) triples in one audio-engine payload.
+    int getMaxAudioEngineTriples() const noexcept;
+
+    //==========================================================================
+    // Members. Declaration order is construction order.
+
+    MivuAppProperties settingsProperties;
+    MivuProperties properties;
+    MivuRuntimeProperties runtimeProperties;
+    juce::ValueTree runtimeRoot;
+
+    std::unique_ptr<QuorComm> serialComm;
+    std::unique_ptr<QuorComm> midiComm;
+    std::atomic<QuorComm*> activeComm { nullptr };
+    std::atomic<QuorComm*> requestedComm { nullptr };
+
+    std::atomic<bool> pollingEnabled { true };
+    std::atomic<juce::uint8> expectedSequenceNumber { 0 };
+
+    LambdaHiResTimer highPriorityPollTimer { "highPriorityPollTimer" };
+    LambdaHiResTimer lowPriorityPollTimer { "lowPriorityPollTimer" };
+    LambdaThread dequeueThread { "dequeueThread" };
+    LambdaThread commsEventThread { "commsEventThread" };
+    LambdaThread deviceDetectionThread { "deviceDetectionThread" };
+
+    std::atomic<CommsSignatureVersion> commsSignatureVersion { static_cast<CommsSignatureVersion> (1) };
+    std::atomic<DeviceDetectionState> deviceDetectionState { DeviceDetectionState::openingNewComms };
+
+    std::vector<PollEntry> lowPriorityPolls;
+    std::vector<PollEntry> highPriorityPolls;
+    std::vector<std::function<void()>> connectionEvents;
+
+    std::atomic<juce::uint16> detectionPassIntervalMs { 250 };
+    std::atomic<int> currentPortIndex { 0 };
+    juce::StringArray serialPortList;
+    std::atomic<juce::uint16> maxPayload { 0 };
+
+    juce::CriticalSection sendQueueLock;
+    std::deque<SendEvent> sendQueue;
+    juce::CriticalSection activeSendEventLock;
+    SendEvent activeSendEvent;
+    std::atomic<bool> sendEventBusy { false };
+
+    SingaledThread dfuCheckThread { "DfuCheckThread" };
+
+    struct StallWatchdog
+    {
+        std::atomic<juce::int64> timeoutMs { 0 };
+        std::atomic<juce::int64> lastActivityMs { juce::Time::currentTimeMillis() };
+        std::atomic<bool> fireImmediately { false };
+        std::atomic<bool> fired { false };
+
+        void restart() noexcept;
+    };
+    StallWatchdog stallWatchdog;
+
+    std::atomic<bool> detectionEnabled { false };
+
+    juce::CriticalSection commsEventLock;
+    std::deque<std::function<void()>> commsEvents;
+
+    // Pending audio-engine parameter changes per part, id -> value.
+    juce::CriticalSection audioEngineSetCommandLock;
+    std::array<std::map<juce::uint16, juce::uint8>, numAudioEngineParts> audioEngineSetCommandData;
+    bool audioEngineSetCommandQueued = false;
+
+    // Reply results (get replies of group 1).
+    std::atomic<juce::uint8> saveTypeFlag { 0 };
+    std::atomic<juce::uint8> bulkRxStatus { 0 };
+    std::atomic<juce::uint8> bulkTxStatus { 0 };
+    std::atomic<juce::uint8> reloadSynthPartState { 0 };
+    std::atomic<juce::uint8> seekerVersion { 0 };
+    std::atomic<juce::uint8> modifierVersion { 0 };
+    std::atomic<bool> systemInfoReceived { false };
+    // Guards the blob transfer queue and receivedBlobData.
+    juce::CriticalSection bulkTransferLock;
+    std::vector<juce::uint8> receivedBlobData;
+
+    // In-flight flags of the polls and of the amplifier-volume request.
+    std::atomic<bool> activeModeInFlight { false };
+    std::atomic<bool> transportStateInFlight { false };
+    std::atomic<bool> tempoInFlight { false };
+    std::atomic<bool> looperCrcsInFlight { false };
+    std::atomic<bool> batteryInFlight { false };
+    std::atomic<bool> anyEventsInLooperInFlight { false };
+    std::atomic<bool> ampVolumeInFlight { false };
+
+    std::atomic<int> consecutiveTimeouts { 0 };
+
+private:
+    //==========================================================================
+    // Steps of init
+
+    void initPolling();
+    void initConnectionEvents();
+    void initComms();
+    void initTimers();
+    void initThreads();
+
+    //==========================================================================
+    // Thread passes
+
+    void dequeueSendCommand();
+    void dequeueCommsEvent();
+    void checkForStall();
+    void pollPass (std::vector<PollEntry>& polls);
+
+public:
+    void queueCommsEvent (std::function<void()> event);
+
+private:
+    //==========================================================================
+    // Answer handling helpers (hold activeSendEventLock)
+
+    void parseCommandAck (const juce::uint8* payload, juce::uint16 length, juce::uint8 sequenceNumber);
+    // Runs the active action with a; logs the given text when nothing is in flight.
+    void completeActiveSendEvent (SendQueueAction a, const juce::String& noActiveEventLog);
+    // Handles a get reply whose sequence number matched; returns false when the
+    // handler leaves the command in flight.
+    bool handleGetReply (juce::uint8 group, juce::uint16 id, const juce::uint8* data, int dataLength,
+                         juce::uint8 sequenceNumber);
+    bool handleSystemInfoReply (const juce::uint8* data, int dataLength, juce::uint8 sequenceNumber);
+
+    //==========================================================================
+    // Patch parameter transfer helpers
+
+    std::vector<juce::uint8> takeAudioEngineTriples (int maxTriples);
+    void queueAudioEngineTriples (const char* name, std::vector<juce::uint8> triples, QueuePlacement placement);
+    std::vector<std::pair<juce::uint16, juce::uint8>> getAudioEnginePartParameters (AudioEnginePart part) const;
+
+    //==========================================================================
+    // Posting to the message thread: does nothing once the engine is gone.
+
+    void postToMessageThread (std::function<void()> function) const;
+
+    std::shared_ptr<char> aliveToken { std::make_shared<char> (0) };
+    const std::weak_ptr<char> aliveWeak { aliveToken };
+    std::atomic<bool> shuttingDown { false };
+
+    JUCE_DECLARE_NON_COPYABLE (Mivu)
+};

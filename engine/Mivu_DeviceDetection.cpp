@@ -1,0 +1,64 @@
+#include "engine/Mivu.h"
+
+// The connection side of the engine: the system information probes and their
+// reply, and the entry points of detection and of the link status handling.
+
+void Mivu::queueRequestSystemInfo()
+{
+    stallWatchdog.restart();
+
+    const auto addProbe = [this] (const char* name, CommsSignatureVersion version)
+    {
+        addToSendQueue ([this, version] (SendQueueAction a)
+        {
+            if (a == SendQueueAction::send)
+                sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, 1, {}), true, false, version);
+        }, name, QueuePlacement::back, version);
+    };
+
+    addProbe ("queueRequestSystemInfo (with old sig bytes)", version1);
+    addProbe ("queueRequestSystemInfo (With new sig bytes)", version2);
+}
+
+bool Mivu::handleSystemInfoReply (const juce::uint8* data, int dataLength, juce::uint8 n)
+{
+    if (dataLength != 5)
+    {
+        reportCriticalCommsError ("Unexpected SystemInfo payload length: " + juce::String (dataLength));
+        return false;
+    }
+
+    const int packetSize = (data[3] << 8) | data[4];
+    maxPayload = (juce::uint16) juce::jmax (0, packetSize - 8);
+    commsSignatureVersion = activeSendEvent.signatureVersion;
+    systemInfoReceived = true;
+    activeComm.load()->setResponseReceived (n);
+    setDeviceDetectionState (DeviceDetectionState::connected);
+    return true;
+}
+
+void Mivu::restartDeviceDetection()
+{
+    const auto state = deviceDetectionState.load();
+    if (state == DeviceDetectionState::checkDfuMode || state == DeviceDetectionState::deviceInDfuMode
+        || state == DeviceDetectionState::openingNewComms || state == DeviceDetectionState::idle)
+        setDeviceDetectionState (DeviceDetectionState::getList);
+
+    detectionEnabled = true;
+    detectionPassIntervalMs = 250;
+}
+
+void Mivu::deviceDisconnected() {}
+
+void Mivu::checkForDfuMode() {}
+
+void Mivu::handleSerialStatusUpdate (QuorCommStatus, juce::uint16) {}
+
+void Mivu::handleMidiStatusUpdate (QuorCommStatus, juce::uint16) {}
+
+void Mivu::doDeviceDetection()
+{
+    // The pause ends early when the thread is asked to stop.
+    if (auto* thread = juce::Thread::getCurrentThread())
+        thread->wait (detectionPassIntervalMs.load());
+}
