@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace enginetest
 {
@@ -31,7 +32,7 @@ namespace enginetest
         void logMessage (const juce::String& message) override
         {
             std::lock_guard<std::mutex> l (mutex);
-            lines.add (message);
+            lines.push_back (message);
         }
 
         // Lines that contain the text, after the writer's buffer is flushed.
@@ -54,7 +55,9 @@ namespace enginetest
         }
 
         std::mutex mutex;
-        juce::StringArray lines;
+        // A std container: this logger lives to the end of the process, past
+        // JUCE's leak check.
+        std::vector<juce::String> lines;
     };
 
     // A running engine over two fake links, with polling paused so that only
