@@ -1,0 +1,112 @@
+#include "tests/gui/X11Probe.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <initializer_list>
+
+namespace
+{
+    Display* display = nullptr;
+}
+
+namespace x11probe
+{
+    bool prepare()
+    {
+        if (display == nullptr)
+            display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return false;
+
+        // JUCE looks these up without creating them and then queries windows
+        // with them; on a server without a window manager they would not exist.
+        for (auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_STATE", "WM_CHANGE_STATE",
+                            "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN",
+                            "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
+                            "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS",
+                            "_WIN_HINTS", "KWM_WIN_DECORATION", "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE" })
+            XInternAtom (display, name, False);
+
+        XSync (display, False);
+        return true;
+    }
+
+    void release()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+
+        display = nullptr;
+    }
+
+    unsigned long focusWindow()
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus (display, &focus, &revert);
+        return focus == PointerRoot ? 0 : focus;
+    }
+
+    bool isWithin (unsigned long window, unsigned long ancestor)
+    {
+        Window current = window;
+
+        while (current != 0)
+        {
+            if (current == ancestor)
+                return true;
+
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+
+            if (! XQueryTree (display, current, &root, &parent, &children, &count))
+                return false;
+
+            if (children != nullptr)
+                XFree (children);
+
+            if (current == root)
+                return false;
+
+            current = parent;
+        }
+
+        return false;
+    }
+
+    bool isViewable (unsigned long window)
+    {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes (display, window, &attributes) && attributes.map_state == IsViewable;
+    }
+
+    void sendDeleteWindow (unsigned long window)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent (display, window, False, NoEventMask, &event);
+        XFlush (display);
+    }
+}
+
+namespace x11probe
+{
+    void nudge (unsigned long window)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom (display, "MIVU_TEST_NUDGE", False);
+        event.xclient.format = 32;
+        XSendEvent (display, window, False, NoEventMask, &event);
+        XFlush (display);
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// What the X server itself says about our windows, through a connection of
+// the test's own. Kept apart from Xlib's header, whose macros clash with
+// JUCE and GoogleTest.
+namespace x11probe
+{
+    // Makes the atoms a window manager would have made, so that windows can
+    // tell a close request. Call before the first window opens.
+    bool prepare();
+    void release();
+
+    // The window holding the keyboard focus, 0 for none.
+    unsigned long focusWindow();
+
+    // True when `window` or one of its ancestors is `ancestor`.
+    bool isWithin (unsigned long window, unsigned long ancestor);
+
+    bool isViewable (unsigned long window);
+
+    // What a window manager sends when the user clicks a window's close box.
+    void sendDeleteWindow (unsigned long window);
+
+    // An event the window ignores. JUCE reads X events when its connection
+    // becomes readable; one that Xlib queued during an earlier round trip
+    // waits for the next traffic, which on a desktop never stops coming.
+    void nudge (unsigned long window);
+}
