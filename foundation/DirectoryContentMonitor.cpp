@@ -1,6 +1,7 @@
 #include "foundation/DirectoryContentMonitor.h"
 
 #include "foundation/DebugLog.h"
+#include "foundation/FolderFileLister.h"
 #include "foundation/SafeFileOperations.h"
 
 #include <juce_events/juce_events.h>
@@ -415,14 +416,16 @@ bool DirectoryContentMonitor::scanDirectories()
 
 bool DirectoryContentMonitor::scanDirectory (MonitorDirectory& directory)
 {
+    const auto names = FolderFileLister::listFileNames (directory.folder);
     std::unordered_set<juce::String> listed;
+    listed.reserve ((size_t) names.size());
 
-    for (const auto& found : juce::RangedDirectoryIterator (directory.folder, false, "*", juce::File::findFiles))
+    for (const auto& name : names)
     {
         if (threadShouldExit())
             return false;
 
-        auto file = found.getFile();
+        auto file = directory.folder.getChildFile (name);
 
         if (! isDesiredFile (file) || ! repairName (file))
             continue;

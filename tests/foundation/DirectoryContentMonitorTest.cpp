@@ -1,4 +1,5 @@
 #include "foundation/DirectoryContentMonitor.h"
+#include "foundation/FolderFileLister.h"
 #include "tests/foundation/FileWriteWatcher.h"
 #include "tests/support/PumpUntil.h"
 
@@ -550,4 +551,19 @@ TEST_F (DirectoryContentMonitorTest, ADeletedFolderEmptiesItsEntriesAndIsNotMade
 
     mivutest::pumpFor (50);
     EXPECT_EQ (firstScanCalls, 1);
+}
+
+TEST_F (DirectoryContentMonitorTest, FolderListingHoldsFilesAndLinksToFilesOnly)
+{
+    ASSERT_TRUE (entryFile ("plain.entry").replaceWithText ("x"));
+    ASSERT_TRUE (entryFile (".hidden.entry").replaceWithText ("x"));
+    ASSERT_TRUE (entryFile ("sub.entry").createDirectory().wasOk());
+    ASSERT_TRUE (entryFile ("plain.entry").createSymbolicLink (entryFile ("link.entry"), true));
+    ASSERT_TRUE (entryFile ("sub.entry").createSymbolicLink (entryFile ("folderlink.entry"), true));
+    ASSERT_TRUE (base.getChildFile ("gone").createSymbolicLink (entryFile ("broken.entry"), true));
+
+    auto names = FolderFileLister::listFileNames (folder);
+    names.sort (false);
+    EXPECT_EQ (names, (juce::StringArray { ".hidden.entry", "link.entry", "plain.entry" }));
+    EXPECT_TRUE (FolderFileLister::listFileNames (base.getChildFile ("missing")).isEmpty());
 }
