@@ -1,6 +1,7 @@
 #include "engine/Mivu.h"
 
 #include "foundation/DebugLog.h"
+#include "link/QuorCommMidi.h"
 
 namespace
 {
@@ -179,7 +180,8 @@ void Mivu::initComms()
         queueCommsEvent ([this, status, argument] { handleSerialStatusUpdate (status, argument); });
     };
 
-    // The MIDI link's accepted port names are set where the link is built.
+    if (auto* midiLink = getMidiLink())
+        midiLink->acceptedPortNames = juce::StringArray ({ "Quorvent Mivu", "Veskal" });
     midiComm->payloadCallback = payloadCallback;
     midiComm->statusCallback = [this] (QuorCommStatus status, juce::uint16 argument)
     {

@@ -16,6 +16,9 @@
 
 #include <array>
 #include <atomic>
+
+class QuorCommMidi;
+class QuorCommSerial;
 #include <deque>
 #include <functional>
 #include <map>
@@ -90,6 +93,13 @@ public:
     // Creates or finds the device trees under runtimeRoot, wires the trees and
     // links to the engine and starts its timers and threads. Called once.
     void init (juce::ValueTree settingsRoot, juce::ValueTree runtimeRoot);
+
+    //==========================================================================
+    // Links
+
+    // The application's link classes; nullptr when other links were handed in.
+    QuorCommSerial* getSerialLink() const noexcept;
+    QuorCommMidi* getMidiLink() const noexcept;
 
     //==========================================================================
     // Send queue and command framing

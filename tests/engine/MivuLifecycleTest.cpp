@@ -1,5 +1,8 @@
 #include "tests/engine/EngineFixture.h"
 
+#include "link/QuorCommMidi.h"
+#include "link/QuorCommSerial.h"
+
 using enginetest::EngineFixture;
 using Action = Mivu::SendQueueAction;
 
@@ -134,4 +137,27 @@ TEST_F (MivuLifecycle, DestroyingBeforeInitIsClean)
 {
     engine.reset();
     SUCCEED();
+}
+
+TEST (MivuApplicationLinks, BuiltWithTheEngineAndSetUpByInit)
+{
+    juce::ValueTree settingsRoot ("MivuApp");
+    juce::ValueTree runtimeRoot ("Runtime");
+
+    auto engine = std::make_unique<Mivu>();
+    ASSERT_NE (engine->getSerialLink(), nullptr);
+    ASSERT_NE (engine->getMidiLink(), nullptr);
+    EXPECT_EQ (engine->deviceName, "Mivu");
+    EXPECT_EQ (engine->serialComm->commType, serialCommType);
+    EXPECT_EQ (engine->midiComm->commType, midiCommType);
+    EXPECT_EQ (engine->activeComm.load(), engine->serialComm.get());
+    EXPECT_EQ (engine->getMidiLink()->maxResends, 5);
+
+    engine->init (settingsRoot, runtimeRoot);
+    EXPECT_EQ (engine->getMidiLink()->acceptedPortNames, juce::StringArray ({ "Quorvent Mivu", "Veskal" }));
+    EXPECT_TRUE (engine->serialComm->payloadCallback != nullptr);
+    EXPECT_TRUE (engine->midiComm->statusCallback != nullptr);
+
+    engine.reset();
+    mivutest::pumpFor (10);
 }
