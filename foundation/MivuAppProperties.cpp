@@ -7,16 +7,14 @@ namespace
         return juce::Uuid().toString();
     }
 
-    // Left behind by earlier versions; dropped at the first attach.
-    const juce::Identifier& obsoleteId (int index)
+    // Left behind by earlier versions; dropped at the first attach, in this order.
+    const juce::Array<juce::Identifier>& obsoleteIds()
     {
-        static const juce::Identifier ids[] {
+        static const juce::Array<juce::Identifier> ids {
             "editBufferImage", "LastDrumLoopCrc", "LastBassLoopCrc", "LastChordLoopCrc", "LastLeadLoopCrc"
         };
-        return ids[index];
+        return ids;
     }
-
-    constexpr int numObsoleteIds = 5;
 }
 
 MivuAppProperties::MivuAppProperties()
@@ -65,9 +63,9 @@ void MivuAppProperties::processValueTree()
     if (! valueTree.hasProperty (CommTypePropertyId))
         setValue<juce::String> (SerialCommTypeText, CommTypePropertyId, false);
 
-    for (int i = 0; i < numObsoleteIds; ++i)
-        if (valueTree.hasProperty (obsoleteId (i)))
-            valueTree.removeProperty (obsoleteId (i), nullptr);
+    for (const auto& id : obsoleteIds())
+        if (valueTree.hasProperty (id))
+            valueTree.removeProperty (id, nullptr);
 }
 
 void MivuAppProperties::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id)
