@@ -34,6 +34,23 @@ bool Mivu::handleSystemInfoReply (const juce::uint8* data, int dataLength, juce:
     systemInfoReceived = true;
     activeComm.load()->setResponseReceived (n);
     setDeviceDetectionState (DeviceDetectionState::connected);
+
+    if (activeComm.load() == serialComm.get())
+    {
+        const int index = currentPortIndex;
+        const auto portName = juce::isPositiveAndBelow (index, serialPortList.size()) ? serialPortList[index] : juce::String();
+        postToMessageThread ([this, portName] { runtimeProperties.setSerialPortName (portName); });
+    }
+
+    const auto version = juce::String::formatted ("%d.%d.%d", (int) data[0], (int) data[1], (int) data[2]);
+    postToMessageThread ([this, version]
+    {
+        properties.setFirmwareVersion (version);
+        properties.setValue<int> (MivuProperties::connected, MivuProperties::ConnectionStatusPropertyId, true);
+        for (auto& event : connectionEvents)
+            event();
+    });
+
     return true;
 }
 
@@ -48,7 +65,16 @@ void Mivu::restartDeviceDetection()
     detectionPassIntervalMs = 250;
 }
 
-void Mivu::deviceDisconnected() {}
+void Mivu::deviceDisconnected()
+{
+    postToMessageThread ([this]
+    {
+        runtimeProperties.setSerialPortName ({});
+        properties.setValue<int> (MivuProperties::disconnected, MivuProperties::ConnectionStatusPropertyId, true);
+        properties.setFirmwareVersion ("-.-.-");
+        properties.setHardwareSerialNumber ("---------");
+    });
+}
 
 void Mivu::checkForDfuMode() {}
 

@@ -123,11 +123,17 @@ TEST_F (MivuLifecycle, DestroyingWithACommandInFlightRunsNoActionAndReturnsPromp
     engine->setDeviceDetectionState (Mivu::DeviceDetectionState::getList);
     engine->reportCriticalCommsError ("posted before teardown");
 
+    auto device = runtimeRoot.getChildWithName ("Mivu");
+    ASSERT_EQ ((int) device.getProperty ("connectedStatus"), 1);
+    const auto criticalReports = MivuProperties::getCriticalCommsErrors().size();
+
     const auto start = juce::Time::getMillisecondCounter();
     engine.reset();
     const auto elapsed = juce::Time::getMillisecondCounter() - start;
 
     mivutest::pumpFor (50);
+    EXPECT_EQ ((int) device.getProperty ("connectedStatus"), 1) << "a status write posted before teardown ran after it";
+    EXPECT_EQ (MivuProperties::getCriticalCommsErrors().size(), criticalReports);
     EXPECT_EQ (inFlight->get(), std::vector<Action> { Action::send });
     EXPECT_TRUE (waiting->get().empty());
     EXPECT_LT (elapsed, 5000u) << "each worker is given at most 5000 ms to stop";
