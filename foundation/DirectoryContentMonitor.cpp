@@ -158,7 +158,10 @@ juce::ValueTree DirectoryContentMonitor::loadVT (juce::File file)
     // hand the tree to the message thread, so the tree is never written from
     // two threads.
     if (tree.isValid() && addingThread.load() == juce::Thread::getCurrentThreadId() && file == fileBeingAdded)
+    {
         tree.setProperty (CacheUuidPropertyId, uuidBeingAdded, nullptr);
+        uuidSetByLoad = true;
+    }
 
     return tree;
 }
@@ -533,6 +536,7 @@ void DirectoryContentMonitor::addNewFile (MonitorDirectory& directory, const juc
 
     fileBeingAdded = file;
     uuidBeingAdded = uuid;
+    uuidSetByLoad = false;
     addingThread = juce::Thread::getCurrentThreadId();
 
     auto tree = addEntry (directory.id, file);
@@ -544,7 +548,9 @@ void DirectoryContentMonitor::addNewFile (MonitorDirectory& directory, const juc
     if (! tree.isValid())
         return;
 
-    if (tree[CacheUuidPropertyId].toString() != uuid)
+    // Normally loadVT has set it already, before the tree left this thread;
+    // only a subclass that built its tree some other way gets it here.
+    if (! uuidSetByLoad)
         tree.setProperty (CacheUuidPropertyId, uuid, nullptr);
 
     updateEntryStructure (directory.id, tree);

@@ -136,6 +136,7 @@ private:
     juce::File fileBeingAdded;
     juce::String uuidBeingAdded;
     std::atomic<juce::Thread::ThreadID> addingThread { nullptr };
+    bool uuidSetByLoad = false;
 
     // Files whose too-long name could not be shortened, logged once each.
     std::set<juce::String> namesReportedUnrepairable;

@@ -11,6 +11,9 @@
 
 namespace
 {
+    // Collects the lines the log writer thread hands on. It lives for the
+    // whole process, as the writer may still be delivering a line when a
+    // test takes the logger away again.
     struct CapturingLogger : juce::Logger
     {
         void logMessage (const juce::String& message) override
@@ -28,14 +31,29 @@ namespace
             return false;
         }
 
+        void clear()
+        {
+            std::lock_guard<std::mutex> l (mutex);
+            lines.clear();
+        }
+
         std::mutex mutex;
         juce::StringArray lines;
     };
 
-    struct ScopedLogger
+    struct ScopedCapture
     {
-        explicit ScopedLogger (juce::Logger* l) { juce::Logger::setCurrentLogger (l); }
-        ~ScopedLogger() { juce::Logger::setCurrentLogger (nullptr); }
+        ScopedCapture()
+        {
+            logger.clear();
+            juce::Logger::setCurrentLogger (&logger);
+        }
+
+        ~ScopedCapture() { juce::Logger::setCurrentLogger (nullptr); }
+
+        bool contains (const juce::String& text) { return logger.contains (text); }
+
+        static inline CapturingLogger& logger = *new CapturingLogger();
     };
 
     const juce::Identifier nameId ("name"), valueId ("value");
@@ -323,8 +341,7 @@ TEST_F (DirectoryContentMonitorTest, TheFileHoldsTheEntryAsItWasWhenTheSaveWasAs
 
 TEST_F (DirectoryContentMonitorTest, NamesThatLeaveTheFolderAreRefused)
 {
-    CapturingLogger logger;
-    ScopedLogger scoped (&logger);
+    ScopedCapture logger;
 
     TestMonitor monitor;
     ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
@@ -368,8 +385,7 @@ TEST_F (DirectoryContentMonitorTest, ARenameNeverReplacesAnotherFile)
         folder.deleteRecursively();
         ASSERT_TRUE (folder.createDirectory().wasOk());
 
-        CapturingLogger logger;
-        ScopedLogger scoped (&logger);
+        ScopedCapture logger;
         TestMonitor monitor;
         ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
 
@@ -481,8 +497,7 @@ TEST_F (DirectoryContentMonitorTest, DestructionCarriesOutEveryQueuedOperation)
 
 TEST_F (DirectoryContentMonitorTest, FoldersAreAddedOnceAndOnlyWhenReachable)
 {
-    CapturingLogger logger;
-    ScopedLogger scoped (&logger);
+    ScopedCapture logger;
     TestMonitor monitor;
 
     const auto missing = base.getChildFile ("Presets").getChildFile ("Bass");
@@ -507,8 +522,7 @@ TEST_F (DirectoryContentMonitorTest, FoldersAreAddedOnceAndOnlyWhenReachable)
 
 TEST_F (DirectoryContentMonitorTest, CorruptEntryFileIsLoggedAndReadOnce)
 {
-    CapturingLogger logger;
-    ScopedLogger scoped (&logger);
+    ScopedCapture logger;
     ASSERT_TRUE (entryFile ("Broken.entry").replaceWithText ("<Entry name=\"Broken\" <<<"));
 
     TestMonitor monitor;

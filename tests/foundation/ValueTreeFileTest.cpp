@@ -12,6 +12,9 @@
 
 namespace
 {
+    // Collects the lines the log writer thread hands on. It lives for the
+    // whole process, as the writer may still be delivering a line when a
+    // test takes the logger away again.
     struct CapturingLogger : juce::Logger
     {
         void logMessage (const juce::String& message) override
@@ -29,14 +32,29 @@ namespace
             return false;
         }
 
+        void clear()
+        {
+            std::lock_guard<std::mutex> l (mutex);
+            lines.clear();
+        }
+
         std::mutex mutex;
         juce::StringArray lines;
     };
 
-    struct ScopedLogger
+    struct ScopedCapture
     {
-        explicit ScopedLogger (juce::Logger* l) { juce::Logger::setCurrentLogger (l); }
-        ~ScopedLogger() { juce::Logger::setCurrentLogger (nullptr); }
+        ScopedCapture()
+        {
+            logger.clear();
+            juce::Logger::setCurrentLogger (&logger);
+        }
+
+        ~ScopedCapture() { juce::Logger::setCurrentLogger (nullptr); }
+
+        bool contains (const juce::String& text) { return logger.contains (text); }
+
+        static inline CapturingLogger& logger = *new CapturingLogger();
     };
 
     class ValueTreeFileTest : public testing::Test
@@ -145,8 +163,7 @@ TEST_F (ValueTreeFileTest, CorruptFileIsLoggedKeptAsideAndReplacedByTheFirstWrit
     const juce::String garbage ("<MivuApp volume=\"3\"  <<< not xml");
     ASSERT_TRUE (file.replaceWithText (garbage));
 
-    CapturingLogger logger;
-    ScopedLogger scoped (&logger);
+    ScopedCapture logger;
 
     ValueTreeFile writer;
     writer.init (root, file);
@@ -220,8 +237,7 @@ TEST_F (ValueTreeFileTest, ChangesNotYetWrittenAreWrittenAtDestruction)
 
 TEST_F (ValueTreeFileTest, FailedWriteIsLoggedWithPathAndReason)
 {
-    CapturingLogger logger;
-    ScopedLogger scoped (&logger);
+    ScopedCapture logger;
 
     // A folder standing where the file should be makes every write fail.
     ASSERT_TRUE (file.createDirectory().wasOk());
