@@ -70,6 +70,8 @@ public:
     // Set before open(); read by the port timer.
     juce::StringArray acceptedPortNames;
 
+    std::atomic<int> linkState { linkClosed };
+
 private:
     // The one resend timer: restarted for each message, never destroyed while
     // the link lives, so no callback can run on a freed timer.
@@ -116,8 +118,6 @@ private:
     // Only a device that has said nothing since the link opened is taken for
     // a legacy one; a lost answer from a talking device is not enough.
     bool messageReceivedSinceOpen = false;
-
-    std::atomic<int> linkState { linkClosed };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorCommMidi)
 };
