@@ -13,9 +13,9 @@ namespace
 {
     // The engine's tree, a writer without callbacks and a listener that
     // records every callback, as two components would hold them.
-    struct Dispatch : ::testing::Test
+    struct DeviceTreeDispatch : ::testing::Test
     {
-        Dispatch()
+        DeviceTreeDispatch()
         {
             owner.init (runtimeRoot, true);
             mivu = owner.getValueTree();
@@ -152,7 +152,7 @@ namespace
     };
 }
 
-TEST_F (Dispatch, EachChangeCallsItsOneCallbackWithTheDecodedValue)
+TEST_F (DeviceTreeDispatch, EachChangeCallsItsOneCallbackWithTheDecodedValue)
 {
     // A tuning child whose mode names no mode reports mode -1.
     child ("modeTuning", "mode", "Bass").setProperty ("mode", "Nowhere", nullptr);
@@ -169,7 +169,7 @@ TEST_F (Dispatch, EachChangeCallsItsOneCallbackWithTheDecodedValue)
     }
 }
 
-TEST_F (Dispatch, ChangesOutsideTheRootTableCallNothing)
+TEST_F (DeviceTreeDispatch, ChangesOutsideTheRootTableCallNothing)
 {
     juce::ValueTree modifier ("Modifier");
     child ("Modifiers", "modifierMode", "Bass").appendChild (modifier, nullptr);
@@ -202,7 +202,7 @@ TEST_F (Dispatch, ChangesOutsideTheRootTableCallNothing)
     EXPECT_TRUE (log.empty()) << log.front();
 }
 
-TEST_F (Dispatch, ListTriggersHandTheCurrentListOver)
+TEST_F (DeviceTreeDispatch, ListTriggersHandTheCurrentListOver)
 {
     owner.setModifiers (MivuMode::bass, { "m1", "m2", "m3" });
     owner.setSeekers (MivuMode::lead, { "s1" });
@@ -236,7 +236,7 @@ TEST_F (Dispatch, ListTriggersHandTheCurrentListOver)
     EXPECT_TRUE (log.empty());
 }
 
-TEST_F (Dispatch, OwnWritesWithoutNotifySelfStayOut)
+TEST_F (DeviceTreeDispatch, OwnWritesWithoutNotifySelfStayOut)
 {
     MivuProperties engine;
     engine.wrap (mivu);
@@ -254,7 +254,7 @@ TEST_F (Dispatch, OwnWritesWithoutNotifySelfStayOut)
 }
 
 //==============================================================================
-TEST_F (Dispatch, ReportsFromAWorkerFlipTheirTriggersOnTheMessageThreadInOrder)
+TEST_F (DeviceTreeDispatch, ReportsFromAWorkerFlipTheirTriggersOnTheMessageThreadInOrder)
 {
     MivuProperties engine;
     engine.wrap (mivu);
@@ -299,7 +299,7 @@ TEST_F (Dispatch, ReportsFromAWorkerFlipTheirTriggersOnTheMessageThreadInOrder)
     EXPECT_EQ (engineLog, std::vector<std::string> { "onReportCommsError()" });
 }
 
-TEST_F (Dispatch, ReportListsKeepTheLatestThousand)
+TEST_F (DeviceTreeDispatch, ReportListsKeepTheLatestThousand)
 {
     const auto tag = juce::Uuid().toString();
     for (int i = 0; i < MivuProperties::maxCommsErrors + 5; ++i)
@@ -311,7 +311,7 @@ TEST_F (Dispatch, ReportListsKeepTheLatestThousand)
     EXPECT_EQ (errors[errors.size() - 1], tag + juce::String (MivuProperties::maxCommsErrors + 4));
 }
 
-TEST_F (Dispatch, AReportPostedForAGoneWrapperDoesNothing)
+TEST_F (DeviceTreeDispatch, AReportPostedForAGoneWrapperDoesNothing)
 {
     const bool before = mivu.getProperty ("reportCommsError");
     {
