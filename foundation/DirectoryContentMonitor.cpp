@@ -445,7 +445,7 @@ bool DirectoryContentMonitor::scanDirectory (MonitorDirectory& directory)
         if (threadShouldExit())
             return false;
 
-        wait (1);
+        juce::Thread::sleep (1);
     }
 
     const juce::ScopedLock sl (directory.lock);
