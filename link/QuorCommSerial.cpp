@@ -1,0 +1,220 @@
+#include "link/QuorCommSerial.h"
+
+#include "foundation/DebugLog.h"
+
+QuorCommSerial::QuorCommSerial()
+    : juce::Thread ("QuorComm")
+{
+    commType = serialCommType;
+
+    inputThread.parseCallback = [this] (const juce::uint8* data, juce::uint16 count) { parse (data, count); };
+
+    auto onConnectionError = [this]
+    {
+        if (! connectionErrorReported.exchange (true))
+            close();
+    };
+
+    inputThread.connectionErrorCallback = onConnectionError;
+    outputThread.connectionErrorCallback = onConnectionError;
+
+    outputThread.packetTimeoutCallback = [this] (juce::uint8 sequenceNumber)
+    {
+        const juce::ScopedLock sl (statusLock);
+
+        if (statusCallback)
+            statusCallback (responseTimeout, sequenceNumber);
+    };
+
+    startThread();
+}
+
+QuorCommSerial::~QuorCommSerial()
+{
+    stopThread (5000);
+    stopStreams();
+    serialPort.close();
+}
+
+void QuorCommSerial::request (QuorCommStatus requested)
+{
+    const juce::ScopedLock sl (statusLock);
+
+    if (requestedStatus.load() == requested)
+        return;
+
+    if (statusCallback)
+        statusCallback (requested, 0);
+
+    requestedStatus = requested;
+    status = requested;
+}
+
+void QuorCommSerial::open()  { request (openRequested); }
+void QuorCommSerial::close() { request (closeRequested); }
+
+bool QuorCommSerial::isOpen()
+{
+    return status.load() == openingSuccess;
+}
+
+bool QuorCommSerial::isOutputAvailable()
+{
+    const juce::ScopedLock sl (outputThread.outboundPacketEntry.lock);
+    return ! outputThread.outboundPacketEntry.pending;
+}
+
+void QuorCommSerial::write (const juce::uint8* data, juce::uint16 length, juce::uint8 frameSequenceNumber,
+                            bool expectResponse, CommsSignatureVersion version)
+{
+    if (status.load() != openingSuccess)
+        return;
+
+    auto& entry = outputThread.outboundPacketEntry;
+    const juce::ScopedLock sl (entry.lock);
+
+    if (entry.pending)
+        return;
+
+    entry.packet.version = version;
+    entry.packet.size = (juce::uint16) QuorCommPacket::frameSize (length);
+    entry.storage.calloc (entry.packet.size);
+    entry.packet.buffer = entry.storage.get();
+    entry.packet.prepare (frameSequenceNumber, data, length);
+    entry.expectResponse = expectResponse;
+    entry.responseReceived = false;
+    entry.sentTimeMs = 0;
+    entry.resendCount = 0;
+    entry.pending = true;
+}
+
+void QuorCommSerial::setResponseReceived (juce::uint8 received)
+{
+    auto& entry = outputThread.outboundPacketEntry;
+    const juce::ScopedLock sl (entry.lock);
+
+    if (! entry.pending)
+    {
+        DebugLog ("ERROR - setResponseReceived for sequnce number:" + juce::String (received)
+                  + ", but the outboundPacketEntry has alreay been reset");
+        return;
+    }
+
+    const auto expected = entry.packet.buffer[2];
+
+    if (expected == received)
+        entry.responseReceived = true;
+    else
+        DebugLog ("ERROR - setResponseReceived sequence numbers don't match: expected: " + juce::String (expected)
+                  + " , received:" + juce::String (received));
+}
+
+void QuorCommSerial::reportStatus (QuorCommStatus newStatus, juce::uint16 argument)
+{
+    const juce::ScopedLock sl (statusLock);
+
+    if (statusCallback)
+        statusCallback (newStatus, argument);
+
+    status = newStatus;
+}
+
+void QuorCommSerial::run()
+{
+    while (! threadShouldExit())
+    {
+        int carriedOut = requestedStatus.load();
+
+        if (carriedOut == openRequested)
+            carryOutOpen();
+        else if (carriedOut == closeRequested)
+            carryOutClose();
+        else
+        {
+            juce::Thread::sleep (1);
+            continue;
+        }
+
+        // A request that came in meanwhile (a connection error while opening)
+        // stays for the next pass.
+        requestedStatus.compare_exchange_strong (carriedOut, 0);
+    }
+}
+
+void QuorCommSerial::carryOutOpen()
+{
+    reportStatus (opening);
+
+    // The port is already open with its streams running: opening it again
+    // would pull it from under them, so the link simply stays open.
+    if (serialPort.isOpen())
+    {
+        reportStatus (openingSuccess);
+        return;
+    }
+
+    resetParser();
+    connectionErrorReported = false;
+
+    bool applied = false;
+
+    if (serialPort.open (portPath))
+    {
+        SerialPortConfig config;
+
+        if (! serialPort.getConfig (config))
+            config.flowControl = 0;
+
+        config.baudRate = baudRate;
+        config.dataBits = 8;
+        config.parity = 0;
+        config.stopBits = 0;
+
+        serialPort.setConfig (config);
+        applied = serialPort.setConfig (config);
+
+        if (applied)
+        {
+            auto in = std::make_unique<SerialPortInputStream> (&serialPort);
+            in->startThread();
+            inputThread.inputStream = std::move (in);
+            inputThread.start();
+
+            auto out = std::make_unique<SerialPortOutputStream> (&serialPort);
+            out->startThread();
+            outputThread.outputStream = std::move (out);
+            outputThread.start();
+        }
+        else
+        {
+            serialPort.close();
+        }
+    }
+
+    reportStatus (applied ? openingSuccess : openingFailed);
+}
+
+void QuorCommSerial::stopStreams()
+{
+    inputThread.stop (5000);
+    inputThread.inputStream.reset();
+
+    {
+        auto& entry = outputThread.outboundPacketEntry;
+        const juce::ScopedLock sl (entry.lock);
+
+        if (entry.pending)
+            entry.clear();
+    }
+
+    outputThread.stop (1000);
+    outputThread.outputStream.reset();
+}
+
+void QuorCommSerial::carryOutClose()
+{
+    reportStatus (closing);
+    stopStreams();
+    serialPort.close();
+    reportStatus (closingSuccess);
+}

@@ -1,0 +1,66 @@
+#include "link/QuorCommSerialPortInput.h"
+
+QuorCommSerialPortInput::QuorCommSerialPortInput()
+    : juce::Thread ("QuorCommSerialPortInput")
+{
+}
+
+QuorCommSerialPortInput::~QuorCommSerialPortInput()
+{
+    stop (5000);
+    inputStream.reset();
+}
+
+void QuorCommSerialPortInput::start()
+{
+    startThread();
+}
+
+void QuorCommSerialPortInput::stop (int timeoutMs)
+{
+    stopThread (timeoutMs);
+}
+
+void QuorCommSerialPortInput::reportConnectionError()
+{
+    if (connectionErrorCallback)
+        connectionErrorCallback();
+}
+
+void QuorCommSerialPortInput::run()
+{
+    int idleCount = 0;
+
+    while (! threadShouldExit())
+    {
+        if (inputStream == nullptr || ! inputStream->isPortUsable())
+        {
+            reportConnectionError();
+            return;
+        }
+
+        if (inputStream->isExhausted())
+        {
+            if (++idleCount >= 3)
+                juce::Thread::sleep (1);
+
+            continue;
+        }
+
+        while (! inputStream->isExhausted() && ! threadShouldExit())
+        {
+            const int count = inputStream->read (block, blockSize);
+
+            if (count < 0)
+            {
+                reportConnectionError();
+                return;
+            }
+
+            if (count > 0 && parseCallback)
+                parseCallback (block, (juce::uint16) count);
+        }
+
+        idleCount = 0;
+    }
+}

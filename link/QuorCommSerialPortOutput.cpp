@@ -1,0 +1,125 @@
+#include "link/QuorCommSerialPortOutput.h"
+
+namespace
+{
+    // Monotonic, so a change of the system clock cannot stall or rush resends.
+    juce::int64 nowMs() noexcept
+    {
+        return (juce::int64) juce::Time::getMillisecondCounterHiRes();
+    }
+}
+
+void QuorCommSerialPortOutput::PacketEntry::clear()
+{
+    pending = false;
+    expectResponse = false;
+    responseReceived = false;
+    storage.free();
+    packet.buffer = nullptr;
+    packet.size = 0;
+    packet.version = (CommsSignatureVersion) 0;
+    sentTimeMs = 0;
+    resendCount = 0;
+}
+
+QuorCommSerialPortOutput::QuorCommSerialPortOutput()
+    : juce::Thread ("QuorCommSerialPortOutput")
+{
+}
+
+QuorCommSerialPortOutput::~QuorCommSerialPortOutput()
+{
+    stop (5000);
+    outputStream.reset();
+    const juce::ScopedLock sl (outboundPacketEntry.lock);
+    outboundPacketEntry.clear();
+}
+
+void QuorCommSerialPortOutput::start()
+{
+    startThread();
+}
+
+void QuorCommSerialPortOutput::stop (int timeoutMs)
+{
+    stopThread (timeoutMs);
+}
+
+void QuorCommSerialPortOutput::reportConnectionError()
+{
+    if (connectionErrorCallback)
+        connectionErrorCallback();
+}
+
+void QuorCommSerialPortOutput::run()
+{
+    int idleCount = 0;
+    auto& entry = outboundPacketEntry;
+
+    while (! threadShouldExit())
+    {
+        if (outputStream == nullptr || ! outputStream->isPortUsable())
+        {
+            reportConnectionError();
+            return;
+        }
+
+        bool streamRefused = false;
+        bool waiting = false;
+        {
+            const juce::ScopedLock sl (entry.lock);
+
+            if (! entry.pending)
+            {
+                ++idleCount;
+            }
+            else
+            {
+                idleCount = 0;
+
+                if (entry.sentTimeMs == 0)
+                {
+                    entry.sentTimeMs = nowMs();
+
+                    if (! outputStream->write (entry.packet.buffer, entry.packet.size))
+                        streamRefused = true;
+                    else if (! entry.expectResponse)
+                        entry.clear();
+                }
+                else if (entry.responseReceived)
+                {
+                    entry.clear();
+                }
+                else if (nowMs() - entry.sentTimeMs < resendIntervalMs)
+                {
+                    waiting = true;
+                }
+                else if (entry.resendCount < maxResends)
+                {
+                    ++entry.resendCount;
+                    entry.sentTimeMs = 0;
+                }
+                else
+                {
+                    const auto sequenceNumber = entry.packet.buffer[2];
+
+                    if (packetTimeoutCallback)
+                        packetTimeoutCallback (sequenceNumber);
+
+                    entry.clear();
+                }
+            }
+        }
+
+        if (streamRefused)
+        {
+            reportConnectionError();
+            return;
+        }
+
+        if (idleCount >= 3)
+            juce::Thread::sleep (1);
+        else if (waiting)
+            juce::Thread::yield();
+    }
+}

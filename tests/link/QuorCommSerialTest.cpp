@@ -1,0 +1,351 @@
+#include "foundation/QuorLogger.h"
+#include "link/QuorCommSerial.h"
+#include "tests/support/DevicePeer.h"
+#include "tests/support/PumpUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    using mivutest::DevicePeer;
+    using Bytes = std::vector<juce::uint8>;
+    using Status = std::pair<int, int>;   // status, argument
+
+    // A serial link wired to a scripted device, recording what it reports.
+    // Like the engine, it reports every received answer back to the link.
+    struct LinkFixture : ::testing::Test
+    {
+        LinkFixture()
+        {
+            link.statusCallback = [this] (QuorCommStatus s, juce::uint16 argument)
+            {
+                const std::lock_guard<std::mutex> g (lock);
+                statuses.push_back ({ (int) s, (int) argument });
+            };
+
+            link.payloadCallback = [this] (const juce::uint8* data, juce::uint16 length, juce::uint8 seq)
+            {
+                {
+                    const std::lock_guard<std::mutex> g (lock);
+                    payloads.push_back ({ Bytes (data, data + length), seq });
+                }
+
+                if (answerFrames)
+                    link.setResponseReceived (seq);
+            };
+        }
+
+        std::vector<Status> getStatuses()
+        {
+            const std::lock_guard<std::mutex> g (lock);
+            return statuses;
+        }
+
+        bool hasStatus (int s)
+        {
+            for (auto& st : getStatuses())
+                if (st.first == s)
+                    return true;
+            return false;
+        }
+
+        void clearStatuses()
+        {
+            const std::lock_guard<std::mutex> g (lock);
+            statuses.clear();
+        }
+
+        size_t payloadCount()
+        {
+            const std::lock_guard<std::mutex> g (lock);
+            return payloads.size();
+        }
+
+        void openOnPeer()
+        {
+            link.portPath = peer.getPath();
+            link.open();
+            ASSERT_TRUE (mivutest::pumpUntil ([&] { return link.isOpen(); }, 3000));
+            clearStatuses();
+        }
+
+        void send (const Bytes& payload, juce::uint8 seq, bool expectResponse = true)
+        {
+            link.write (payload.data(), (juce::uint16) payload.size(), seq, expectResponse, version2);
+        }
+
+        static std::vector<int> sequenceNumbersOf (const std::vector<DevicePeer::Received>& frames)
+        {
+            std::vector<int> out;
+            for (auto& f : frames)
+                out.push_back (f.sequenceNumber);
+            return out;
+        }
+
+        DevicePeer peer;
+        QuorCommSerial link;
+        std::atomic<bool> answerFrames { true };
+
+        std::mutex lock;
+        std::vector<Status> statuses;
+        std::vector<std::pair<Bytes, int>> payloads;
+    };
+
+    const Bytes setSpeaker { 3, 3, 0, 12, 1 };
+    const Bytes setVibration { 3, 3, 0, 29, 0 };
+}
+
+TEST_F (LinkFixture, ReportsStatusesInOrder)
+{
+    struct Step { juce::String path; bool open; std::vector<Status> expected; };
+
+    const std::vector<Step> steps = {
+        // Close while closed changes nothing but still reports.
+        { {}, false, { { closeRequested, 0 }, { closing, 0 }, { closingSuccess, 0 } } },
+        { "/nonexistent/ttyACM7", true, { { openRequested, 0 }, { opening, 0 }, { openingFailed, 0 } } },
+        { peer.getPath(), true, { { openRequested, 0 }, { opening, 0 }, { openingSuccess, 0 } } },
+        { {}, false, { { closeRequested, 0 }, { closing, 0 }, { closingSuccess, 0 } } },
+    };
+
+    for (const auto& step : steps)
+    {
+        clearStatuses();
+
+        if (step.open)
+        {
+            link.portPath = step.path;
+            link.open();
+        }
+        else
+        {
+            link.close();
+        }
+
+        const int last = step.expected.back().first;
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return link.status.load() == last && link.requestedStatus.load() == 0; }, 3000));
+        EXPECT_EQ (getStatuses(), step.expected) << step.path;
+    }
+
+    EXPECT_FALSE (link.isOpen());
+}
+
+TEST_F (LinkFixture, RepeatedRequestsReportNothing)
+{
+    // Asked again while the link thread is still carrying out the request.
+    link.statusCallback = [this] (QuorCommStatus s, juce::uint16 a)
+    {
+        {
+            const std::lock_guard<std::mutex> g (lock);
+            statuses.push_back ({ (int) s, (int) a });
+        }
+
+        if (s == opening)
+            link.open();
+        else if (s == closing)
+            link.close();
+    };
+
+    link.portPath = peer.getPath();
+    link.open();
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return link.isOpen() && link.requestedStatus.load() == 0; }, 3000));
+    link.close();
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return hasStatus (closingSuccess) && link.requestedStatus.load() == 0; }, 3000));
+
+    EXPECT_EQ (getStatuses(), (std::vector<Status> { { openRequested, 0 }, { opening, 0 }, { openingSuccess, 0 },
+                                                     { closeRequested, 0 }, { closing, 0 }, { closingSuccess, 0 } }));
+}
+
+TEST_F (LinkFixture, CloseArrivingDuringAnOpenIsCarriedOutAfterIt)
+{
+    // The close comes in on the link thread itself while it is opening,
+    // as a connection error during opening would.
+    link.statusCallback = [this] (QuorCommStatus s, juce::uint16 a)
+    {
+        {
+            const std::lock_guard<std::mutex> g (lock);
+            statuses.push_back ({ (int) s, (int) a });
+        }
+
+        if (s == opening)
+            link.close();
+    };
+
+    link.portPath = peer.getPath();
+    link.open();
+
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return hasStatus (closingSuccess); }, 3000));
+    EXPECT_EQ (getStatuses(), (std::vector<Status> { { openRequested, 0 }, { opening, 0 }, { closeRequested, 0 },
+                                                     { openingSuccess, 0 }, { closing, 0 }, { closingSuccess, 0 } }));
+    EXPECT_FALSE (link.isOpen());
+    EXPECT_EQ (link.requestedStatus.load(), 0);
+}
+
+TEST_F (LinkFixture, AnsweredFrameFreesTheOutputAndDeliversTheReply)
+{
+    peer.setGetReply (1, 5, { 0x2A, 0x00 });
+
+    // Nothing goes out before the link is open.
+    send (setSpeaker, 1);
+    EXPECT_TRUE (link.isOutputAvailable());
+
+    openOnPeer();
+
+    const Bytes getBattery { 2, 1, 0, 5 };
+    send (getBattery, 9);
+    EXPECT_FALSE (link.isOutputAvailable());
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return payloadCount() == 1 && link.isOutputAvailable(); }, 2000));
+
+    EXPECT_EQ (payloads[0].first, (Bytes { 2, 1, 0, 5, 0x2A, 0x00 }));
+    EXPECT_EQ (payloads[0].second, 9);
+
+    const auto received = peer.getReceived();
+    ASSERT_EQ (received.size(), 1u);
+    EXPECT_EQ (received[0].payload, getBattery);
+    EXPECT_EQ (received[0].version, version2);
+}
+
+TEST_F (LinkFixture, UnansweredFrameIsWrittenFiveTimesThenTimesOut)
+{
+    peer.setScript ([] (const DevicePeer::Received&) { return DevicePeer::Reply::silence(); });
+    openOnPeer();
+
+    send (setSpeaker, 42);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return hasStatus (responseTimeout); }, 4000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return link.isOutputAvailable(); }, 500));
+
+    EXPECT_EQ (getStatuses(), (std::vector<Status> { { responseTimeout, 42 } }));
+    EXPECT_TRUE (link.isOpen());
+
+    // Proves nothing more of frame 42 is on its way: the next frame follows it.
+    send (setVibration, 43);
+    ASSERT_TRUE (peer.waitForReceived (6, 2000));
+
+    const auto frames = peer.getReceived();
+    EXPECT_EQ (sequenceNumbersOf (frames), (std::vector<int> { 42, 42, 42, 42, 42, 43 }));
+
+    for (size_t i = 1; i < 5; ++i)
+    {
+        const double gap = frames[i].timeMs - frames[i - 1].timeMs;
+        EXPECT_GE (gap, 295.0) << i;
+        EXPECT_LE (gap, 450.0) << i;
+    }
+}
+
+TEST_F (LinkFixture, AnswerBetweenResendsStopsThem)
+{
+    // Silent at first, answered on the second write.
+    peer.queueReplies ({ DevicePeer::Reply::silence(), DevicePeer::Reply::ack() });
+    openOnPeer();
+
+    send (setSpeaker, 7);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return payloadCount() == 1 && link.isOutputAvailable(); }, 2000));
+
+    send (setVibration, 8);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return payloadCount() == 2 && link.isOutputAvailable(); }, 2000));
+
+    EXPECT_EQ (sequenceNumbersOf (peer.getReceived()), (std::vector<int> { 7, 7, 8 }));
+    EXPECT_FALSE (hasStatus (responseTimeout));
+}
+
+TEST_F (LinkFixture, WrongSequenceNumberIsNotTakenAsTheAnswer)
+{
+    // The answer to 20 comes back as 21, then right.
+    peer.queueReplies ({ DevicePeer::Reply::ack().withSequenceOffset (1), DevicePeer::Reply::ack() });
+    openOnPeer();
+
+    send (setSpeaker, 20);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return payloadCount() == 2 && link.isOutputAvailable(); }, 2000));
+    EXPECT_EQ (sequenceNumbersOf (peer.getReceived()), (std::vector<int> { 20, 20 }));
+    EXPECT_FALSE (hasStatus (responseTimeout));
+}
+
+TEST_F (LinkFixture, SecondWriteWhilePendingIsDropped)
+{
+    peer.queueReplies ({ DevicePeer::Reply::ack().delayedBy (100) });
+    openOnPeer();
+
+    send (setSpeaker, 1);
+    send (setVibration, 2);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return payloadCount() == 1 && link.isOutputAvailable(); }, 2000));
+
+    send (setVibration, 3);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return payloadCount() == 2; }, 2000));
+
+    const auto frames = peer.getReceived();
+    EXPECT_EQ (sequenceNumbersOf (frames), (std::vector<int> { 1, 3 }));
+    EXPECT_EQ (frames[0].payload, setSpeaker);
+}
+
+TEST_F (LinkFixture, FrameWithoutExpectedResponseLeavesAtOnce)
+{
+    answerFrames = false;
+    peer.setScript ([] (const DevicePeer::Received&) { return DevicePeer::Reply::silence(); });
+    openOnPeer();
+
+    send (setSpeaker, 5, false);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return link.isOutputAvailable(); }, 200));
+    send (setVibration, 6, false);
+    ASSERT_TRUE (peer.waitForReceived (2, 2000));
+
+    EXPECT_EQ (sequenceNumbersOf (peer.getReceived()), (std::vector<int> { 5, 6 }));
+    EXPECT_FALSE (hasStatus (responseTimeout));
+}
+
+TEST_F (LinkFixture, MismatchedAnswersAreLoggedAndLeaveTheFrameInFlight)
+{
+    struct CapturingLogger : juce::Logger
+    {
+        void logMessage (const juce::String& m) override { const std::lock_guard<std::mutex> g (l); lines.add (m); }
+        juce::String all() { const std::lock_guard<std::mutex> g (l); return lines.joinIntoString ("\n"); }
+        std::mutex l;
+        juce::StringArray lines;
+    } logger;
+    juce::Logger::setCurrentLogger (&logger);
+
+    answerFrames = false;
+    peer.setScript ([] (const DevicePeer::Received&) { return DevicePeer::Reply::silence(); });
+    openOnPeer();
+
+    link.setResponseReceived (3);
+    send (setSpeaker, 4);
+    link.setResponseReceived (5);
+    EXPECT_FALSE (link.isOutputAvailable());
+    link.setResponseReceived (4);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return link.isOutputAvailable(); }, 1000));
+
+    QuorLogger::flushProcessLog();
+    juce::Logger::setCurrentLogger (nullptr);
+
+    const auto log = logger.all();
+    EXPECT_TRUE (log.contains ("ERROR - setResponseReceived for sequnce number:3, but the outboundPacketEntry has alreay been reset")) << log;
+    EXPECT_TRUE (log.contains ("ERROR - setResponseReceived sequence numbers don't match: expected: 4 , received:5")) << log;
+}
+
+TEST_F (LinkFixture, UnpluggingClosesOnceAndReplugOpensAgain)
+{
+    openOnPeer();
+    send (setSpeaker, 1);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return payloadCount() == 1; }, 2000));
+
+    peer.unplug();
+    // A frame in flight when the wire goes: the output side fails too.
+    send (setVibration, 2);
+
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return hasStatus (closingSuccess); }, 3000));
+    EXPECT_EQ (getStatuses(), (std::vector<Status> { { closeRequested, 0 }, { closing, 0 }, { closingSuccess, 0 } }));
+    EXPECT_FALSE (link.isOpen());
+    EXPECT_TRUE (link.isOutputAvailable());
+
+    clearStatuses();
+    link.portPath = peer.replug();
+    link.open();
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return link.isOpen(); }, 3000));
+    EXPECT_EQ (getStatuses(), (std::vector<Status> { { openRequested, 0 }, { opening, 0 }, { openingSuccess, 0 } }));
+
+    send (setVibration, 3);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return payloadCount() == 2; }, 2000));
+}

@@ -1,0 +1,435 @@
+#include "tests/support/DevicePeer.h"
+
+#include "link/QuorComm.h"
+#include "link/QuorCommPacket.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace mivutest
+{
+    int DevicePeer::Received::type() const  { return payload.size() >= 1 ? payload[0] : -1; }
+    int DevicePeer::Received::group() const { return payload.size() >= 2 ? payload[1] : -1; }
+    int DevicePeer::Received::id() const    { return payload.size() >= 4 ? (payload[2] << 8) | payload[3] : -1; }
+
+    DevicePeer::Reply DevicePeer::Reply::ack (juce::uint16 errorCode)
+    {
+        return payloadOf ({ 1, (juce::uint8) (errorCode >> 8), (juce::uint8) (errorCode & 0xFF) });
+    }
+
+    DevicePeer::Reply DevicePeer::Reply::getReply (juce::uint8 group, juce::uint16 id, const Bytes& data)
+    {
+        Bytes p { 2, group, (juce::uint8) (id >> 8), (juce::uint8) (id & 0xFF) };
+        p.insert (p.end(), data.begin(), data.end());
+        return payloadOf (p);
+    }
+
+    DevicePeer::Reply DevicePeer::Reply::payloadOf (const Bytes& payload)
+    {
+        Reply r;
+        r.payload = payload;
+        return r;
+    }
+
+    DevicePeer::Reply DevicePeer::Reply::silence()
+    {
+        Reply r;
+        r.silent = true;
+        return r;
+    }
+
+    DevicePeer::Reply DevicePeer::Reply::delayedBy (int ms) const       { auto r = *this; r.delayMs = ms; return r; }
+    DevicePeer::Reply DevicePeer::Reply::withSequenceOffset (int o) const { auto r = *this; r.sequenceOffset = o; return r; }
+    DevicePeer::Reply DevicePeer::Reply::withCorruptCrc() const         { auto r = *this; r.corruptCrc = true; return r; }
+    DevicePeer::Reply DevicePeer::Reply::withVersion (CommsSignatureVersion v) const { auto r = *this; r.version = v; return r; }
+
+    //==========================================================================
+    // The project's parser with no transport of its own.
+    class PeerParser : public QuorComm
+    {
+    public:
+        void open() override {}
+        bool isOpen() override { return true; }
+        void close() override {}
+        bool isOutputAvailable() override { return true; }
+        void setResponseReceived (juce::uint8) override {}
+        void write (const juce::uint8*, juce::uint16, juce::uint8, bool, CommsSignatureVersion) override {}
+
+        // The version of the frame being delivered, valid inside payloadCallback.
+        CommsSignatureVersion currentVersion() const { return parseVersion == 2 ? version2 : version1; }
+    };
+
+    static DevicePeer::Bytes buildFrame (const DevicePeer::Bytes& payload, juce::uint8 seq, CommsSignatureVersion version)
+    {
+        DevicePeer::Bytes frame ((size_t) QuorCommPacket::frameSize ((int) payload.size()));
+        QuorCommPacket packet;
+        packet.buffer = frame.data();
+        packet.size = (juce::uint16) frame.size();
+        packet.version = version;
+        packet.prepare (seq, payload.data(), (juce::uint16) payload.size());
+        return frame;
+    }
+
+    //==========================================================================
+    class DevicePeer::Impl : private juce::Thread
+    {
+    public:
+        Impl() : juce::Thread ("DevicePeer")
+        {
+            folder = juce::File::createTempFile ("mivu-peer");
+            folder.createDirectory();
+
+            parser.payloadCallback = [this] (const juce::uint8* data, juce::uint16 length, juce::uint8 seq)
+            {
+                onFrame (data, length, seq);
+            };
+
+            plug();
+            startThread();
+        }
+
+        ~Impl() override
+        {
+            stopThread (2000);
+            unplug();
+            folder.deleteRecursively();
+        }
+
+        juce::String getPath() const
+        {
+            const std::lock_guard<std::mutex> g (stateLock);
+            return path;
+        }
+
+        bool isPlugged() const
+        {
+            const std::lock_guard<std::recursive_mutex> g (ioLock);
+            return master != -1;
+        }
+
+        void plug()
+        {
+            const std::lock_guard<std::recursive_mutex> io (ioLock);
+
+            if (master != -1)
+                return;
+
+            struct termios raw {};
+            cfmakeraw (&raw);
+            raw.c_cflag |= CREAD | CLOCAL;
+
+            int slave = -1;
+            char name[128] = {};
+
+            if (openpty (&master, &slave, name, &raw, nullptr) != 0)
+            {
+                ADD_FAILURE_AT (__FILE__, __LINE__);
+                master = -1;
+                return;
+            }
+
+            fcntl (master, F_SETFD, FD_CLOEXEC);
+
+            // The peer does not keep the slave open: the link must be the one
+            // holding it, as with a real port.
+            ::close (slave);
+
+            const auto link = folder.getChildFile ("ttyACM-peer" + juce::String (++plugCount));
+            juce::File (name).createSymbolicLink (link, true);
+
+            parser.resetParser();
+            const std::lock_guard<std::mutex> g (stateLock);
+            path = link.getFullPathName();
+            delayed.clear();
+        }
+
+        void unplug()
+        {
+            const std::lock_guard<std::recursive_mutex> io (ioLock);
+
+            if (master == -1)
+                return;
+
+            ::close (master);
+            master = -1;
+
+            const std::lock_guard<std::mutex> g (stateLock);
+            juce::File (path).deleteFile();
+            path.clear();
+            delayed.clear();
+        }
+
+        void writeBytes (const Bytes& bytes)
+        {
+            const std::lock_guard<std::recursive_mutex> io (ioLock);
+            writeLocked (bytes);
+        }
+
+        // Script and log state.
+        mutable std::mutex stateLock;
+        mutable std::condition_variable receivedChanged;
+        std::map<std::pair<int, int>, Bytes> getReplies;
+        Reply unknownGetReply = Reply::ack (1);
+        Script script;
+        std::deque<Reply> queued;
+        std::vector<Received> received;
+
+    private:
+        struct DelayedFrame { double dueMs; Bytes bytes; };
+
+        void writeLocked (const Bytes& bytes)
+        {
+            size_t done = 0;
+
+            while (master != -1 && done < bytes.size())
+            {
+                const auto n = ::write (master, bytes.data() + done, bytes.size() - done);
+
+                if (n > 0)
+                    done += (size_t) n;
+                else if (n < 0 && errno == EINTR)
+                    continue;
+                else
+                    break;   // nobody holds the slave: the bytes are lost, as on a wire
+            }
+        }
+
+        void onFrame (const juce::uint8* data, juce::uint16 length, juce::uint8 seq)
+        {
+            Received r;
+            r.timeMs = juce::Time::getMillisecondCounterHiRes();
+            r.payload.assign (data, data + length);
+            r.sequenceNumber = seq;
+            r.version = parser.currentVersion();
+
+            std::optional<Reply> reply;
+            Script scriptCopy;
+            {
+                const std::lock_guard<std::mutex> g (stateLock);
+                received.push_back (r);
+
+                if (! queued.empty())
+                {
+                    reply = queued.front();
+                    queued.pop_front();
+                }
+
+                scriptCopy = script;
+            }
+
+            receivedChanged.notify_all();
+
+            if (! reply && scriptCopy)
+                reply = scriptCopy (r);
+
+            if (! reply)
+                reply = defaultReply (r);
+
+            if (reply->silent)
+                return;
+
+            auto frame = buildFrame (reply->payload, (juce::uint8) (seq + reply->sequenceOffset),
+                                     reply->version.value_or (r.version));
+
+            if (reply->corruptCrc)
+                frame.back() ^= 0x5A;
+
+            if (reply->delayMs > 0)
+            {
+                const std::lock_guard<std::mutex> g (stateLock);
+                delayed.push_back ({ r.timeMs + reply->delayMs, std::move (frame) });
+            }
+            else
+            {
+                writeLocked (frame);
+            }
+        }
+
+        Reply defaultReply (const Received& r)
+        {
+            if (r.type() == 3)
+                return Reply::ack (0);
+
+            if (r.type() == 2)
+            {
+                const std::lock_guard<std::mutex> g (stateLock);
+                auto it = getReplies.find ({ r.group(), r.id() });
+
+                if (it != getReplies.end())
+                    return Reply::getReply ((juce::uint8) r.group(), (juce::uint16) r.id(), it->second);
+
+                return unknownGetReply;
+            }
+
+            return Reply::silence();
+        }
+
+        // Writes the delayed frames that are due; returns ms to the next one.
+        int flushDelayed()
+        {
+            std::vector<Bytes> due;
+            int wait = 5;
+            {
+                const std::lock_guard<std::mutex> g (stateLock);
+                const auto now = juce::Time::getMillisecondCounterHiRes();
+
+                for (auto it = delayed.begin(); it != delayed.end();)
+                {
+                    if (it->dueMs <= now)
+                    {
+                        due.push_back (std::move (it->bytes));
+                        it = delayed.erase (it);
+                    }
+                    else
+                    {
+                        wait = juce::jmin (wait, (int) std::ceil (it->dueMs - now));
+                        ++it;
+                    }
+                }
+            }
+
+            for (auto& bytes : due)
+                writeLocked (bytes);
+
+            return wait;
+        }
+
+        void run() override
+        {
+            juce::uint8 block[4096];
+
+            while (! threadShouldExit())
+            {
+                bool idle = false;
+                {
+                    const std::lock_guard<std::recursive_mutex> io (ioLock);
+
+                    if (master == -1)
+                    {
+                        idle = true;
+                    }
+                    else
+                    {
+                        const int wait = flushDelayed();
+                        pollfd pfd { master, POLLIN, 0 };
+                        const int ready = ::poll (&pfd, 1, wait);
+
+                        if (ready > 0 && (pfd.revents & POLLIN) != 0)
+                        {
+                            const auto n = ::read (master, block, sizeof (block));
+
+                            if (n > 0)
+                                parser.parse (block, (juce::uint16) n);
+                        }
+                        else if (ready > 0)
+                        {
+                            // No slave open (the link has not opened the port
+                            // or has closed it): the master reports a hang-up.
+                            idle = true;
+                        }
+                    }
+                }
+
+                if (idle)
+                    juce::Thread::sleep (2);
+            }
+        }
+
+        // Guards master and the parser; recursive so that a script may send.
+        mutable std::recursive_mutex ioLock;
+        int master = -1;
+        PeerParser parser;
+        juce::File folder;
+        juce::String path;
+        int plugCount = 0;
+        std::vector<DelayedFrame> delayed;
+    };
+
+    //==========================================================================
+    DevicePeer::DevicePeer() : impl (std::make_unique<Impl>()) {}
+    DevicePeer::~DevicePeer() = default;
+
+    juce::String DevicePeer::getPath() const { return impl->getPath(); }
+
+    void DevicePeer::setGetReply (juce::uint8 group, juce::uint16 id, const Bytes& data)
+    {
+        const std::lock_guard<std::mutex> g (impl->stateLock);
+        impl->getReplies[{ group, id }] = data;
+    }
+
+    void DevicePeer::removeGetReply (juce::uint8 group, juce::uint16 id)
+    {
+        const std::lock_guard<std::mutex> g (impl->stateLock);
+        impl->getReplies.erase ({ group, id });
+    }
+
+    void DevicePeer::setUnknownGetReply (const Reply& reply)
+    {
+        const std::lock_guard<std::mutex> g (impl->stateLock);
+        impl->unknownGetReply = reply;
+    }
+
+    void DevicePeer::setScript (Script script)
+    {
+        const std::lock_guard<std::mutex> g (impl->stateLock);
+        impl->script = std::move (script);
+    }
+
+    void DevicePeer::queueReplies (const std::vector<Reply>& replies)
+    {
+        const std::lock_guard<std::mutex> g (impl->stateLock);
+        impl->queued.insert (impl->queued.end(), replies.begin(), replies.end());
+    }
+
+    std::vector<DevicePeer::Received> DevicePeer::getReceived() const
+    {
+        const std::lock_guard<std::mutex> g (impl->stateLock);
+        return impl->received;
+    }
+
+    size_t DevicePeer::getReceivedCount() const
+    {
+        const std::lock_guard<std::mutex> g (impl->stateLock);
+        return impl->received.size();
+    }
+
+    void DevicePeer::clearReceived()
+    {
+        const std::lock_guard<std::mutex> g (impl->stateLock);
+        impl->received.clear();
+    }
+
+    bool DevicePeer::waitForReceived (size_t count, int timeoutMs) const
+    {
+        std::unique_lock<std::mutex> g (impl->stateLock);
+        return impl->receivedChanged.wait_for (g, std::chrono::milliseconds (timeoutMs),
+                                               [&] { return impl->received.size() >= count; });
+    }
+
+    void DevicePeer::sendPayload (const Bytes& payload, juce::uint8 sequenceNumber, CommsSignatureVersion version)
+    {
+        impl->writeBytes (buildFrame (payload, sequenceNumber, version));
+    }
+
+    void DevicePeer::sendRaw (const Bytes& bytes) { impl->writeBytes (bytes); }
+
+    void DevicePeer::unplug() { impl->unplug(); }
+
+    juce::String DevicePeer::replug()
+    {
+        impl->plug();
+        return impl->getPath();
+    }
+
+    bool DevicePeer::isPlugged() const { return impl->isPlugged(); }
+}

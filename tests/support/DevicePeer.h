@@ -1,0 +1,118 @@
+#pragma once
+
+#include "link/CommsSignatureVersion.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace mivutest
+{
+    // A scripted device on the master side of a pseudo-terminal pair. The link
+    // under test opens getPath() (the slave side) as if it were the device's
+    // serial port. On a thread of its own the peer parses every frame it
+    // receives with the project's own parser, logs the payload with a time
+    // stamp and answers it:
+    //
+    //  1. with the next reply queued by queueReplies(), if there is one;
+    //  2. else with what the script (setScript) returns, if it returns one;
+    //  3. else by default: a set (type 3) gets an acknowledgement with error
+    //     code 0; a get (type 2) gets the reply stored with setGetReply for its
+    //     (group, id), or else the unknown-get reply (an acknowledgement with
+    //     error code 1 unless setUnknownGetReply says otherwise); any other
+    //     payload gets no answer.
+    //
+    // A reply answers with the received frame's sequence number and signature
+    // version unless it says otherwise. Faults: Reply::silence(), delayedBy(),
+    // withSequenceOffset() (a wrong sequence number), withCorruptCrc(), and
+    // sendRaw() for bytes that are not a frame at all.
+    //
+    // unplug() closes the master side, which hangs up the link's port the way
+    // a pulled USB cable does; replug() opens a fresh pair. getPath() is a
+    // symbolic link in a private temp folder whose name changes with every
+    // plug, so a path from before an unplug never reaches the new device.
+    //
+    // Every method may be called from any thread. A script runs on the peer's
+    // thread and may call sendPayload() or sendRaw(), which go out before its
+    // reply.
+    class DevicePeer
+    {
+    public:
+        using Bytes = std::vector<juce::uint8>;
+
+        struct Received
+        {
+            double timeMs = 0;          // juce::Time::getMillisecondCounterHiRes() on arrival
+            Bytes payload;
+            juce::uint8 sequenceNumber = 0;
+            CommsSignatureVersion version = version1;
+
+            // Command fields; -1 when the payload is too short to hold them.
+            int type() const;
+            int group() const;
+            int id() const;
+        };
+
+        struct Reply
+        {
+            static Reply ack (juce::uint16 errorCode = 0);
+            static Reply getReply (juce::uint8 group, juce::uint16 id, const Bytes& data);
+            static Reply payloadOf (const Bytes& payload);
+            static Reply silence();
+
+            Reply delayedBy (int milliseconds) const;
+            Reply withSequenceOffset (int offset) const;
+            Reply withCorruptCrc() const;
+            Reply withVersion (CommsSignatureVersion version) const;
+
+            Bytes payload;
+            bool silent = false;
+            int delayMs = 0;
+            int sequenceOffset = 0;
+            bool corruptCrc = false;
+            std::optional<CommsSignatureVersion> version;
+        };
+
+        // Return nothing to fall back on the default replies.
+        using Script = std::function<std::optional<Reply> (const Received&)>;
+
+        DevicePeer();
+        ~DevicePeer();
+
+        // The device path to open; empty while unplugged.
+        juce::String getPath() const;
+
+        void setGetReply (juce::uint8 group, juce::uint16 id, const Bytes& data);
+        void removeGetReply (juce::uint8 group, juce::uint16 id);
+        void setUnknownGetReply (const Reply& reply);
+        void setScript (Script script);
+        // Replies used in order for the next frames, before the script.
+        void queueReplies (const std::vector<Reply>& replies);
+
+        std::vector<Received> getReceived() const;
+        size_t getReceivedCount() const;
+        void clearReceived();
+        // Blocks the calling thread (not the message loop) until at least
+        // count payloads have arrived or the time passes.
+        bool waitForReceived (size_t count, int timeoutMs) const;
+
+        // An unsolicited frame, or any bytes at all.
+        void sendPayload (const Bytes& payload, juce::uint8 sequenceNumber, CommsSignatureVersion version = version2);
+        void sendRaw (const Bytes& bytes);
+
+        // Closes the master side: the link's port hangs up.
+        void unplug();
+        // A fresh pair at a new path; returns it.
+        juce::String replug();
+        bool isPlugged() const;
+
+    private:
+        class Impl;
+        std::unique_ptr<Impl> impl;
+    };
+}
