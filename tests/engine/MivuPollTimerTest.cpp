@@ -68,7 +68,6 @@ TEST_F (MivuPollTimer, TicksPollOnlyWhileConnectedAndEnabled)
 TEST_F (MivuPollTimer, FailedPollIsAskedAgainAtALaterTick)
 {
     startConnected();
-    engine->pollingEnabled = true;
 
     // The device refuses every tempo poll and answers everything else.
     std::atomic<int> tempoPolls { 0 };
@@ -84,5 +83,7 @@ TEST_F (MivuPollTimer, FailedPollIsAskedAgainAtALaterTick)
             serial->inject ({ 2, w.payload[1], w.payload[2], w.payload[3], 0, 0, 0, 0 }, w.sequenceNumber);
     };
 
+    engine->pollingEnabled = true;
     EXPECT_TRUE (mivutest::pumpUntil ([&] { return tempoPolls >= 3; }, 5000));
+    engine.reset();   // the device script refers to this test's counter
 }
