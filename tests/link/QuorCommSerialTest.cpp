@@ -349,3 +349,65 @@ TEST_F (LinkFixture, UnpluggingClosesOnceAndReplugOpensAgain)
     send (setVibration, 3);
     ASSERT_TRUE (mivutest::pumpUntil ([&] { return payloadCount() == 2; }, 2000));
 }
+
+TEST_F (LinkFixture, PeerRepliesReachTheLinkAsScripted)
+{
+    using Reply = DevicePeer::Reply;
+
+    struct Case
+    {
+        const char* name;
+        Bytes sent;
+        std::vector<Reply> replies;
+        Bytes expectedDelivered;
+        size_t expectedWrites;
+    };
+
+    const Bytes getUnknown { 2, 1, 0, 99 };
+    const Bytes getVolume { 2, 3, 0, 1 };
+    peer.setGetReply (3, 1, { 0x40 });
+
+    const std::vector<Case> cases = {
+        { "default ack of a set", setSpeaker, {}, { 1, 0, 0 }, 1 },
+        { "error code", setSpeaker, { Reply::ack (0x0102) }, { 1, 1, 2 }, 1 },
+        { "stored get reply", getVolume, {}, { 2, 3, 0, 1, 0x40 }, 1 },
+        { "unknown get", getUnknown, {}, { 1, 0, 1 }, 1 },
+        { "corrupt CRC is dropped, the resend is answered", setSpeaker, { Reply::ack().withCorruptCrc(), Reply::ack() }, { 1, 0, 0 }, 2 },
+        { "delayed ack", setSpeaker, { Reply::ack().delayedBy (120) }, { 1, 0, 0 }, 1 },
+        { "version 1 answer to a version 2 frame", setSpeaker, { Reply::ack().withVersion (version1) }, { 1, 0, 0 }, 1 },
+    };
+
+    openOnPeer();
+    juce::uint8 seq = 30;
+
+    for (const auto& c : cases)
+    {
+        peer.clearReceived();
+        {
+            const std::lock_guard<std::mutex> g (lock);
+            payloads.clear();
+        }
+
+        peer.queueReplies (c.replies);
+        send (c.sent, ++seq);
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return payloadCount() == 1 && link.isOutputAvailable(); }, 2000)) << c.name;
+
+        EXPECT_EQ (payloads[0].first, c.expectedDelivered) << c.name;
+        EXPECT_EQ (payloads[0].second, seq) << c.name;
+        EXPECT_EQ (peer.getReceivedCount(), c.expectedWrites) << c.name;
+    }
+
+    // Garbage on the wire before an answer does not hide it.
+    peer.setScript ([this] (const DevicePeer::Received&)
+    {
+        peer.sendRaw ({ 0x00, 0x2D, 0x00, 0x82, 0x7F });
+        return std::optional<DevicePeer::Reply> (DevicePeer::Reply::ack (7));
+    });
+    {
+        const std::lock_guard<std::mutex> g (lock);
+        payloads.clear();
+    }
+    send (setSpeaker, ++seq);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return payloadCount() == 1; }, 2000));
+    EXPECT_EQ (payloads[0].first, (Bytes { 1, 0, 7 }));
+}
