@@ -7,7 +7,8 @@
 
 // Link and firmware-update state that the device never sees ("MivuRuntime",
 // under the run-time root, never saved). Every component builds its own
-// wrapper over the one tree.
+// wrapper over the one tree. The tree is written on the message thread only:
+// from other threads use the posting setters below.
 class MivuRuntimeProperties : public ValueTreeWrapper
 {
 public:
