@@ -3,9 +3,9 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
-#include <atomic>
 #include <list>
 #include <set>
 #include <unordered_map>

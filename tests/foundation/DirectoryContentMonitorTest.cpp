@@ -581,3 +581,74 @@ TEST_F (DirectoryContentMonitorTest, FolderListingHoldsFilesAndLinksToFilesOnly)
     EXPECT_EQ (names, (juce::StringArray { ".hidden.entry", "link.entry", "plain.entry" }));
     EXPECT_TRUE (FolderFileLister::listFileNames (base.getChildFile ("missing")).isEmpty());
 }
+
+TEST_F (DirectoryContentMonitorTest, LibraryEditsWhileTheThreadRunsEndAsTheLibraryLastAskedAndNeverLookLikeOutsideChanges)
+{
+    struct Entry { juce::ValueTree tree; juce::String name; bool deleted = false; };
+    std::vector<Entry> entries;
+    juce::Random random (77);
+
+    {
+        TestMonitor monitor;
+        ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+        monitor.start();
+
+        int renames = 0;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        while (juce::Time::getMillisecondCounterHiRes() - start < 2500.0)
+        {
+            const auto pick = random.nextInt (10);
+
+            if (entries.size() < 5 || pick == 0)
+            {
+                const auto name = "Song " + juce::String ((int) entries.size());
+                auto tree = makeEntry (name, 0);
+                ASSERT_TRUE (monitor.createVT (0, tree, name + ".entry"));
+                entries.push_back ({ tree, name });
+            }
+            else
+            {
+                auto& entry = entries[(size_t) random.nextInt ((int) entries.size())];
+
+                if (! entry.deleted)
+                {
+                    entry.tree.setProperty (valueId, random.nextInt (1000), nullptr);
+
+                    if (pick == 1)
+                    {
+                        entry.deleted = true;
+                        monitor.queueDeleteFile (0, entry.tree);
+                    }
+                    else if (pick < 5)
+                    {
+                        entry.name = "Renamed " + juce::String (renames++);
+                        entry.tree.setProperty (nameId, entry.name, nullptr);
+                        ASSERT_TRUE (monitor.saveVT (0, entry.tree, entry.name + ".entry"));
+                    }
+                    else
+                    {
+                        ASSERT_TRUE (monitor.saveVT (0, entry.tree, ""));
+                    }
+                }
+            }
+
+            mivutest::pumpFor (random.nextInt (15));
+        }
+
+        EXPECT_TRUE (monitor.added().isEmpty()) << monitor.added().joinIntoString (", ");
+        EXPECT_TRUE (monitor.removed().isEmpty()) << monitor.removed().joinIntoString (", ");
+    }
+
+    juce::StringArray expected;
+    for (auto& entry : entries)
+    {
+        if (entry.deleted)
+            continue;
+
+        expected.add (entry.name + ".entry");
+        EXPECT_EQ (fileValue (entry.name + ".entry"), (int) entry.tree[valueId]) << entry.name;
+    }
+    expected.sort (false);
+    EXPECT_EQ (filesInFolder(), expected);
+}
