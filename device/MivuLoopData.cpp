@@ -30,12 +30,12 @@ juce::String MivuLoopData::crcToText (juce::uint32 crc)
     return juce::String::toHexString ((juce::int64) crc);
 }
 
-void MivuLoopData::setEventData (const juce::String& base64Text)
+void MivuLoopData::setEventData (const juce::String& base64Text, bool)
 {
     setValue<juce::String> (base64Text, EventDataPropertyId, false);
 }
 
-void MivuLoopData::setEventDataCrc (juce::uint32 crc)
+void MivuLoopData::setEventDataCrc (juce::uint32 crc, bool)
 {
     setValue<juce::String> (crcToText (crc), EventDataCrcPropertyId, false);
 }

@@ -25,8 +25,9 @@ public:
     // A new detached tree holding the defaults.
     static juce::ValueTree create();
 
-    void setEventData (const juce::String& base64Text);
-    void setEventDataCrc (juce::uint32 crc);
+    // Own callbacks left out. The trailing flag some callers pass has no effect.
+    void setEventData (const juce::String& base64Text, bool unusedFlag = false);
+    void setEventDataCrc (juce::uint32 crc, bool unusedFlag = false);
 
     // Every hex digit of the stored text counts, other characters are
     // skipped; only the last eight digits survive. Missing or digitless: 0.

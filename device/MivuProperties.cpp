@@ -235,7 +235,7 @@ void MivuProperties::setHardwareSerialNumber (const juce::String& serialNumber)
     setValue<juce::String> (serialNumber, HardwareSerialNumberId, false);
 }
 
-void MivuProperties::setSongName (const juce::String& name)
+void MivuProperties::setSongName (const juce::String& name, bool)
 {
     setValue<juce::String> (name, SongNamePropertyId, false);
 }
@@ -324,7 +324,7 @@ juce::ValueTree getLoopData (MivuMode::ModeId mode, juce::ValueTree tree)
     });
 }
 
-void MivuProperties::setTuning (MivuMode::ModeId mode, juce::String tuning)
+void MivuProperties::setTuning (MivuMode::ModeId mode, juce::String tuning, bool)
 {
     if (auto child = findModeChild (ModeTuningId, TuningModePropertyId, mode); child.isValid())
         setOtherValue<juce::String> (tuning, child, TuningPropertyId, false);
@@ -359,7 +359,7 @@ void MivuProperties::setEventCurveAssignments (MivuMode::ModeId mode, juce::Stri
         setOtherValue<juce::String> (data, child, EventCurveAssignmentsDataPropertyId, false);
 }
 
-void MivuProperties::setQuantize (MivuMode::ModeId mode, MivuQuantize::ml_quantizer_mode quantize)
+void MivuProperties::setQuantize (MivuMode::ModeId mode, MivuQuantize::ml_quantizer_mode quantize, bool)
 {
     if (auto child = findModeChild (ModeSettingsId, ModeSettingsModePropertyId, mode); child.isValid())
         child.setProperty (ModeSettingsQuantizePropertyId, (int) quantize, nullptr);
@@ -398,12 +398,12 @@ void MivuProperties::replaceListChildren (const juce::Identifier& listType, cons
         toggleValue (*(listType == ModifiersId ? modifierTriggers : seekerTriggers)[mode], false);
 }
 
-void MivuProperties::setModifiers (MivuMode::ModeId mode, std::vector<juce::String> data)
+void MivuProperties::setModifiers (MivuMode::ModeId mode, std::vector<juce::String> data, bool)
 {
     replaceListChildren (ModifiersId, ModifiersModePropertyId, ModifierChildId, ModifierChildDataPropertyId, mode, data);
 }
 
-void MivuProperties::setSeekers (MivuMode::ModeId mode, std::vector<juce::String> data)
+void MivuProperties::setSeekers (MivuMode::ModeId mode, std::vector<juce::String> data, bool)
 {
     replaceListChildren (SeekersId, SeekersModePropertyId, SeekerChildId, SeekerChildDataPropertyId, mode, data);
 }

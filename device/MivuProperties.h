@@ -160,7 +160,8 @@ public:
     // Root text setters: own callbacks left out, unchanged values tell nobody.
     void setFirmwareVersion (const juce::String& version);
     void setHardwareSerialNumber (const juce::String& serialNumber);
-    void setSongName (const juce::String& name);
+    // Some callers pass a trailing flag to the setters below; it has no effect.
+    void setSongName (const juce::String& name, bool unusedFlag = false);
     void setPresetCrcs (const std::vector<juce::uint32>& checksums);
     std::vector<juce::uint32> getPresetCrcs() const;
 
@@ -171,7 +172,7 @@ public:
 
     // Per-mode children, found by mode name; a mode without its child
     // changes nothing and reads empty.
-    void setTuning (MivuMode::ModeId mode, juce::String tuning);
+    void setTuning (MivuMode::ModeId mode, juce::String tuning, bool unusedFlag = false);
     void setPresetName (MivuMode::ModeId mode, juce::String name);
     juce::String getPresetName (MivuMode::ModeId mode) const;
     void setBezierCurves (MivuMode::ModeId mode, juce::String data);
@@ -179,11 +180,11 @@ public:
     void setEventCurveAssignments (MivuMode::ModeId mode, juce::String data);
     // Written straight on the child: a change reaches every listener, this
     // wrapper included; an unchanged value tells nobody.
-    void setQuantize (MivuMode::ModeId mode, MivuQuantize::ml_quantizer_mode quantize);
+    void setQuantize (MivuMode::ModeId mode, MivuQuantize::ml_quantizer_mode quantize, bool unusedFlag = false);
     void setVolume (MivuMode::ModeId mode, juce::uint8 volume);
     // Replace the mode's list, then flip its trigger so listeners see it whole.
-    void setModifiers (MivuMode::ModeId mode, std::vector<juce::String> data);
-    void setSeekers (MivuMode::ModeId mode, std::vector<juce::String> data);
+    void setModifiers (MivuMode::ModeId mode, std::vector<juce::String> data, bool unusedFlag = false);
+    void setSeekers (MivuMode::ModeId mode, std::vector<juce::String> data, bool unusedFlag = false);
     std::vector<juce::String> getRawModifierList (MivuMode::ModeId mode) const;
     std::vector<juce::String> getRawSeekerList (MivuMode::ModeId mode) const;
 

@@ -20,7 +20,7 @@ void MivuRuntimeProperties::initValueTree()
     setValue<juce::String> ({}, OnConnectedDeviceSongNameReceivedId, false);
 }
 
-void MivuRuntimeProperties::setFirmwareUploadStatus (juce::String status)
+void MivuRuntimeProperties::setFirmwareUploadStatus (juce::String status, bool)
 {
     // Always posted, also from the message thread, so status writes keep
     // their order with the deliveries they cause.

@@ -44,8 +44,9 @@ public:
     ~MivuRuntimeProperties() override;
 
     // Callable from any thread: the write is posted to the message thread
-    // and lands there, leaving this wrapper's own callbacks out.
-    void setFirmwareUploadStatus (juce::String status);
+    // and lands there, leaving this wrapper's own callbacks out. The trailing
+    // flag some callers pass has no effect.
+    void setFirmwareUploadStatus (juce::String status, bool unusedFlag = false);
 
     // Callable from any thread, like the status: "firmwareUploadRunning"
     // (announced even when unchanged while running) and the upload-log
