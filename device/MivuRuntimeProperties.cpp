@@ -44,6 +44,15 @@ void MivuRuntimeProperties::setFirmwareUploadRunning (bool running)
     });
 }
 
+void MivuRuntimeProperties::setFirmwareUpdateInfoDownloaded (bool downloaded)
+{
+    ValueTreeHelpers::callOnMessageThread ([this, token = aliveFlag.getToken(), downloaded]
+    {
+        if (WrapperAliveFlag::isAlive (token))
+            setValue<bool> (downloaded, FirmwareUpdateInfoDownloadedId, false);
+    });
+}
+
 void MivuRuntimeProperties::toggleFirmwareUploadLog()
 {
     ValueTreeHelpers::callOnMessageThread ([this, token = aliveFlag.getToken()]

@@ -49,9 +49,11 @@ public:
     void setFirmwareUploadStatus (juce::String status, bool unusedFlag = false);
 
     // Callable from any thread, like the status: "firmwareUploadRunning"
-    // (announced even when unchanged while running) and the upload-log
-    // trigger are written on the message thread, so their callbacks run there.
+    // (announced even when unchanged while running), the update-info flag and
+    // the upload-log trigger are written on the message thread, so their
+    // callbacks run there.
     void setFirmwareUploadRunning (bool running);
+    void setFirmwareUpdateInfoDownloaded (bool downloaded);
     void toggleFirmwareUploadLog();
 
     // Written at once on the caller's thread, own callbacks left out.

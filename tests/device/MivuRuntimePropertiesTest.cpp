@@ -185,6 +185,11 @@ TEST_F (MivuRuntimeTree, WorkerWritesLandOnTheMessageThread)
         allOnMessageThread = allOnMessageThread && onMessageThread();
         log.push_back (running ? "running" : "stopped");
     };
+    engine.onFirmwareUpdateInfoDownloadedChange = [&] (bool downloaded)
+    {
+        allOnMessageThread = allOnMessageThread && onMessageThread();
+        log.push_back (downloaded ? "info" : "no info");
+    };
     engine.onFirmwareUploadLog = [&]
     {
         allOnMessageThread = allOnMessageThread && onMessageThread();
@@ -197,6 +202,7 @@ TEST_F (MivuRuntimeTree, WorkerWritesLandOnTheMessageThread)
 
     std::thread worker ([&service]
     {
+        service.setFirmwareUpdateInfoDownloaded (true);
         service.setFirmwareUploadRunning (true);
         service.toggleFirmwareUploadLog();
         service.toggleFirmwareUploadLog();
@@ -207,10 +213,10 @@ TEST_F (MivuRuntimeTree, WorkerWritesLandOnTheMessageThread)
     worker.join();
 
     EXPECT_TRUE (log.empty());
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return log.size() >= 5; }, 2000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return log.size() >= 6; }, 2000));
     mivutest::pumpFor (30);
     EXPECT_TRUE (allOnMessageThread);
-    EXPECT_EQ (log, (std::vector<std::string> { "running", "log", "log", "running", "stopped" }));
+    EXPECT_EQ (log, (std::vector<std::string> { "info", "running", "log", "log", "running", "stopped" }));
     EXPECT_TRUE (service.getOnlyNotifyOnChange());
 }
 
