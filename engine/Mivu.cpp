@@ -443,6 +443,20 @@ void Mivu::queueGetCommand (const char* name, juce::uint8 group, juce::uint16 id
     queueCommand (name, TYPE_GET, group, id, {}, std::move (failure), manuallyQueued);
 }
 
+void Mivu::queueCommand (const MivuCommand& command, std::vector<juce::uint8> data, std::function<void()> failure,
+                         IsManuallyQueued manual, int mode)
+{
+    jassert (! command.ownAction && command.idKind != MivuCommand::noId);
+    queueCommand (command.name, command.type, command.group, command.getId (mode), std::move (data),
+                  std::move (failure), manual);
+}
+
+void Mivu::queueGetCommand (const MivuCommand& command, std::function<void()> failure, int mode)
+{
+    jassert (command.type == TYPE_GET);
+    queueCommand (command, {}, std::move (failure), manuallyQueued, mode);
+}
+
 void Mivu::resetActiveSendEvent()
 {
     const juce::ScopedLock sl (activeSendEventLock);

@@ -6,6 +6,7 @@
 
 #include "device/MivuProperties.h"
 #include "device/MivuRuntimeProperties.h"
+#include "engine/MivuCommands.h"
 #include "engine/PollEntry.h"
 #include "foundation/LambdaHiResTimer.h"
 #include "foundation/LambdaThread.h"
@@ -116,6 +117,11 @@ public:
 
     void queueGetCommand (const char* name, juce::uint8 group, juce::uint16 id, std::function<void()> failure);
 
+    // The same for a command of the command list; mode picks a per-mode id.
+    void queueCommand (const MivuCommand& command, std::vector<juce::uint8> data, std::function<void()> failure,
+                       IsManuallyQueued manual = manuallyQueued, int mode = MivuMode::noMode);
+    void queueGetCommand (const MivuCommand& command, std::function<void()> failure, int mode = MivuMode::noMode);
+
     // Clears the slot of the command in flight without running its action.
     void resetActiveSendEvent();
 
@@ -163,6 +169,7 @@ public:
     // Polling
 
     void queuePollCommand (const char* name, juce::uint8 group, juce::uint16 id, std::atomic<bool>* inFlight);
+    void queuePollCommand (const MivuCommand& command, std::atomic<bool>* inFlight);
 
     //==========================================================================
     // Patch parameter transfer

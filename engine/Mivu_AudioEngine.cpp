@@ -4,9 +4,9 @@
 
 namespace
 {
-    const char* const setCommandName = "queueAudioEngineSetCommand";
-    const char* const dequeueName = "dequeueAudioEngineSetCommands";
-    const char* const updateName = "queueAudioEngineUpdateSynthPatchCommand";
+    const char* const setCommandName = MivuCommands::audioEngineSetCommand.name;
+    const char* const dequeueName = MivuCommands::dequeueAudioEngineSetCommands.name;
+    const char* const updateName = MivuCommands::audioEngineUpdateSynthPatch.name;
 }
 
 int Mivu::getMaxAudioEngineTriples() const noexcept

@@ -7,17 +7,17 @@ void Mivu::queueRequestSystemInfo()
 {
     stallWatchdog.restart();
 
-    const auto addProbe = [this] (const char* name, CommsSignatureVersion version)
+    const auto addProbe = [this] (const MivuCommand& probe, CommsSignatureVersion version)
     {
-        addToSendQueue ([this, version] (SendQueueAction a)
+        addToSendQueue ([this, &probe, version] (SendQueueAction a)
         {
             if (a == SendQueueAction::send)
-                sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, 1, {}), true, false, version);
-        }, name, QueuePlacement::back, version);
+                sendCommandPayload (buildCommandPayload (probe.type, probe.group, probe.getId(), {}), true, false, version);
+        }, probe.name, QueuePlacement::back, version);
     };
 
-    addProbe ("queueRequestSystemInfo (with old sig bytes)", version1);
-    addProbe ("queueRequestSystemInfo (With new sig bytes)", version2);
+    addProbe (MivuCommands::requestSystemInfoOldSignature, version1);
+    addProbe (MivuCommands::requestSystemInfoNewSignature, version2);
 }
 
 bool Mivu::handleSystemInfoReply (const juce::uint8* data, int dataLength, juce::uint8 n)

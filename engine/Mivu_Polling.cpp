@@ -5,26 +5,30 @@ void Mivu::initPolling()
     highPriorityPolls.clear();
     lowPriorityPolls.clear();
 
-    const auto add = [this] (std::vector<PollEntry>& list, const char* name, juce::uint8 group,
-                             juce::uint16 id, std::atomic<bool>* flag)
+    const auto add = [this] (std::vector<PollEntry>& list, const MivuCommand& command, std::atomic<bool>* flag)
     {
-        list.emplace_back (flag, [this, name, group, id, flag] { queuePollCommand (name, group, id, flag); },
-                           group, id);
+        list.emplace_back (flag, [this, &command, flag] { queuePollCommand (command, flag); },
+                           command.group, command.getId());
     };
 
-    add (highPriorityPolls, "queueGetActiveMode", GROUP_SYSTEM, 3, &activeModeInFlight);
-    add (highPriorityPolls, "queueRequestTransportState", GROUP_LOOPER, 1, &transportStateInFlight);
-    add (highPriorityPolls, "queuePollTempo", GROUP_LOOPER, 7, &tempoInFlight);
-    add (highPriorityPolls, "queueRequestLooperCrcs", GROUP_CONFIG, 20, &looperCrcsInFlight);
+    add (highPriorityPolls, MivuCommands::getActiveMode, &activeModeInFlight);
+    add (highPriorityPolls, MivuCommands::requestTransportState, &transportStateInFlight);
+    add (highPriorityPolls, MivuCommands::pollTempo, &tempoInFlight);
+    add (highPriorityPolls, MivuCommands::requestLooperCrcs, &looperCrcsInFlight);
 
-    add (lowPriorityPolls, "queueRequestBatteryChargePercent", GROUP_CONFIG, 15, &batteryInFlight);
-    add (lowPriorityPolls, "queueRequestAnyEventsInLooper", GROUP_LOOPER, 8, &anyEventsInLooperInFlight);
+    add (lowPriorityPolls, MivuCommands::requestBatteryChargePercent, &batteryInFlight);
+    add (lowPriorityPolls, MivuCommands::requestAnyEventsInLooper, &anyEventsInLooperInFlight);
 }
 
 void Mivu::queuePollCommand (const char* name, juce::uint8 group, juce::uint16 id, std::atomic<bool>* inFlight)
 {
     // A failed poll clears its flag so that a later tick asks again.
     queueCommand (name, TYPE_GET, group, id, {}, [inFlight] { *inFlight = false; }, manuallyQueued);
+}
+
+void Mivu::queuePollCommand (const MivuCommand& command, std::atomic<bool>* inFlight)
+{
+    queuePollCommand (command.name, command.group, command.getId(), inFlight);
 }
 
 void Mivu::pollPass (std::vector<PollEntry>& polls)

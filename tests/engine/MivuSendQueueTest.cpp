@@ -393,3 +393,35 @@ TEST_F (MivuSendQueue, ResetActiveSendEventClearsTheSlotWithoutRunningIt)
     const juce::ScopedLock sl (engine->activeSendEventLock);
     EXPECT_EQ (engine->activeSendEvent.name, "next");
 }
+
+TEST_F (MivuSendQueue, PerModeCommandsCarryTheirModesIdAndMixerGetsNone)
+{
+    startConnected();
+    serial->onWrite = [this] (const FakeQuorComm::Write& w) { serial->injectAck (w.sequenceNumber); };
+
+    struct Case { const MivuCommand& command; int mode; juce::uint16 id; };
+    const Case cases[] = {
+        { MivuCommands::requestTuning, MivuMode::drums, 11 },
+        { MivuCommands::requestTuning, MivuMode::lead, 8 },
+        { MivuCommands::requestTuning, MivuMode::mixer, 0xFFFF },
+        { MivuCommands::modeTuning, MivuMode::bass, 10 },
+        { MivuCommands::requestPresetName, MivuMode::chords, 26 },
+        { MivuCommands::presetName, MivuMode::noMode, 0xFFFF },
+        { MivuCommands::presetName, MivuMode::mixer, 0xFFFF },
+        { MivuCommands::tempoCommand, MivuMode::mixer, 7 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.command.name) + " mode " + juce::String (c.mode));
+        const auto before = serial->numWrites();
+        const std::vector<juce::uint8> data = c.command.type == MivuCommands::set ? std::vector<juce::uint8> { 1 }
+                                                                                   : std::vector<juce::uint8> {};
+        engine->queueCommand (c.command, data, {}, Mivu::manuallyQueued, c.mode);
+        ASSERT_TRUE (waitForWrites (*serial, before + 1));
+
+        auto expected = std::vector<juce::uint8> { c.command.type, c.command.group, (juce::uint8) (c.id >> 8), (juce::uint8) (c.id & 0xFF) };
+        expected.insert (expected.end(), data.begin(), data.end());
+        EXPECT_EQ (serial->getWrites().back().payload, expected);
+    }
+}
