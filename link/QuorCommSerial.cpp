@@ -86,6 +86,7 @@ void QuorCommSerial::write (const juce::uint8* data, juce::uint16 length, juce::
     entry.sentTimeMs = 0;
     entry.resendCount = 0;
     entry.pending = true;
+    outputThread.frameQueued.signal();
 }
 
 void QuorCommSerial::setResponseReceived (juce::uint8 received)

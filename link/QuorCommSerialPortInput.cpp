@@ -41,8 +41,9 @@ void QuorCommSerialPortInput::run()
 
         if (inputStream->isExhausted())
         {
+            // At most the 1 ms nap of an idle pass, cut short by new bytes.
             if (++idleCount >= 3)
-                juce::Thread::sleep (1);
+                inputStream->bytesArrived.wait (1);
 
             continue;
         }

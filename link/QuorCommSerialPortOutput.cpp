@@ -118,7 +118,7 @@ void QuorCommSerialPortOutput::run()
         }
 
         if (idleCount >= 3)
-            juce::Thread::sleep (1);
+            frameQueued.wait (1);
         else if (waiting)
             juce::Thread::yield();
     }

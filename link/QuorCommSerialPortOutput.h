@@ -43,6 +43,10 @@ public:
     std::unique_ptr<SerialPortOutputStream> outputStream;
     PacketEntry outboundPacketEntry;
 
+    // Signalled when a frame is stored, so an idle pass waits at most 1 ms and
+    // a new frame goes out at once.
+    juce::WaitableEvent frameQueued;
+
 private:
     void run() override;
     void reportConnectionError();

@@ -83,12 +83,16 @@ void SerialPortInputStream::run()
 
         if (result == 1)
         {
-            const juce::ScopedLock sl (bufferLock);
+            {
+                const juce::ScopedLock sl (bufferLock);
 
-            if ((size_t) bufferedBytes >= buffer.getSize())
-                buffer.ensureSize ((size_t) juce::jmax (1024, bufferedBytes * 2));
+                if ((size_t) bufferedBytes >= buffer.getSize())
+                    buffer.ensureSize ((size_t) juce::jmax (1024, bufferedBytes * 2));
 
-            static_cast<juce::uint8*> (buffer.getData())[bufferedBytes++] = byte;
+                static_cast<juce::uint8*> (buffer.getData())[bufferedBytes++] = byte;
+            }
+
+            bytesArrived.signal();
             continue;
         }
 

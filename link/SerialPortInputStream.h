@@ -33,6 +33,10 @@ public:
     // False once the port is closed or the thread met an error.
     bool isPortUsable() const noexcept;
 
+    // Signalled whenever a byte has been buffered, so a reader that ran out
+    // of work can wait for more instead of sleeping blind.
+    juce::WaitableEvent bytesArrived;
+
     SerialPort* port = nullptr;
     int bufferedBytes = 0;
     juce::MemoryBlock buffer;
