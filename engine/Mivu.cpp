@@ -109,11 +109,11 @@ void Mivu::init (juce::ValueTree settingsRoot, juce::ValueTree newRuntimeRoot)
     runtimeRoot = newRuntimeRoot;
 
     settingsProperties.wrap (settingsRoot);
+    // The latest choice always wins: choosing the active link again cancels a
+    // switch that has not happened yet.
     settingsProperties.onCommTypeChange = [this] (CommType type)
     {
-        auto* active = activeComm.load();
-        if (active != nullptr && type != active->commType)
-            requestedComm = (type == midiCommType ? midiComm.get() : serialComm.get());
+        requestedComm = (type == midiCommType ? midiComm.get() : serialComm.get());
     };
     settingsProperties.startListening();
 
@@ -238,7 +238,10 @@ void Mivu::dequeueSendCommand()
 {
     auto* comm = activeComm.load();
     if (comm == nullptr)
+    {
+        juce::Thread::sleep (1);
         return;
+    }
 
     bool ready = false;
     switch (comm->commType)
@@ -259,6 +262,8 @@ void Mivu::dequeueSendCommand()
             break;
 
         default:
+            // A link of no known kind: wait instead of spinning.
+            juce::Thread::sleep (1);
             return;
     }
 

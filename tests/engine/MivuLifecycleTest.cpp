@@ -167,3 +167,33 @@ TEST (MivuApplicationLinks, BuiltWithTheEngineAndSetUpByInit)
     engine.reset();
     mivutest::pumpFor (10);
 }
+
+TEST_F (MivuLifecycle, ConnectionChoiceAndFirmwareUploadReachTheEngine)
+{
+    settingsRoot.appendChild (juce::ValueTree ("MivuAppProperties"), nullptr);
+    startConnected();
+
+    // A screen changes the connection through its own settings wrapper.
+    MivuAppProperties screen;
+    screen.wrap (settingsRoot);
+    screen.setCommType (midiCommType);
+    EXPECT_EQ (engine->requestedComm.load(), (QuorComm*) midi);
+    screen.setCommType (serialCommType);
+    EXPECT_EQ (engine->requestedComm.load(), (QuorComm*) serial);
+
+    // The firmware update service pauses detection and closes the link...
+    MivuRuntimeProperties updater;
+    updater.wrap (runtimeRoot);
+    updater.setFirmwareUploadRunning (true);
+    EXPECT_FALSE (engine->detectionEnabled);
+    EXPECT_TRUE (serial->getCalls().contains ("close"));
+
+    // ...and restarts it when done, unless the device is still connected.
+    updater.setFirmwareUploadRunning (false);
+    EXPECT_FALSE (engine->detectionEnabled);
+    engine->setDeviceDetectionState (Mivu::DeviceDetectionState::waitingForOpenToComplete);
+    updater.setFirmwareUploadRunning (true);
+    updater.setFirmwareUploadRunning (false);
+    EXPECT_TRUE (engine->detectionEnabled);
+    EXPECT_EQ (engine->getDeviceDetectionState(), Mivu::DeviceDetectionState::getList);
+}
