@@ -24,7 +24,13 @@ public:
     // Safe at any time, including after the writer is gone (then a no-op).
     static void flushProcessLog (bool fromCrashHandler = false);
 
-    static void writeLines (juce::StringArray& lines);
+    // Installs or removes (nullptr) the current juce::Logger. Use this rather
+    // than juce::Logger::setCurrentLogger: it waits for a batch being written,
+    // so the old logger can be destroyed as soon as it returns.
+    static void setCurrentLogger (juce::Logger* newLogger);
+
+    // Writes the lines out and empties the array.
+    static void writeLines (juce::StringArray& lines, bool giveUpIfBusy = false);
 
 private:
     juce::CriticalSection lock;

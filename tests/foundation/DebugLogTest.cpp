@@ -1,40 +1,13 @@
 #include "foundation/DebugLog.h"
 #include "foundation/QuorLogger.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <thread>
-
-namespace
-{
-    struct CapturingLogger : juce::Logger
-    {
-        void logMessage (const juce::String& message) override
-        {
-            std::lock_guard<std::mutex> l (mutex);
-            lines.add (message);
-        }
-
-        juce::StringArray snapshot()
-        {
-            std::lock_guard<std::mutex> l (mutex);
-            return lines;
-        }
-
-        std::mutex mutex;
-        juce::StringArray lines;
-    };
-
-    struct ScopedLogger
-    {
-        explicit ScopedLogger (juce::Logger* l) { juce::Logger::setCurrentLogger (l); }
-        ~ScopedLogger() { juce::Logger::setCurrentLogger (nullptr); }
-    };
-}
 
 TEST (DebugLogFormat, PiecesAndMinimumWidths)
 {
@@ -83,16 +56,15 @@ TEST (DebugLogFormat, ThreadLabels)
 
 TEST (DebugLog, LinesReachInstalledLoggerInOrder)
 {
-    CapturingLogger logger;
-    ScopedLogger installed (&logger);
+    mivutest::LogCapture logger;
 
     for (int i = 0; i < 50; ++i)
         DebugLog ("OrderTest", "line " + juce::String (i));
 
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return logger.snapshot().size() >= 50; }, 3000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return logger.lines().size() >= 50; }, 3000));
 
     juce::StringArray ours;
-    for (auto& l : logger.snapshot())
+    for (auto& l : logger.lines())
         if (l.contains ("(OrderTest) -> "))
             ours.add (l.fromFirstOccurrenceOf ("-> ", false, false));
 
@@ -100,19 +72,18 @@ TEST (DebugLog, LinesReachInstalledLoggerInOrder)
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ (ours[i], "line " + juce::String (i));
 
-    EXPECT_TRUE (logger.snapshot()[0].contains ("[t:MessageManager] (OrderTest) -> line 0"));
+    EXPECT_TRUE (logger.lines()[0].contains ("[t:MessageManager] (OrderTest) -> line 0"));
 }
 
 TEST (DebugLog, LinkVariantNamesTheCallingThread)
 {
-    CapturingLogger logger;
-    ScopedLogger installed (&logger);
+    mivutest::LogCapture logger;
 
     DebugLog ("link says hi");
     QuorLogger::flushProcessLog();
 
     auto id = (juce::int64) (juce::pointer_sized_uint) juce::Thread::getCurrentThreadId();
-    auto lines = logger.snapshot();
+    auto lines = logger.lines();
     ASSERT_FALSE (lines.isEmpty());
     EXPECT_TRUE (lines[lines.size() - 1].endsWith ("(QuorComm(" + juce::String (id) + ")) -> link says hi"));
 }

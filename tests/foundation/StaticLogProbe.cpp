@@ -1,5 +1,6 @@
 // Logs at the edges of the process's life; the log tests read what it prints.
 #include "foundation/DebugLog.h"
+#include "foundation/QuorLogger.h"
 
 #include <juce_events/juce_events.h>
 #include <cstdio>
@@ -27,10 +28,10 @@ int main()
     juce::Thread::sleep (300);
 
     StdoutLogger logger;
-    juce::Logger::setCurrentLogger (&logger);
+    QuorLogger::setCurrentLogger (&logger);
     DebugLog ("Probe", "with logger");
     juce::Thread::sleep (300);
-    juce::Logger::setCurrentLogger (nullptr);
+    QuorLogger::setCurrentLogger (nullptr);
 
     DebugLog ("Probe", "at end of main");
     return 0;

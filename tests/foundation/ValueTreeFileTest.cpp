@@ -1,6 +1,7 @@
 #include "foundation/SafeFileOperations.h"
 #include "foundation/ValueTreeFile.h"
 #include "tests/foundation/FileWriteWatcher.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
@@ -12,50 +13,7 @@
 
 namespace
 {
-    // Collects the lines the log writer thread hands on. It lives for the
-    // whole process, as the writer may still be delivering a line when a
-    // test takes the logger away again.
-    struct CapturingLogger : juce::Logger
-    {
-        void logMessage (const juce::String& message) override
-        {
-            std::lock_guard<std::mutex> l (mutex);
-            lines.add (message);
-        }
-
-        bool contains (const juce::String& text)
-        {
-            std::lock_guard<std::mutex> l (mutex);
-            for (auto& line : lines)
-                if (line.contains (text))
-                    return true;
-            return false;
-        }
-
-        void clear()
-        {
-            std::lock_guard<std::mutex> l (mutex);
-            lines.clear();
-        }
-
-        std::mutex mutex;
-        juce::StringArray lines;
-    };
-
-    struct ScopedCapture
-    {
-        ScopedCapture()
-        {
-            logger.clear();
-            juce::Logger::setCurrentLogger (&logger);
-        }
-
-        ~ScopedCapture() { juce::Logger::setCurrentLogger (nullptr); }
-
-        bool contains (const juce::String& text) { return logger.contains (text); }
-
-        static inline CapturingLogger& logger = *new CapturingLogger();
-    };
+    using ScopedCapture = mivutest::LogCapture;
 
     class ValueTreeFileTest : public testing::Test
     {
