@@ -145,25 +145,37 @@ void QuorCommMidi::write (const juce::uint8* data, juce::uint16 length, juce::ui
 
 void QuorCommMidi::sendMidiMessage (const juce::MidiMessage& message)
 {
-    const juce::ScopedLock sl (lock);
-    sendMessageLocked (message, false);
+    bool timedOut = false;
+    {
+        const juce::ScopedLock sl (lock);
+        timedOut = sendMessageLocked (message, false);
+    }
+
+    if (timedOut)
+        reportStatus (responseTimeout);
 }
 
 void QuorCommMidi::resendTimerFired()
 {
-    const juce::ScopedLock sl (lock);
+    bool timedOut = false;
+    {
+        const juce::ScopedLock sl (lock);
 
-    // The timer may have been restarted for a newer message between the
-    // framework's dispatch and this call; that message's own tick comes later.
-    if (! resendMessage.has_value()
-        || juce::Time::getMillisecondCounterHiRes() - resendArmedAtMs < resendIntervalMs / 2)
-        return;
+        // The timer may have been restarted for a newer message between the
+        // framework's dispatch and this call; that message's own tick comes later.
+        if (! resendMessage.has_value()
+            || juce::Time::getMillisecondCounterHiRes() - resendArmedAtMs < resendIntervalMs / 2)
+            return;
 
-    const juce::MidiMessage message (*resendMessage);
-    sendMessageLocked (message, true);
+        const juce::MidiMessage message (*resendMessage);
+        timedOut = sendMessageLocked (message, true);
+    }
+
+    if (timedOut)
+        reportStatus (responseTimeout);
 }
 
-void QuorCommMidi::sendMessageLocked (const juce::MidiMessage& message, bool isResend)
+bool QuorCommMidi::sendMessageLocked (const juce::MidiMessage& message, bool isResend)
 {
     for (auto* entry : outputPorts)
         if (entry->output != nullptr)
@@ -177,16 +189,15 @@ void QuorCommMidi::sendMessageLocked (const juce::MidiMessage& message, bool isR
         resendMessage = message;
         resendArmedAtMs = juce::Time::getMillisecondCounterHiRes();
         resendTimeout.startTimer (resendIntervalMs);
-        return;
+        return false;
     }
 
     if (fallbackMessage.has_value() || messageReceivedSinceOpen)
     {
-        // Reset before reporting, so the engine's next frame is not caught by it.
+        // Reset before the report, so the engine's next frame is not caught by it.
         resetLocked();
         DebugLog (logSource, "no answer after " + juce::String (maxResends) + " resends");
-        reportStatus (responseTimeout);
-        return;
+        return true;
     }
 
     // The device has said nothing since the link opened: try the legacy form.
@@ -196,8 +207,32 @@ void QuorCommMidi::sendMessageLocked (const juce::MidiMessage& message, bool isR
 
     const auto frame = MidiSysEx::unpack (MidiSysEx::packedDataOf (original));
     DebugLog (logSource, "no answer, trying the legacy nibble form");
-    sendMessageLocked (MidiSysEx::makeNibbleMessage (frame.data(), (int) frame.size()), false);
+    const bool timedOut = sendMessageLocked (MidiSysEx::makeNibbleMessage (frame.data(), (int) frame.size()), false);
     fallbackMessage = original;
+    return timedOut;
+}
+
+namespace
+{
+    // Tells whether bytes hold a frame that passes its CRC, without handing
+    // it to anyone.
+    class FrameCheck : public QuorComm
+    {
+    public:
+        static bool holdsGoodFrame (const std::vector<juce::uint8>& bytes)
+        {
+            FrameCheck check;
+            check.parse (bytes.data(), (juce::uint16) bytes.size());
+            return check.goodFrameCount > 0;
+        }
+
+        void open() override {}
+        bool isOpen() override { return false; }
+        void close() override {}
+        bool isOutputAvailable() override { return false; }
+        void setResponseReceived (juce::uint8) override {}
+        void write (const juce::uint8*, juce::uint16, juce::uint8, bool, CommsSignatureVersion) override {}
+    };
 }
 
 void QuorCommMidi::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
@@ -206,13 +241,14 @@ void QuorCommMidi::handleIncomingMidiMessage (juce::MidiInput*, const juce::Midi
         || ! payloadCallback)
         return;
 
-    // Held across parsing and the callbacks, so the resends are stopped before
-    // the engine can answer with its next frame.
-    const juce::ScopedLock sl (lock);
+    bool legacyReply = false;
+    {
+        const juce::ScopedLock sl (lock);
+        messageReceivedSinceOpen = true;
+        legacyReply = fallbackMessage.has_value();
+    }
 
-    messageReceivedSinceOpen = true;
-
-    if (fallbackMessage.has_value())
+    if (legacyReply)
     {
         reportStatus (fallbackReply);
         return;
@@ -228,15 +264,21 @@ void QuorCommMidi::handleIncomingMidiMessage (juce::MidiInput*, const juce::Midi
     }
 
     const auto bytes = MidiSysEx::unpack (packed);
-    const auto goodBefore = goodFrameCount;
 
+    // Only a frame that passes its CRC ends the resends; a corrupt or empty
+    // reply leaves them running so a time-out still follows. They stop before
+    // the payload goes out, so the engine's next frame is never caught by it.
+    if (FrameCheck::holdsGoodFrame (bytes))
+    {
+        const juce::ScopedLock sl (lock);
+        stopResendsLocked();
+    }
+
+    // Not under `lock`: the engine's callback may take locks of its own that
+    // its threads hold while they call in here.
+    const juce::ScopedLock pl (parseLock);
     resetParser();
     parse (bytes.data(), (juce::uint16) bytes.size());
-
-    // Only a frame that passed its CRC ends the resends; a corrupt or empty
-    // reply leaves them running so a time-out still follows.
-    if (goodFrameCount != goodBefore)
-        stopResendsLocked();
 }
 
 void QuorCommMidi::handlePartialSysexMessage (juce::MidiInput*, const juce::uint8*, int, double)
@@ -245,6 +287,9 @@ void QuorCommMidi::handlePartialSysexMessage (juce::MidiInput*, const juce::uint
 
 void QuorCommMidi::reportStatus (QuorCommStatus newStatus)
 {
+    // Reports of one link never interleave; `lock` is not held here.
+    const juce::ScopedLock sl (statusReportLock);
+
     if (statusCallback)
         statusCallback (newStatus, 0);
 }
@@ -260,6 +305,7 @@ void QuorCommMidi::timerCallback()
     const auto inputResult = updateDeviceList (true);
     const auto outputResult = updateDeviceList (false);
 
+    bool opened = false;
     {
         const juce::ScopedLock sl (lock);
         const int state = linkState;
@@ -270,12 +316,21 @@ void QuorCommMidi::timerCallback()
             {
                 linkState = linkOpen;
                 messageReceivedSinceOpen = false;
+                opened = true;
                 DebugLog (logSource, "open: " + getOpenPortNames (true).joinIntoString (", ")
                                          + " / " + getOpenPortNames (false).joinIntoString (", "));
-                reportStatus (openingSuccess);
             }
-            return;
+            else
+            {
+                return;
+            }
         }
+    }
+
+    if (opened)
+    {
+        reportStatus (openingSuccess);
+        return;
     }
 
     if (((inputResult | outputResult) & 0x100) != 0)
@@ -405,19 +460,22 @@ void QuorCommMidi::closeInternal (LinkState stateAfter)
     for (int i = outputPorts.size(); --i >= 0;)
         closeDevice (false, i);
 
-    const juce::ScopedLock sl (lock);
-    inputPorts.clear();
-    outputPorts.clear();
+    {
+        const juce::ScopedLock sl (lock);
+        inputPorts.clear();
+        outputPorts.clear();
 
-    // A close asked for meanwhile wins over searching again.
-    if (stateAfter == linkSearching && linkState == linkClosing)
-        stateAfter = linkClosed;
+        // A close asked for meanwhile wins over searching again; an open asked
+        // for meanwhile wins over a close.
+        if (stateAfter == linkSearching && linkState == linkClosing)
+            stateAfter = linkClosed;
 
-    if (stateAfter == linkClosed && linkState != linkSearching)
-        stopTimer();
+        if (stateAfter == linkClosed && linkState != linkSearching)
+            stopTimer();
 
-    if (linkState != linkSearching || stateAfter == linkSearching)
-        linkState = stateAfter;
+        if (linkState != linkSearching || stateAfter == linkSearching)
+            linkState = stateAfter;
+    }
 
     DebugLog (logSource, "closed");
     reportStatus (closingSuccess);

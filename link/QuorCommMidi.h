@@ -91,7 +91,8 @@ private:
 
     void timerCallback() override;
     void resendTimerFired();
-    void sendMessageLocked (const juce::MidiMessage& message, bool isResend);
+    // True when the message ran out of resends and a time-out is to be reported.
+    bool sendMessageLocked (const juce::MidiMessage& message, bool isResend);
     void resetLocked();
     void stopResendsLocked();
     void closeDevice (bool isInput, int index);
@@ -100,10 +101,12 @@ private:
 
     std::shared_ptr<MidiPortBackend> backend;
 
-    // Guards the resend state, the port lists' membership, state changes and
-    // the callbacks' order. Never held while an input port is destroyed: that
-    // waits for a delivery which may itself be waiting for this lock.
+    // Guards the resend state, the port lists' membership and state changes.
+    // Never held while an input port is destroyed (that waits for a delivery
+    // which may be waiting for this lock) nor across the engine's callbacks.
     juce::CriticalSection lock;
+    // Serialise the status reports, and the parser with its payload callback.
+    juce::CriticalSection statusReportLock, parseLock;
 
     Timeout resendTimeout;
     std::optional<juce::MidiMessage> resendMessage;   // the message the resend timer holds

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 using namespace midilinktest;
@@ -92,4 +94,63 @@ TEST_F (QuorCommMidiThreads, AWorkerThreadExchangesFramesWhileResendsRun)
     const int sent = backend->getNumSentMessages();
     mivutest::pumpFor (4 * link->resendIntervalMs);
     EXPECT_EQ (backend->getNumSentMessages(), sent);
+}
+
+// The engine's callbacks only queue events, but queueing takes the queue's
+// lock, which its send thread may hold while it writes. The link must not
+// hold its own lock across a callback, or the two would wait on each other.
+TEST_F (QuorCommMidiThreads, CallbacksMayTakeALockTheWritingThreadHolds)
+{
+    link->resendIntervalMs = 5;
+    openWithDevice (echoReversed);
+
+    std::mutex engineLock;
+    std::atomic<int> answers { 0 };
+    link->payloadCallback = [&] (const juce::uint8*, juce::uint16, juce::uint8)
+    {
+        std::lock_guard<std::mutex> sl (engineLock);
+        ++answers;
+    };
+    link->statusCallback = [&] (QuorCommStatus, juce::uint16)
+    {
+        std::lock_guard<std::mutex> sl (engineLock);
+    };
+
+    std::atomic<bool> done { false };
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+
+    // A deadlock may hold the message thread too, so the verdict comes from
+    // a thread of its own.
+    std::thread watchdog ([&]
+    {
+        std::unique_lock<std::mutex> sl (doneMutex);
+        if (! doneChanged.wait_for (sl, std::chrono::seconds (20), [&] { return done.load(); }))
+        {
+            std::fprintf (stderr, "the writing thread and a callback wait on each other\n");
+            std::_Exit (1);
+        }
+    });
+
+    std::thread worker ([&]
+    {
+        for (int i = 0; i < 400; ++i)
+        {
+            const juce::uint8 payload[] = { 2, 1, 0, (juce::uint8) i };
+            std::lock_guard<std::mutex> sl (engineLock);
+            link->write (payload, 4, (juce::uint8) (i % 255), true, version2);
+            if (i % 7 == 0)
+                link->setResponseReceived (0);
+        }
+        {
+            std::lock_guard<std::mutex> sl (doneMutex);
+            done = true;
+        }
+        doneChanged.notify_all();
+    });
+
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return done.load(); }, 30000));
+    worker.join();
+    watchdog.join();
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return answers > 0; }, 2000));
 }
