@@ -299,11 +299,15 @@ TEST_F (LinkFixture, MismatchedAnswersAreLoggedAndLeaveTheFrameInFlight)
 {
     struct CapturingLogger : juce::Logger
     {
-        void logMessage (const juce::String& m) override { const std::lock_guard<std::mutex> g (l); lines.add (m); }
-        juce::String all() { const std::lock_guard<std::mutex> g (l); return lines.joinIntoString ("\n"); }
+        void logMessage (const juce::String& m) override { const std::lock_guard<std::mutex> g (l); text << m << "\n"; }
+        juce::String all() { const std::lock_guard<std::mutex> g (l); return text; }
         std::mutex l;
-        juce::StringArray lines;
-    } logger;
+        juce::String text;
+    };
+
+    // Never destroyed: the log writer thread may still hold it after it is
+    // uninstalled.
+    static auto& logger = *new CapturingLogger();
     juce::Logger::setCurrentLogger (&logger);
 
     answerFrames = false;

@@ -193,8 +193,8 @@ TEST (SerialPort, RefusedConfigurationsLeaveTheAttributesUntouched)
     };
 
     Pty pty;
+    LogCapture log;   // outlives the port, whose destructor logs
     SerialPort port;
-    LogCapture log;
     log.attach (port);
     ASSERT_TRUE (port.open (pty.path));
     ASSERT_TRUE (port.setConfig ({ 19200, 7, 1, 2, 0 }));
@@ -236,8 +236,8 @@ TEST (SerialPort, OpenFailuresLeaveThePortClosed)
 
     for (const auto& c : cases)
     {
-        SerialPort port;
         LogCapture log;
+        SerialPort port;
         log.attach (port);
 
         EXPECT_FALSE (port.open (c.path));
@@ -253,8 +253,8 @@ TEST (SerialPort, OpenFailuresLeaveThePortClosed)
 TEST (SerialPort, ClosingTwiceClosesOnceAndLogsBoth)
 {
     Pty pty;
+    LogCapture log;   // outlives the port, whose destructor logs
     SerialPort port;
-    LogCapture log;
     log.attach (port);
     ASSERT_TRUE (port.open (pty.path));
     const int fd = port.descriptor;
@@ -281,8 +281,8 @@ TEST (SerialPort, ClosingTwiceClosesOnceAndLogsBoth)
 TEST (SerialPort, UnpluggedDeviceEndsTheStreamThreadsWithoutClosingThePort)
 {
     Pty pty;
+    LogCapture log;   // outlives the port, whose destructor logs
     SerialPort port;
-    LogCapture log;
     log.attach (port);
     ASSERT_TRUE (port.open (pty.path));
     ASSERT_TRUE (port.setConfig (config115200()));
