@@ -17,7 +17,6 @@ public:
         virtual ~Window() = default;
         // Brings the window to the front, whichever application is active.
         virtual void toFront() = 0;
-        virtual bool isShowing() const = 0;
     };
 
     virtual ~PairingWindowBackend() = default;

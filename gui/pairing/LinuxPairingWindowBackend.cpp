@@ -16,8 +16,6 @@ namespace
             window.toFront (true);
         }
 
-        bool isShowing() const override { return window.isShowing(); }
-
     private:
         BluetoothPairingWindow window;
     };

@@ -188,3 +188,15 @@ TEST_F (PairingWindow, BoundsPlaceTheWindowOtherwiseItIsCentred)
     EXPECT_LE (std::abs (centred->getBounds().getCentreX() - display.getCentreX()), 1);
     EXPECT_LE (std::abs (centred->getBounds().getCentreY() - display.getCentreY()), 1);
 }
+
+TEST_F (PairingWindow, WithoutAWindowOfThePlatformAskingShowsNothing)
+{
+    UniqueBluetoothMidiDevicePairingDialogue::setWindowBackend (nullptr);
+    UniqueBluetoothMidiDevicePairingDialogue::open (nullptr);
+    mivutest::pumpFor (100);
+    EXPECT_TRUE (pairingWindows().empty());
+    EXPECT_FALSE (UniqueBluetoothMidiDevicePairingDialogue::bleDialogOpened);
+
+    UniqueBluetoothMidiDevicePairingDialogue::setWindowBackend (std::make_unique<LinuxPairingWindowBackend>());
+    EXPECT_NE (openAndWait(), nullptr);
+}
