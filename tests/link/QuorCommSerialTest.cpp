@@ -415,3 +415,59 @@ TEST_F (LinkFixture, PeerRepliesReachTheLinkAsScripted)
     ASSERT_TRUE (mivutest::pumpUntil ([&] { return payloadCount() == 1; }, 2000));
     EXPECT_EQ (payloads[0].first, (Bytes { 1, 0, 7 }));
 }
+
+TEST_F (LinkFixture, PeerSpeaksTheBlobTransferCommands)
+{
+    DevicePeer::BlobSettings settings;
+    settings.readData = [] (juce::uint16 blobType, const Bytes& request)
+    {
+        // Echoes the type and the request, in two pieces.
+        return std::vector<Bytes> { { (juce::uint8) blobType }, request };
+    };
+    peer.enableBlobTransfers (settings);
+    openOnPeer();
+
+    juce::uint8 seq = 0;
+    auto exchange = [&] (const Bytes& payload) -> Bytes
+    {
+        {
+            const std::lock_guard<std::mutex> g (lock);
+            payloads.clear();
+        }
+        send (payload, ++seq);
+        if (! mivutest::pumpUntil ([&] { return payloadCount() == 1 && link.isOutputAvailable(); }, 2000))
+            return {};
+        const std::lock_guard<std::mutex> g (lock);
+        return payloads[0].first;
+    };
+
+    const Bytes ack { 1, 0, 0 };
+
+    // Write: two blocks of type 1 (one in two chunks), then the save step 8.
+    EXPECT_EQ (exchange ({ 3, 1, 0, 4, 0, 0, 0, 1, 10, 11, 12 }), ack);
+    EXPECT_EQ (exchange ({ 3, 1, 0, 4, 0, 3, 13, 14 }), ack);
+    EXPECT_EQ (exchange ({ 3, 1, 0, 5 }), ack);
+    EXPECT_EQ (exchange ({ 2, 1, 0, 10 }), (Bytes { 2, 1, 0, 10, 2 }));
+    EXPECT_EQ (exchange ({ 3, 1, 0, 4, 0, 0, 0, 1, 20 }), ack);
+    EXPECT_EQ (exchange ({ 3, 1, 0, 5 }), ack);
+    EXPECT_EQ (exchange ({ 3, 1, 0, 8, 0 }), ack);
+    EXPECT_EQ (exchange ({ 2, 1, 0, 8 }), (Bytes { 2, 1, 0, 8, 2 }));
+
+    const auto written = peer.getWrittenBlocks();
+    ASSERT_EQ (written.size(), 2u);
+    EXPECT_EQ (written[0].blobType, 1);
+    EXPECT_EQ (written[0].data, (Bytes { 10, 11, 12, 13, 14 }));
+    EXPECT_EQ (written[1].data, (Bytes { 20 }));
+    EXPECT_EQ (peer.getSaveCommands(), (std::vector<int> { 8 }));
+
+    // Read: one request block of type 11, then the data until an empty reply.
+    EXPECT_EQ (exchange ({ 3, 1, 0, 4, 0, 0, 0, 11, 0, 1, 2 }), ack);
+    EXPECT_EQ (exchange ({ 3, 1, 0, 17 }), ack);
+    EXPECT_EQ (exchange ({ 2, 1, 0, 18 }), (Bytes { 2, 1, 0, 18, 2 }));
+    EXPECT_EQ (exchange ({ 2, 1, 0, 16 }), (Bytes { 2, 1, 0, 16, 11 }));
+    EXPECT_EQ (exchange ({ 2, 1, 0, 16 }), (Bytes { 2, 1, 0, 16, 0, 1, 2 }));
+    EXPECT_EQ (exchange ({ 2, 1, 0, 16 }), (Bytes { 2, 1, 0, 16 }));
+
+    ASSERT_EQ (peer.getReadRequests().size(), 1u);
+    EXPECT_EQ (peer.getReadRequests()[0].blobType, 11);
+}

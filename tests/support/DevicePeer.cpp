@@ -183,6 +183,11 @@ namespace mivutest
         Script script;
         std::deque<Reply> queued;
         std::vector<Received> received;
+        std::optional<BlobSettings> blobSettings;
+        BlobBlock blobInProgress;
+        std::deque<Bytes> pieces;
+        std::vector<BlobBlock> writtenBlocks, readRequests;
+        std::vector<int> saveCommands;
 
     private:
         struct DelayedFrame { double dueMs; Bytes bytes; };
@@ -255,8 +260,97 @@ namespace mivutest
             }
         }
 
+        // Only while blob transfers are enabled; nothing for other commands.
+        std::optional<Reply> blobReply (const Received& r)
+        {
+            const std::lock_guard<std::mutex> g (stateLock);
+
+            if (! blobSettings || r.group() != 1)
+                return {};
+
+            const auto& p = r.payload;
+            const int id = r.id();
+            auto status = [id] (juce::uint8 value) { return Reply::getReply (1, (juce::uint16) id, { value }); };
+
+            if (r.type() == 3)
+            {
+                if (id == 4 && p.size() >= 6)
+                {
+                    const size_t offset = (size_t) ((p[4] << 8) | p[5]);
+                    size_t from = 6;
+
+                    if (offset == 0)
+                    {
+                        blobInProgress = {};
+                        blobInProgress.blobType = p.size() >= 8 ? (juce::uint16) ((p[6] << 8) | p[7]) : 0;
+                        from = 8;
+                    }
+
+                    if (from < p.size())
+                    {
+                        blobInProgress.data.resize (offset);
+                        blobInProgress.data.insert (blobInProgress.data.end(), p.begin() + (long) from, p.end());
+                    }
+
+                    return Reply::ack();
+                }
+
+                if (id == 5)
+                {
+                    writtenBlocks.push_back (blobInProgress);
+                    return Reply::ack();
+                }
+
+                if (id == 17)
+                {
+                    readRequests.push_back (blobInProgress);
+                    pieces.clear();
+
+                    if (blobSettings->readData)
+                        for (auto& piece : blobSettings->readData (blobInProgress.blobType, blobInProgress.data))
+                            pieces.push_back (piece);
+
+                    return Reply::ack();
+                }
+
+                if (id == 8 || id == 9)
+                {
+                    saveCommands.push_back (id);
+                    return Reply::ack();
+                }
+
+                return {};
+            }
+
+            if (r.type() == 2)
+            {
+                switch (id)
+                {
+                    case 10: return status (blobSettings->rxStatus);
+                    case 18: return status (blobSettings->txStatus);
+                    case 8:
+                    case 9:  return status (blobSettings->saveTypeFlag);
+                    case 16:
+                    {
+                        if (pieces.empty())
+                            return Reply::getReply (1, 16, {});
+
+                        auto piece = pieces.front();
+                        pieces.pop_front();
+                        return Reply::getReply (1, 16, piece);
+                    }
+                    default: break;
+                }
+            }
+
+            return {};
+        }
+
         Reply defaultReply (const Received& r)
         {
+            if (auto blob = blobReply (r))
+                return *blob;
+
             if (r.type() == 3)
                 return Reply::ack (0);
 
@@ -389,6 +483,30 @@ namespace mivutest
     {
         const std::lock_guard<std::mutex> g (impl->stateLock);
         impl->queued.insert (impl->queued.end(), replies.begin(), replies.end());
+    }
+
+    void DevicePeer::enableBlobTransfers (BlobSettings settings)
+    {
+        const std::lock_guard<std::mutex> g (impl->stateLock);
+        impl->blobSettings = std::move (settings);
+    }
+
+    std::vector<DevicePeer::BlobBlock> DevicePeer::getWrittenBlocks() const
+    {
+        const std::lock_guard<std::mutex> g (impl->stateLock);
+        return impl->writtenBlocks;
+    }
+
+    std::vector<DevicePeer::BlobBlock> DevicePeer::getReadRequests() const
+    {
+        const std::lock_guard<std::mutex> g (impl->stateLock);
+        return impl->readRequests;
+    }
+
+    std::vector<int> DevicePeer::getSaveCommands() const
+    {
+        const std::lock_guard<std::mutex> g (impl->stateLock);
+        return impl->saveCommands;
     }
 
     std::vector<DevicePeer::Received> DevicePeer::getReceived() const

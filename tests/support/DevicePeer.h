@@ -21,7 +21,9 @@ namespace mivutest
     //
     //  1. with the next reply queued by queueReplies(), if there is one;
     //  2. else with what the script (setScript) returns, if it returns one;
-    //  3. else by default: a set (type 3) gets an acknowledgement with error
+    //  3. else, once enableBlobTransfers() was called, the blob commands of
+    //     group 1 are answered as the device does (see BlobSettings);
+    //  4. else by default: a set (type 3) gets an acknowledgement with error
     //     code 0; a get (type 2) gets the reply stored with setGetReply for its
     //     (group, id), or else the unknown-get reply (an acknowledgement with
     //     error code 1 unless setUnknownGetReply says otherwise); any other
@@ -81,6 +83,28 @@ namespace mivutest
         // Return nothing to fall back on the default replies.
         using Script = std::function<std::optional<Reply> (const Received&)>;
 
+        // The device side of blob transfers, all group 1: chunks (set 4: offset,
+        // the blob type in a block's first chunk, bytes) build a block; set 5
+        // completes a written block, set 17 a read request block; get 10 and
+        // get 18 answer rxStatus and txStatus; get 16 answers the pieces that
+        // readData gives for the last request block, one per reply, then one
+        // reply without data; set 8 and set 9 (save) are acknowledged and
+        // get 8 and get 9 answer saveTypeFlag. A script can still override any
+        // single answer (a status of 0 for the first polls, say).
+        struct BlobSettings
+        {
+            juce::uint8 rxStatus = 2;
+            juce::uint8 txStatus = 2;
+            juce::uint8 saveTypeFlag = 2;
+            std::function<std::vector<Bytes> (juce::uint16 blobType, const Bytes& requestBlock)> readData;
+        };
+
+        struct BlobBlock
+        {
+            juce::uint16 blobType = 0;
+            Bytes data;
+        };
+
         DevicePeer();
         ~DevicePeer();
 
@@ -93,6 +117,13 @@ namespace mivutest
         void setScript (Script script);
         // Replies used in order for the next frames, before the script.
         void queueReplies (const std::vector<Reply>& replies);
+
+        void enableBlobTransfers (BlobSettings settings);
+        // Blocks completed by set 5, read request blocks completed by set 17,
+        // and the ids of the save commands, in order of arrival.
+        std::vector<BlobBlock> getWrittenBlocks() const;
+        std::vector<BlobBlock> getReadRequests() const;
+        std::vector<int> getSaveCommands() const;
 
         std::vector<Received> getReceived() const;
         size_t getReceivedCount() const;
