@@ -36,7 +36,7 @@ juce::uint16 byte_encodeStream8BitTo7Bit (const juce::uint8* bytes, juce::uint8*
         for (int i = 0; i < groupSize; ++i)
             b[i] = bytes[start + i];
 
-        // 56 bits, lowest bit of b0 first, cut into eight 7-bit pieces.
+        // 56 bits, lowest bit of b0 first, cut into eight 7-bit bytes.
         juce::uint8 s[8];
         s[0] = b[0] & 0x7F;
         for (int i = 1; i < 8; ++i)

@@ -1,5 +1,5 @@
-#include "foundation/QuorLogger.h"
 #include "tests/link/QuorCommMidiFixture.h"
+#include "tests/support/LogCapture.h"
 
 #include <atomic>
 
@@ -37,34 +37,6 @@ namespace
                 return later ? later (m, n) : std::vector<juce::MidiMessage>();
             };
         }
-    };
-
-    struct CapturingLogger : juce::Logger
-    {
-        void logMessage (const juce::String& message) override
-        {
-            std::lock_guard<std::mutex> l (mutex);
-            lines.add (message);
-        }
-
-        bool contains (const juce::String& text)
-        {
-            QuorLogger::flushProcessLog();
-            std::lock_guard<std::mutex> l (mutex);
-            for (auto& line : lines)
-                if (line.contains (text))
-                    return true;
-            return false;
-        }
-
-        std::mutex mutex;
-        juce::StringArray lines;
-    };
-
-    struct ScopedLogger
-    {
-        explicit ScopedLogger (juce::Logger* l) { juce::Logger::setCurrentLogger (l); }
-        ~ScopedLogger() { juce::Logger::setCurrentLogger (nullptr); }
     };
 }
 
@@ -287,9 +259,7 @@ TEST_F (QuorCommMidiResend, OtherMessagesAreIgnored)
 
 TEST_F (QuorCommMidiResend, FramesBeyondThePackingLimitAreRefusedWithALogLine)
 {
-    CapturingLogger logger;
-    ScopedLogger installed (&logger);
-
+    mivutest::LogCapture log;
     openWithDevice();
 
     const Bytes largest ((size_t) MidiSysEx::maxFrameSize - QuorCommPacket::overhead, 0xA5);
@@ -306,21 +276,19 @@ TEST_F (QuorCommMidiResend, FramesBeyondThePackingLimitAreRefusedWithALogLine)
     writePayload (tooLong, 2);
     mivutest::pumpFor (3 * link->resendIntervalMs);
     EXPECT_EQ (backend->getNumSentMessages(), 0);
-    EXPECT_TRUE (logger.contains ("frame of 1792 bytes exceeds 1791, not sent"));
+    EXPECT_TRUE (log.waitFor ("frame of 1792 bytes exceeds 1791, not sent"));
 }
 
 TEST_F (QuorCommMidiResend, OversizedMessagesAreDroppedWithALogLine)
 {
-    CapturingLogger logger;
-    ScopedLogger installed (&logger);
-
+    mivutest::LogCapture log;
     auto device = openWithDevice();
     Bytes raw { 0xF0, 0x00 };
     raw.resize (2 + MidiSysEx::maxPackedSize + 1, 0x11);
     raw.push_back (0xF7);
     backend->sendFromDevice (device.input, sysExOf (raw));
 
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return logger.contains ("2048 packed bytes exceeds 2047, dropped"); }, 2000));
+    EXPECT_TRUE (log.waitFor ("2048 packed bytes exceeds 2047, dropped"));
 }
 
 TEST (QuorCommMidiResendE2E, UnansweredFrameIsSentSixTimesASecondApartThenTimesOut)
