@@ -471,3 +471,29 @@ TEST_F (LinkFixture, PeerSpeaksTheBlobTransferCommands)
     ASSERT_EQ (peer.getReadRequests().size(), 1u);
     EXPECT_EQ (peer.getReadRequests()[0].blobType, 11);
 }
+
+TEST_F (LinkFixture, OpenWhileOpenKeepsThePortAndItsStreams)
+{
+    openOnPeer();
+    link.open();
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return link.isOpen() && link.requestedStatus.load() == 0; }, 3000));
+    EXPECT_EQ (getStatuses(), (std::vector<Status> { { openRequested, 0 }, { opening, 0 }, { openingSuccess, 0 } }));
+
+    send (setSpeaker, 1);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return payloadCount() == 1 && link.isOutputAvailable(); }, 2000));
+}
+
+TEST_F (LinkFixture, CloseDropsThePendingFrameWithoutAReport)
+{
+    peer.setScript ([] (const DevicePeer::Received&) { return DevicePeer::Reply::silence(); });
+    openOnPeer();
+
+    send (setSpeaker, 1);
+    ASSERT_TRUE (peer.waitForReceived (1, 2000));
+    EXPECT_FALSE (link.isOutputAvailable());
+
+    link.close();
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return hasStatus (closingSuccess); }, 3000));
+    EXPECT_TRUE (link.isOutputAvailable());
+    EXPECT_EQ (getStatuses(), (std::vector<Status> { { closeRequested, 0 }, { closing, 0 }, { closingSuccess, 0 } }));
+}
