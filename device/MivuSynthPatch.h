@@ -1,47 +1,33 @@
 #pragma once
 
-#include "device/PatchParameterTables.h"
-#include "foundation/ValueTreeWrapper.h"
-
-#include <array>
-#include <functional>
+#include "device/PatchWrapper.h"
 
 // The sound of one melodic part ("SynthPatch"); "mode" names the part.
 // Every parameter is an int holding one byte; each has a callback that gets
 // the low 8 bits of the stored value when the parameter changes in this
 // wrapper's own tree.
-class MivuSynthPatch : public ValueTreeWrapper
+class MivuSynthPatch : public PatchWrapper<MivuSynthPatch, std::size (PatchParameterTables::synthPatch), PatchParameterTables::synthPatch>
 {
 public:
     inline static const juce::Identifier SynthPatchId { "SynthPatch" };
     inline static const juce::Identifier ModePropertyId { "mode" };
 
-    static constexpr std::size_t numParameters = std::size (PatchParameterTables::synthPatch);
-
-    using ParameterCallback = std::function<void (juce::uint8)>;
-
     MivuSynthPatch();
     ~MivuSynthPatch() override;
 
-#define MIVU_PATCH_CALLBACK_MEMBER(name, Name, defaultValue) ParameterCallback on##Name##Change;
-    MIVU_SYNTH_PATCH_PARAMETERS (MIVU_PATCH_CALLBACK_MEMBER)
-#undef MIVU_PATCH_CALLBACK_MEMBER
+    MIVU_PATCH_CALLBACK_MEMBERS (MIVU_SYNTH_PATCH_PARAMETERS)
 
-    // Property ids in table order.
-    static const std::array<juce::Identifier, numParameters>& getParameterIds();
-
-    // The callback of the parameter at `index` in table order.
+    // The callback of the parameter at index in table order.
     ParameterCallback& getParameterCallback (std::size_t index);
 
     // The part name held in "mode"; empty for an invalid tree or none.
     static juce::String getMode (const juce::ValueTree& tree);
 
-    // Copies every parameter (low 8 bits) from `source`, announcing each
-    // write to every listener; with `force` unchanged values are announced too.
+    // Copies every parameter (low 8 bits) from source, announcing each
+    // write to every listener; with force unchanged values are announced too.
     void copyProperties (MivuSynthPatch& source, bool force);
 
 protected:
-    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id) override;
     void initValueTree() override;
 
 private:
