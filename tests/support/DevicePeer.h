@@ -41,7 +41,20 @@ namespace mivutest
     //
     // Every method may be called from any thread. A script runs on the peer's
     // thread and may call sendPayload() or sendRaw(), which go out before its
-    // reply.
+    // reply; it must not call unplug() or replug(). Destroy the link before
+    // the peer (declare the peer first), or the link sees a hang-up.
+    //
+    // A whole connection, for instance:
+    //
+    //     DevicePeer peer;
+    //     peer.setGetReply (1, 1, { 1, 2, 3, 0x01, 0x08 });   // system information
+    //     peer.setScript ([] (const DevicePeer::Received& r) -> std::optional<DevicePeer::Reply>
+    //     {
+    //         if (r.version == version2)                       // a device of the old format
+    //             return DevicePeer::Reply::silence();
+    //         return {};
+    //     });
+    //     SerialPortLister::ScopedOverride ports ([&] { return juce::StringArray (peer.getPath()); });
     class DevicePeer
     {
     public:
