@@ -20,6 +20,10 @@ void SerialPort::DebugLog (juce::String source, juce::String message)
 
 bool SerialPort::open (const juce::String& newPath)
 {
+    // Opening over an open port would leak its descriptor.
+    if (isOpen())
+        close();
+
     path = newPath;
     DebugLog ("SerialPort::open", "opening port:" + path);
 

@@ -250,7 +250,7 @@ TEST (SerialPort, OpenFailuresLeaveThePortClosed)
     notATerminal.deleteFile();
 }
 
-TEST (SerialPort, ClosingTwiceClosesOnceAndLogsBoth)
+TEST (SerialPort, EachDescriptorIsClosedExactlyOnce)
 {
     Pty pty;
     LogCapture log;   // outlives the port, whose destructor logs
@@ -268,9 +268,20 @@ TEST (SerialPort, ClosingTwiceClosesOnceAndLogsBoth)
     EXPECT_NE (fcntl (reused, F_GETFD), -1);
     ::close (reused);
 
+    // Reopening an open port gives up the old descriptor first.
+    ASSERT_TRUE (port.open (pty.path));
+    const int first = port.descriptor;
+    ASSERT_TRUE (port.open (pty.path));
+    EXPECT_TRUE (first == port.descriptor.load() || fcntl (first, F_GETFD) == -1);
+    port.close();
+
     EXPECT_EQ (log.get().joinIntoString ("|"),
                "SerialPort::open: opening port:" + pty.path
                + "|SerialPort::close: closing port:" + pty.path
+               + "|SerialPort::close: closing port:" + pty.path
+               + "|SerialPort::open: opening port:" + pty.path
+               + "|SerialPort::close: closing port:" + pty.path
+               + "|SerialPort::open: opening port:" + pty.path
                + "|SerialPort::close: closing port:" + pty.path);
 
     SerialPortInputStream in (&port);
