@@ -114,6 +114,10 @@ TEST_F (PairingWindow, TellsTheUserToPairInTheSystemSettingsThenUseMidi)
     EXPECT_TRUE (text->getText().contains ("Bluetooth settings"));
     EXPECT_TRUE (text->getText().contains ("MIDI connection"));
     EXPECT_TRUE (hasFocus (*window));
+
+    // Painted on the server: title bar, text and button give many shades of
+    // anti-aliased pixels, a blank window one.
+    EXPECT_TRUE (pumpUntilWithX ([&] { return x11probe::distinctColours (nativeWindowOf (*window)) > 8; }));
 }
 
 TEST_F (PairingWindow, AskingAgainKeepsOneWindowAndBringsItToTheFront)

@@ -3,7 +3,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <X11/Xutil.h>
+
 #include <initializer_list>
+#include <set>
 
 namespace
 {
@@ -108,5 +111,28 @@ namespace x11probe
         event.xclient.format = 32;
         XSendEvent (display, window, False, NoEventMask, &event);
         XFlush (display);
+    }
+}
+
+namespace x11probe
+{
+    int distinctColours (unsigned long window)
+    {
+        XWindowAttributes attributes {};
+        if (! XGetWindowAttributes (display, window, &attributes) || attributes.map_state != IsViewable)
+            return 0;
+
+        XImage* image = XGetImage (display, window, 0, 0, (unsigned int) attributes.width,
+                                   (unsigned int) attributes.height, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0;
+
+        std::set<unsigned long> colours;
+        for (int y = 0; y < attributes.height; y += 2)
+            for (int x = 0; x < attributes.width; x += 2)
+                colours.insert (XGetPixel (image, x, y));
+
+        XDestroyImage (image);
+        return (int) colours.size();
     }
 }

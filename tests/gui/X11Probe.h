@@ -18,6 +18,10 @@ namespace x11probe
 
     bool isViewable (unsigned long window);
 
+    // Distinct pixel values the server holds for the window's area: what the
+    // user actually sees of it. 0 when it cannot be read.
+    int distinctColours (unsigned long window);
+
     // What a window manager sends when the user clicks a window's close box.
     void sendDeleteWindow (unsigned long window);
 
