@@ -8,9 +8,11 @@
 //   group of r, and packing the result gives the 7-bit data back;
 // - packing arbitrary bytes gives 7-bit bytes only, of the documented length,
 //   and unpacking them returns the input;
-// - a frame built from the input and wrapped as a System Exclusive message of
-//   either version reaches the payload callback exactly once, unchanged; its
-//   nibble form holds the frame;
+// - the link sends a payload taken from the input as one System Exclusive
+//   message of 7-bit data bytes that unpacks to the frame, or sends nothing
+//   when the frame passes 1791 bytes; received back, the message reaches the
+//   payload callback exactly once, unchanged (payloads up to the parser's
+//   1024 bytes); the frame's nibble form holds the frame;
 // - whatever message arrives, the link delivers only whole CRC-valid frames
 //   found in its unpacked data, each within the parser's buffer.
 
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -34,14 +37,29 @@ namespace
 {
     using Bytes = std::vector<juce::uint8>;
 
-    // No ports at all: the fuzzer hands messages to the link directly.
-    class NoPortsBackend : public MidiPortBackend
+    // One accepted output port that keeps what is sent; no inputs: the fuzzer
+    // hands received messages to the link directly.
+    class CapturingBackend : public MidiPortBackend
     {
     public:
+        class CapturingOutput : public OutputPort
+        {
+        public:
+            explicit CapturingOutput (std::vector<juce::MidiMessage>& s) : sent (s) {}
+            void sendMessageNow (const juce::MidiMessage& message) override { sent.push_back (message); }
+            std::vector<juce::MidiMessage>& sent;
+        };
+
         juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override { return {}; }
-        juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override { return {}; }
+        juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override { return { { portName, "out-1" } }; }
         std::unique_ptr<InputPort> openInput (const juce::String&, juce::MidiInputCallback*) override { return {}; }
-        std::unique_ptr<OutputPort> openOutput (const juce::String&) override { return {}; }
+        std::unique_ptr<OutputPort> openOutput (const juce::String&) override
+        {
+            return std::make_unique<CapturingOutput> (sent);
+        }
+
+        static inline const juce::String portName { "Quorvent Mivu" };
+        std::vector<juce::MidiMessage> sent;
     };
 
     // A MIDI link as it stands once open, recording what it delivers.
@@ -49,6 +67,8 @@ namespace
     {
         OpenMidiLink()
         {
+            link.acceptedPortNames = { CapturingBackend::portName };
+            link.updateDeviceList (false);
             link.linkState = QuorCommMidi::linkOpen;
             link.payloadCallback = [this] (const juce::uint8* data, juce::uint16 length, juce::uint8 sequence)
             {
@@ -67,7 +87,8 @@ namespace
             FUZZ_CHECK (link.payloadIndex <= QuorComm::maxPayloadSize);
         }
 
-        QuorCommMidi link { std::make_shared<NoPortsBackend>() };
+        std::shared_ptr<CapturingBackend> backend = std::make_shared<CapturingBackend>();
+        QuorCommMidi link { backend };
         std::vector<RecordingLink::Delivery> deliveries;
     };
 
@@ -126,15 +147,28 @@ namespace
         if (size == 0)
             return;
 
-        const Bytes payload (data, data + std::min<size_t> (size, QuorComm::maxPayloadSize));
+        const Bytes payload (data, data + std::min<size_t> (size, 0xFFFF - QuorCommPacket::overhead));
         const auto sequence = (juce::uint8) (data[0] ^ size);
+        OpenMidiLink sender, receiver;
 
         for (auto version : { version1, version2 })
         {
             RecordingLink::Delivery expected { payload, sequence, version == version2 ? 2 : 1, 0 };
             const auto frame = RecordingLink::frameOf (expected);
 
-            const auto message = MidiSysEx::makeFrameMessage (frame.data(), (int) frame.size(), version == version2);
+            // Sent as the device would get it.
+            sender.backend->sent.clear();
+            sender.link.write (payload.data(), (juce::uint16) payload.size(), sequence, true, version);
+            sender.link.reset();
+
+            if ((int) frame.size() > MidiSysEx::maxFrameSize)
+            {
+                FUZZ_CHECK (sender.backend->sent.empty());
+                continue;
+            }
+
+            FUZZ_CHECK (sender.backend->sent.size() == 1);
+            const auto message = sender.backend->sent.front();
             const auto* raw = message.getRawData();
             const auto rawSize = (size_t) message.getRawDataSize();
             const size_t marker = version == version2 ? 1 : 0;
@@ -146,10 +180,21 @@ namespace
             for (size_t i = 1; i + 1 < rawSize; ++i)
                 FUZZ_CHECK (raw[i] < 0x80);
 
-            OpenMidiLink midi;
-            midi.receive (message);
-            FUZZ_CHECK (midi.deliveries.size() == 1);
-            FUZZ_CHECK (midi.deliveries.front() == expected);
+            FUZZ_CHECK (MidiSysEx::unpack (MidiSysEx::packedDataOf (message)) == frame);
+
+            // And received back: the parser takes payloads up to its buffer.
+            receiver.deliveries.clear();
+            receiver.receive (message);
+
+            if (payload.size() <= (size_t) QuorComm::maxPayloadSize)
+            {
+                FUZZ_CHECK (receiver.deliveries.size() == 1);
+                FUZZ_CHECK (receiver.deliveries.front() == expected);
+            }
+            else
+            {
+                FUZZ_CHECK (receiver.deliveries.empty());
+            }
 
             const auto nibbles = MidiSysEx::makeNibbleMessage (frame.data(), (int) frame.size());
             const auto* nibbleRaw = nibbles.getRawData();
@@ -217,9 +262,30 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // The link's timers and log need the framework; the fuzzer's thread is
-    // the message thread.
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // The link's timers need the framework; the fuzzer's thread is the
+    // message thread. The timer thread is started here, before the shutdown
+    // handler is registered, so that handler runs while the framework's
+    // statics still stand.
+    juce::initialiseJuce_GUI();
+
+    // The link logs every oversized message; at fuzzing speed that would bury
+    // the fuzzer's own report. Kept to the end of the process.
+    struct QuietLogger : juce::Logger
+    {
+        void logMessage (const juce::String&) override {}
+    };
+
+    juce::Logger::setCurrentLogger (new QuietLogger());
+
+    struct NoOpTimer : juce::Timer
+    {
+        void timerCallback() override {}
+    } timer;
+
+    timer.startTimer (1000);
+    timer.stopTimer();
+
+    std::atexit ([] { juce::shutdownJuce_GUI(); });
     return 0;
 }
 

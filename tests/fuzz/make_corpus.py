@@ -84,6 +84,10 @@ corpora = {
         "two-frames-one-sysex": sysex(v2 + v1),
         "largest-payload-sysex": sysex(frame(long_payload, 17, 2)),
         "note-on": b"\x90\x3C\x64",
+        # Past the 8-bit group counts: 1785 bytes make a frame of 1792 to
+        # send, and 2048 packed bytes one message too long to unpack.
+        "frame-too-long-to-send": bytes((i * 13) & 0x7F for i in range(1785)),
+        "sysex-too-long-to-unpack": b"\xF0" + bytes((i * 5) & 0x7F for i in range(2048)) + b"\xF7",
     },
 }
 
