@@ -86,7 +86,7 @@ void QuorCommSerial::write (const juce::uint8* data, juce::uint16 length, juce::
     entry.sentTimeMs = 0;
     entry.resendCount = 0;
     entry.pending = true;
-    outputThread.frameQueued.signal();
+    outputThread.entryChanged.signal();
 }
 
 void QuorCommSerial::setResponseReceived (juce::uint8 received)
@@ -104,7 +104,10 @@ void QuorCommSerial::setResponseReceived (juce::uint8 received)
     const auto expected = entry.packet.buffer[2];
 
     if (expected == received)
+    {
         entry.responseReceived = true;
+        outputThread.entryChanged.signal();
+    }
     else
         DebugLog ("ERROR - setResponseReceived sequence numbers don't match: expected: " + juce::String (expected)
                   + " , received:" + juce::String (received));

@@ -42,6 +42,8 @@ void QuorCommSerialPortOutput::start()
 
 void QuorCommSerialPortOutput::stop (int timeoutMs)
 {
+    signalThreadShouldExit();
+    entryChanged.signal();
     stopThread (timeoutMs);
 }
 
@@ -65,7 +67,7 @@ void QuorCommSerialPortOutput::run()
         }
 
         bool streamRefused = false;
-        bool waiting = false;
+        int waitMs = 0;
         {
             const juce::ScopedLock sl (entry.lock);
 
@@ -90,9 +92,9 @@ void QuorCommSerialPortOutput::run()
                 {
                     entry.clear();
                 }
-                else if (nowMs() - entry.sentTimeMs < resendIntervalMs)
+                else if (const auto elapsed = nowMs() - entry.sentTimeMs; elapsed < resendIntervalMs)
                 {
-                    waiting = true;
+                    waitMs = (int) (resendIntervalMs - elapsed);
                 }
                 else if (entry.resendCount < maxResends)
                 {
@@ -118,8 +120,8 @@ void QuorCommSerialPortOutput::run()
         }
 
         if (idleCount >= 3)
-            frameQueued.wait (1);
-        else if (waiting)
-            juce::Thread::yield();
+            entryChanged.wait (1);
+        else if (waitMs > 0)
+            entryChanged.wait (waitMs);
     }
 }

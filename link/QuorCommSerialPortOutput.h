@@ -43,9 +43,10 @@ public:
     std::unique_ptr<SerialPortOutputStream> outputStream;
     PacketEntry outboundPacketEntry;
 
-    // Signalled when a frame is stored, so an idle pass waits at most 1 ms and
-    // a new frame goes out at once.
-    juce::WaitableEvent frameQueued;
+    // Signalled when a frame is stored or answered. The thread waits on it
+    // instead of sleeping or spinning: a new frame goes out and an answer is
+    // taken at once, and a resend still leaves on time.
+    juce::WaitableEvent entryChanged;
 
 private:
     void run() override;

@@ -29,8 +29,12 @@ namespace mivutest
 
     DevicePeer::Reply DevicePeer::Reply::getReply (juce::uint8 group, juce::uint16 id, const Bytes& data)
     {
-        Bytes p { 2, group, (juce::uint8) (id >> 8), (juce::uint8) (id & 0xFF) };
-        p.insert (p.end(), data.begin(), data.end());
+        Bytes p (4 + data.size());
+        p[0] = 2;
+        p[1] = group;
+        p[2] = (juce::uint8) (id >> 8);
+        p[3] = (juce::uint8) (id & 0xFF);
+        std::copy (data.begin(), data.end(), p.begin() + 4);
         return payloadOf (p);
     }
 
