@@ -6,12 +6,14 @@
 
 #include "device/MivuProperties.h"
 #include "device/MivuRuntimeProperties.h"
+#include "engine/BulkTransferOperation.h"
 #include "engine/MivuCommands.h"
 #include "engine/PollEntry.h"
 #include "foundation/LambdaHiResTimer.h"
 #include "foundation/LambdaThread.h"
 #include "foundation/MivuAppProperties.h"
 #include "foundation/SingaledThread.h"
+#include "foundation/WatchdogTimer.h"
 #include "link/DeviceBase.h"
 #include "link/QuorComm.h"
 
@@ -191,6 +193,36 @@ public:
     int getMaxAudioEngineTriples() const noexcept;
 
     //==========================================================================
+    // ==== Bulk blob transfer ====
+
+    using BulkTransferOperation = ::BulkTransferOperation;
+
+    // Starts the transfer at the front of bulkTransferQueue: producers append
+    // their operation under bulkTransferLock, then call this with back.
+    void initBulkTransfer (QueuePlacement placement, std::function<void()> onFailure, juce::String name);
+    // Queues one chunk step of the front transfer.
+    void queueBulkTransfer (QueuePlacement placement, std::function<void()> onFailure, juce::String caller);
+    // The further steps; each goes to the front of the send queue.
+    void queueProcessBulkTransfer();
+    void queueGetRxStatus();
+    void queueGetTxStatus();
+    void queueGetTxBulkTransferData();
+    void queueBulkProcessSaveCommand();
+    void queueGetSaveTypeFlag();
+
+    // Reads the five part patches back from the device into the device tree.
+    void queueRequestPatchData();
+
+    // Reply 1/16: data is appended to the block being read; none ends it.
+    void handleBulkTransferDataReply (const juce::uint8* data, int length);
+
+    // One read block may not pull more than this: a device that never sends
+    // the empty reply fails the transfer instead of holding the queue.
+    static constexpr size_t maxPulledBytesPerBlock = 64 * 1024;
+
+    // ==== end of bulk blob transfer ====
+
+    //==========================================================================
     // Members. Declaration order is construction order.
 
     MivuAppProperties settingsProperties;
@@ -263,7 +295,13 @@ public:
     std::atomic<bool> systemInfoReceived { false };
     // Guards the blob transfer queue and receivedBlobData.
     juce::CriticalSection bulkTransferLock;
-    std::vector<juce::uint8> receivedBlobData;
+    std::vector<std::vector<juce::uint8>> receivedBlobData;
+
+    // ==== Bulk blob transfer members ====
+    std::deque<BulkTransferOperation> bulkTransferQueue;
+    WatchdogTimer bulkTransferWatchdogTimer;
+    std::atomic<bool> bulkTxDataEnded { false };
+    // ==== end of bulk blob transfer members ====
 
     // In-flight flags of the polls and of the amplifier-volume request.
     std::atomic<bool> activeModeInFlight { false };
@@ -316,6 +354,20 @@ private:
     std::vector<juce::uint8> takeAudioEngineTriples (int maxTriples);
     void queueAudioEngineTriples (const char* name, std::vector<juce::uint8> triples, QueuePlacement placement);
     std::vector<std::pair<juce::uint16, juce::uint8>> getAudioEnginePartParameters (AudioEnginePart part) const;
+
+    //==========================================================================
+    // ==== Bulk blob transfer helpers ====
+
+    // Removes the front transfer, empties receivedBlobData and reports message.
+    void failBulkTransfer (const juce::String& message);
+    void removeFrontBulkTransfer();
+    void startBulkTransferWatchdog();
+    void sendBulkTransferChunk (const std::function<void()>& onFailure);
+    // Queues an own send event of a transfer step at the front of the queue.
+    void queueBulkTransferStep (const char* name, std::function<void (SendQueueAction)> action);
+    void writePatchData (const BulkTransferOperation::Blocks& blocks);
+
+    // ==== end of bulk blob transfer helpers ====
 
     //==========================================================================
     // Posting to the message thread: does nothing once the engine is gone.

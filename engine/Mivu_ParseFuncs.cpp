@@ -193,13 +193,9 @@ bool Mivu::handleGetReply (juce::uint8 group, juce::uint16 id, const juce::uint8
                     return true;
 
                 case 16:
-                {
-                    const juce::ScopedLock bl (bulkTransferLock);
-                    if (dataLength > 0)
-                        receivedBlobData.insert (receivedBlobData.end(), data, data + dataLength);
+                    handleBulkTransferDataReply (data, dataLength);
                     acknowledge();
                     return true;
-                }
 
                 case 18:
                     storeFirstByte (bulkTxStatus);

@@ -1,0 +1,664 @@
+#include "engine/Mivu.h"
+
+#include "foundation/DebugLog.h"
+
+#include <optional>
+
+// Blob transfers: a fixed sequence of group-1 commands per transfer, each step
+// queued at the front of the send queue by the one before it, so a transfer
+// runs to its end before anything queued behind its first chunk.
+//
+// Lock order: activeSendEventLock (held by the reply handling that runs the
+// done steps) before bulkTransferLock before sendQueueLock. Send steps run on
+// the send thread without locks; they release bulkTransferLock before they
+// write, because the not-connected step of a write takes activeSendEventLock.
+
+namespace
+{
+    const char* const logSource = "Mivu_BulkTransfer";
+
+    constexpr juce::uint16 chunkId = 4;
+    constexpr juce::uint16 processWriteId = 5;
+    constexpr juce::uint16 rxStatusId = 10;
+    constexpr juce::uint16 txDataId = 16;
+    constexpr juce::uint16 processReadId = 17;
+    constexpr juce::uint16 txStatusId = 18;
+
+    constexpr juce::uint8 RX_OP_FAILED = 1, RX_BLOCK_RECEIVED = 2;
+    constexpr juce::uint8 TX_OP_FAILED = 1, TX_DATA_READY = 2;
+    constexpr juce::uint8 FLASH_SAVING = 0, FLASH_SAVE_FAIL = 1, FLASH_SAVED = 2;
+
+    constexpr int statusTimeLimitMs = 1000;
+
+    // The payload of a chunk counts its group byte, two id bytes and the
+    // chunk header (offset, and the blob type in a block's first chunk).
+    constexpr int chunkOverheadFirst = 3 + 4;
+    constexpr int chunkOverheadFurther = 3 + 2;
+
+    const auto version0 = static_cast<CommsSignatureVersion> (0);
+
+    juce::String illegalByteCount (size_t count)
+    {
+        return "ERROR - sendNextBulkTransferBlock has illegal number of bytes: " + juce::String ((juce::uint64) count);
+    }
+}
+
+//==============================================================================
+void Mivu::initBulkTransfer (QueuePlacement placement, std::function<void()> onFailure, juce::String name)
+{
+    queueBulkTransfer (placement, std::move (onFailure), "initBulkTransfer - " + name);
+}
+
+void Mivu::queueBulkTransfer (QueuePlacement placement, std::function<void()> onFailure, juce::String caller)
+{
+    juce::String description;
+    {
+        const juce::ScopedLock sl (bulkTransferLock);
+        if (bulkTransferQueue.empty())
+        {
+            description = "<WARNING - unknown bulk transfer type - called from " + caller + ">";
+        }
+        else
+        {
+            const auto& op = bulkTransferQueue.back();
+            description = juce::String (op.pull ? "Pulling" : "Pushing") + " " + getBlobTypeText (op.blobType) + " "
+                          + (op.pull ? "from" : "to") + " Mivu (called from " + caller;
+        }
+    }
+
+    addToSendQueue ([this, onFailure = std::move (onFailure)] (SendQueueAction a)
+    {
+        switch (a)
+        {
+            case SendQueueAction::send:
+                sendBulkTransferChunk (onFailure);
+                break;
+
+            case SendQueueAction::done_success:
+            {
+                bool known = false, blockComplete = false;
+                {
+                    const juce::ScopedLock sl (bulkTransferLock);
+                    if (! bulkTransferQueue.empty())
+                    {
+                        known = true;
+                        blockComplete = bulkTransferQueue.front().blockComplete;
+                    }
+                }
+
+                if (! known)
+                    break;
+
+                if (blockComplete)
+                    queueProcessBulkTransfer();
+                else
+                    queueBulkTransfer (QueuePlacement::front, nullptr, "bulk xfer SendQueueAction::done_success handler");
+                break;
+            }
+
+            case SendQueueAction::done_error:
+                if (onFailure)
+                    onFailure();
+                failBulkTransfer ("queueBulkTransfer - done_error - command reported an error");
+                break;
+        }
+    }, "queueBulkTransfer (" + description + ")", placement, version0);
+}
+
+void Mivu::sendBulkTransferChunk (const std::function<void()>& onFailure)
+{
+    std::vector<juce::uint8> chunk;
+    juce::String failure;
+    bool noTransfer = false;
+    {
+        const juce::ScopedLock sl (bulkTransferLock);
+
+        if (bulkTransferQueue.empty())
+        {
+            noTransfer = true;
+        }
+        else
+        {
+            auto& op = bulkTransferQueue.front();
+
+            if (op.blockIndex >= op.blocks.size())
+            {
+                failure = illegalByteCount (0);
+            }
+            else
+            {
+                const auto& block = op.blocks[op.blockIndex];
+                const bool first = op.offset == 0;
+                const int room = (int) maxPayload.load() - (first ? chunkOverheadFirst : chunkOverheadFurther);
+                const auto remaining = block.size() > op.offset ? block.size() - op.offset : (size_t) 0;
+                const auto count = (size_t) juce::jlimit ((juce::int64) 0, (juce::int64) remaining, (juce::int64) room);
+
+                // Offsets are 16 bits on the wire; a longer block cannot be addressed.
+                if (block.size() > 0xFFFF)
+                    failure = illegalByteCount (block.size());
+                // No bytes would never finish the block: an empty block, or no
+                // room in the payload (before the device has told its limit).
+                else if (count == 0)
+                    failure = illegalByteCount (0);
+                else
+                {
+                    chunk.reserve (4 + count);
+                    chunk.push_back ((juce::uint8) (op.offset >> 8));
+                    chunk.push_back ((juce::uint8) (op.offset & 0xFF));
+                    if (first)
+                    {
+                        chunk.push_back ((juce::uint8) (op.blobType >> 8));
+                        chunk.push_back ((juce::uint8) (op.blobType & 0xFF));
+                    }
+                    chunk.insert (chunk.end(), block.begin() + op.offset, block.begin() + (std::ptrdiff_t) (op.offset + count));
+
+                    op.offset = (juce::uint16) (op.offset + count);
+                    op.blockComplete = op.offset >= block.size();
+                }
+            }
+        }
+    }
+
+    if (noTransfer)
+    {
+        // Its transfer was removed by a failure meanwhile: nothing will answer.
+        resetActiveSendEvent();
+        return;
+    }
+
+    if (failure.isNotEmpty())
+    {
+        resetActiveSendEvent();
+        if (onFailure)
+            onFailure();
+        failBulkTransfer (failure);
+        return;
+    }
+
+    sendCommandPayload (buildCommandPayload (TYPE_SET, GROUP_SYSTEM, chunkId, chunk), true, true, version0);
+}
+
+//==============================================================================
+void Mivu::queueBulkTransferStep (const char* name, std::function<void (SendQueueAction)> action)
+{
+    addToSendQueue (std::move (action), name, QueuePlacement::front, version0);
+}
+
+void Mivu::queueProcessBulkTransfer()
+{
+    queueBulkTransferStep ("queueProcessBulkTransfer", [this] (SendQueueAction a)
+    {
+        switch (a)
+        {
+            case SendQueueAction::send:
+            {
+                std::optional<bool> pull;
+                {
+                    const juce::ScopedLock sl (bulkTransferLock);
+                    if (! bulkTransferQueue.empty())
+                        pull = bulkTransferQueue.front().pull;
+                }
+
+                if (! pull.has_value())
+                {
+                    resetActiveSendEvent();
+                    return;
+                }
+
+                sendCommandPayload (buildCommandPayload (TYPE_SET, GROUP_SYSTEM, *pull ? processReadId : processWriteId, {}),
+                                    true, true, version0);
+                break;
+            }
+
+            case SendQueueAction::done_success:
+            {
+                std::optional<bool> pull;
+                {
+                    const juce::ScopedLock sl (bulkTransferLock);
+                    if (! bulkTransferQueue.empty())
+                        pull = bulkTransferQueue.front().pull;
+                }
+
+                if (pull.has_value())
+                {
+                    if (*pull)
+                        queueGetTxStatus();
+                    else
+                        queueGetRxStatus();
+                }
+                break;
+            }
+
+            case SendQueueAction::done_error:
+                failBulkTransfer ("queueProcessBulkTransfer -> SendQueueAction::done_error");
+                break;
+        }
+    });
+}
+
+void Mivu::queueGetRxStatus()
+{
+    queueBulkTransferStep ("queueGetRxStatus", [this] (SendQueueAction a)
+    {
+        switch (a)
+        {
+            case SendQueueAction::send:
+                sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, rxStatusId, {}), true, true, version0);
+                startBulkTransferWatchdog();
+                break;
+
+            case SendQueueAction::done_success:
+            {
+                const auto status = bulkRxStatus.load();
+
+                if (status == RX_OP_FAILED)
+                {
+                    bulkTransferWatchdogTimer.stopTimer();
+                    failBulkTransfer ("queueGetRxStatus -> rxStatus == RX_OP_FAILED");
+                }
+                else if (status == RX_BLOCK_RECEIVED)
+                {
+                    bulkTransferWatchdogTimer.stopTimer();
+
+                    bool nextBlock = false, save = false;
+                    {
+                        const juce::ScopedLock sl (bulkTransferLock);
+                        if (bulkTransferQueue.empty())
+                            break;
+
+                        auto& op = bulkTransferQueue.front();
+                        if ((size_t) op.blockIndex + 1 < op.blocks.size())
+                        {
+                            ++op.blockIndex;
+                            op.offset = 0;
+                            op.blockComplete = false;
+                            nextBlock = true;
+                        }
+                        else if (op.saveCmdId == BulkTransferOperation::noSaveStep)
+                        {
+                            removeFrontBulkTransfer();
+                        }
+                        else
+                        {
+                            save = true;
+                        }
+                    }
+
+                    if (nextBlock)
+                        initBulkTransfer (QueuePlacement::front, nullptr, "queueGetRxStatus");
+                    else if (save)
+                        queueBulkProcessSaveCommand();
+                }
+                else if (! bulkTransferWatchdogTimer.timedOut)
+                {
+                    queueGetRxStatus();
+                }
+                else
+                {
+                    failBulkTransfer ("queueGetRxStatus -> bulkTransferWatchdogTimer.hasTimedOut ()");
+                }
+                break;
+            }
+
+            case SendQueueAction::done_error:
+                bulkTransferWatchdogTimer.stopTimer();
+                failBulkTransfer ("queueGetRxStatus -> SendQueueAction::done_error");
+                break;
+        }
+    });
+}
+
+void Mivu::queueBulkProcessSaveCommand()
+{
+    queueBulkTransferStep ("queueBulkProcessSaveCommand", [this] (SendQueueAction a)
+    {
+        switch (a)
+        {
+            case SendQueueAction::send:
+            {
+                std::optional<juce::uint16> saveId;
+                {
+                    const juce::ScopedLock sl (bulkTransferLock);
+                    if (! bulkTransferQueue.empty())
+                        saveId = bulkTransferQueue.front().saveCmdId;
+                }
+
+                if (! saveId.has_value())
+                {
+                    resetActiveSendEvent();
+                    return;
+                }
+
+                sendCommandPayload (buildCommandPayload (TYPE_SET, GROUP_SYSTEM, *saveId, { 0 }), true, true, version0);
+                break;
+            }
+
+            case SendQueueAction::done_success:
+                queueGetSaveTypeFlag();
+                break;
+
+            case SendQueueAction::done_error:
+                failBulkTransfer ("queueBulkProcessSaveCommand -> SendQueueAction::done_error");
+                break;
+        }
+    });
+}
+
+void Mivu::queueGetSaveTypeFlag()
+{
+    queueBulkTransferStep ("queueGetSaveTypeFlag", [this] (SendQueueAction a)
+    {
+        switch (a)
+        {
+            case SendQueueAction::send:
+            {
+                std::optional<juce::uint16> saveId;
+                {
+                    const juce::ScopedLock sl (bulkTransferLock);
+                    if (! bulkTransferQueue.empty())
+                        saveId = bulkTransferQueue.front().saveCmdId;
+                }
+
+                if (! saveId.has_value())
+                {
+                    resetActiveSendEvent();
+                    return;
+                }
+
+                sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, *saveId, {}), true, true, version0);
+                startBulkTransferWatchdog();
+                break;
+            }
+
+            case SendQueueAction::done_success:
+            {
+                const auto flag = saveTypeFlag.load();
+
+                if (flag == FLASH_SAVING)
+                {
+                    if (! bulkTransferWatchdogTimer.timedOut)
+                        queueGetSaveTypeFlag();
+                    else
+                        failBulkTransfer ("queueGetSaveTypeFlag -> bulkTransferWatchdogTimer.hasTimedOut ()");
+                }
+                else if (flag == FLASH_SAVED)
+                {
+                    bulkTransferWatchdogTimer.stopTimer();
+                    const juce::ScopedLock sl (bulkTransferLock);
+                    removeFrontBulkTransfer();
+                }
+                else
+                {
+                    bulkTransferWatchdogTimer.stopTimer();
+                    failBulkTransfer (flag == FLASH_SAVE_FAIL
+                                          ? juce::String ("queueGetSaveTypeFlag -> saveTypeFlag == FLASH_SAVE_FAIL")
+                                          : "queueGetSaveTypeFlag -> unknown saveTypeFlag result" + juce::String ((int) flag));
+                }
+                break;
+            }
+
+            case SendQueueAction::done_error:
+                bulkTransferWatchdogTimer.stopTimer();
+                failBulkTransfer ("queueGetSaveTypeFlag -> SendQueueAction::done_error");
+                break;
+        }
+    });
+}
+
+void Mivu::queueGetTxStatus()
+{
+    queueBulkTransferStep ("queueGetTxStatus", [this] (SendQueueAction a)
+    {
+        switch (a)
+        {
+            case SendQueueAction::send:
+                sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, txStatusId, {}), true, true, version0);
+                startBulkTransferWatchdog();
+                break;
+
+            case SendQueueAction::done_success:
+            {
+                const auto status = bulkTxStatus.load();
+
+                if (status == TX_OP_FAILED)
+                {
+                    bulkTransferWatchdogTimer.stopTimer();
+
+                    bool silent = false;
+                    {
+                        const juce::ScopedLock sl (bulkTransferLock);
+                        silent = ! bulkTransferQueue.empty() && bulkTransferQueue.front().silentTxFailure;
+                        if (silent)
+                            removeFrontBulkTransfer();
+                    }
+
+                    if (! silent)
+                        failBulkTransfer ("queueGetTxStatus -> txStatus == TX_OP_FAILED");
+                }
+                else if (status == TX_DATA_READY)
+                {
+                    bulkTransferWatchdogTimer.stopTimer();
+                    bulkTxDataEnded = false;
+                    {
+                        const juce::ScopedLock sl (bulkTransferLock);
+                        receivedBlobData.emplace_back();
+                    }
+                    queueGetTxBulkTransferData();
+                }
+                else if (! bulkTransferWatchdogTimer.timedOut)
+                {
+                    queueGetTxStatus();
+                }
+                else
+                {
+                    failBulkTransfer ("queueGetTxStatus -> bulkTransferWatchdogTimer.hasTimedOut ()");
+                }
+                break;
+            }
+
+            case SendQueueAction::done_error:
+                bulkTransferWatchdogTimer.stopTimer();
+                failBulkTransfer ("getTxStatus -> SendQueueAction::done_error");
+                break;
+        }
+    });
+}
+
+void Mivu::queueGetTxBulkTransferData()
+{
+    queueBulkTransferStep ("queueGetTxBulkTransferData", [this] (SendQueueAction a)
+    {
+        switch (a)
+        {
+            case SendQueueAction::send:
+                sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, txDataId, {}), true, true, version0);
+                break;
+
+            case SendQueueAction::done_success:
+            {
+                if (! bulkTxDataEnded)
+                {
+                    size_t pulled = 0;
+                    {
+                        const juce::ScopedLock sl (bulkTransferLock);
+                        if (! receivedBlobData.empty())
+                            pulled = receivedBlobData.back().size();
+                    }
+
+                    if (pulled > maxPulledBytesPerBlock)
+                        failBulkTransfer ("queueGetTxBulkTransferData -> more than "
+                                          + juce::String ((juce::uint64) maxPulledBytesPerBlock)
+                                          + " bytes received for one block");
+                    else
+                        queueGetTxBulkTransferData();
+                    break;
+                }
+
+                bool nextBlock = false;
+                {
+                    const juce::ScopedLock sl (bulkTransferLock);
+                    if (bulkTransferQueue.empty())
+                        break;
+
+                    auto& op = bulkTransferQueue.front();
+                    const bool completeEarly = op.isComplete && op.isComplete();
+
+                    if (completeEarly || (size_t) op.blockIndex + 1 >= op.blocks.size())
+                    {
+                        // Moved out first: onDone may queue further transfers.
+                        auto onDone = std::move (op.onDone);
+                        auto data = std::move (receivedBlobData);
+                        removeFrontBulkTransfer();
+                        if (onDone)
+                            onDone (std::move (data));
+                    }
+                    else
+                    {
+                        ++op.blockIndex;
+                        op.offset = 0;
+                        op.blockComplete = false;
+                        nextBlock = true;
+                    }
+                }
+
+                if (nextBlock)
+                    initBulkTransfer (QueuePlacement::front, nullptr, "queueGetTxBulkTransferData");
+                break;
+            }
+
+            case SendQueueAction::done_error:
+                failBulkTransfer ("queueGetTxBulkTransferData -> SendQueueAction::done_error");
+                break;
+        }
+    });
+}
+
+//==============================================================================
+void Mivu::handleBulkTransferDataReply (const juce::uint8* data, int length)
+{
+    if (length <= 0)
+    {
+        bulkTxDataEnded = true;
+        return;
+    }
+
+    const juce::ScopedLock sl (bulkTransferLock);
+
+    // No read asked for data: nowhere to put it.
+    if (receivedBlobData.empty())
+    {
+        DebugLog (logSource, "blob data reply of " + juce::String (length) + " bytes with no read in progress ignored");
+        return;
+    }
+
+    auto& block = receivedBlobData.back();
+    block.insert (block.end(), data, data + length);
+}
+
+void Mivu::removeFrontBulkTransfer()
+{
+    const juce::ScopedLock sl (bulkTransferLock);
+    if (! bulkTransferQueue.empty())
+        bulkTransferQueue.pop_front();
+    receivedBlobData.clear();
+}
+
+void Mivu::failBulkTransfer (const juce::String& message)
+{
+    removeFrontBulkTransfer();
+    reportCriticalCommsError (message);
+}
+
+void Mivu::startBulkTransferWatchdog()
+{
+    if (! bulkTransferWatchdogTimer.isTimerRunning())
+    {
+        bulkTransferWatchdogTimer.timedOut = false;
+        bulkTransferWatchdogTimer.startTimer (statusTimeLimitMs);
+    }
+}
+
+//==============================================================================
+void Mivu::queueRequestPatchData()
+{
+    BulkTransferOperation op;
+    op.blobType = TYPE_SYNTH_PATCH;
+    op.saveCmdId = BulkTransferOperation::noSaveStep;
+    op.pull = true;
+
+    // One short request per audio-engine part, in the parts' order.
+    for (int part = 0; part < numAudioEngineParts; ++part)
+        op.blocks.push_back ({ 0, 0, (juce::uint8) part });
+
+    op.onDone = [this] (BulkTransferOperation::Blocks blocks)
+    {
+        postToMessageThread ([this, blocks = std::move (blocks)] { writePatchData (blocks); });
+    };
+
+    {
+        const juce::ScopedLock sl (bulkTransferLock);
+        bulkTransferQueue.push_back (std::move (op));
+    }
+
+    initBulkTransfer (QueuePlacement::back, nullptr, "queueRequestPatchData");
+}
+
+namespace
+{
+    // Writes values from data, starting at position, into the wrapper's
+    // parameters in table order. Writing through the engine's own wrapper with
+    // notifySelf off leaves out its callbacks, so nothing is sent back.
+    template <typename Patch>
+    void writeParameters (Patch& patch, const std::vector<juce::uint8>& data, size_t& position)
+    {
+        const auto& ids = Patch::getParameterIds();
+        for (size_t i = 0; i < Patch::numParameters && position < data.size(); ++i, ++position)
+            patch.template setValue<int> ((int) data[position], ids[i], false);
+    }
+}
+
+void Mivu::writePatchData (const BulkTransferOperation::Blocks& blocks)
+{
+    static const char* const partNames[] = { "kit", "Bass", "Chords", "Lead", "mixer" };
+
+    for (size_t part = 0; part < (size_t) numAudioEngineParts; ++part)
+    {
+        if (part >= blocks.size())
+        {
+            DebugLog (logSource, juce::String ("patch read-back: no block for the ") + partNames[part] + " patch, kept as it was");
+            continue;
+        }
+
+        const auto& data = blocks[part];
+        size_t position = 0;
+        size_t expected = 0;
+
+        switch (part)
+        {
+            case partKit:
+            {
+                auto& kit = properties.kitPatch;
+                for (auto& drum : kit.drumPatches)
+                    writeParameters (drum, data, position);
+                for (auto& cymbal : kit.cymbalPatches)
+                    writeParameters (cymbal, data, position);
+                writeParameters (kit.shakerPatch, data, position);
+                expected = MivuKitPatch::numDrums * MivuDrumPatch::numParameters
+                         + MivuKitPatch::numCymbals * MivuCymbalPatch::numParameters + MivuShakerPatch::numParameters;
+                break;
+            }
+
+            case partBass:   writeParameters (properties.synthPatch1, data, position); expected = MivuSynthPatch::numParameters; break;
+            case partChords: writeParameters (properties.synthPatch2, data, position); expected = MivuSynthPatch::numParameters; break;
+            case partLead:   writeParameters (properties.synthPatch3, data, position); expected = MivuSynthPatch::numParameters; break;
+            case partMixer:  writeParameters (properties.mixerPatch, data, position); expected = MivuMixerPatch::numParameters; break;
+            default: break;
+        }
+
+        if (data.size() != expected)
+            DebugLog (logSource, juce::String ("patch read-back: the ") + partNames[part] + " block holds "
+                                     + juce::String ((juce::uint64) data.size()) + " bytes, the patch "
+                                     + juce::String ((juce::uint64) expected) + " parameters; "
+                                     + (data.size() < expected ? "the rest kept as they were" : "the extra bytes ignored"));
+    }
+}
