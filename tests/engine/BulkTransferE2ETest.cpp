@@ -1,0 +1,139 @@
+#include "tests/engine/EngineFixture.h"
+
+#include "link/QuorComm.h"
+#include "link/QuorCommPacket.h"
+#include "link/QuorCommSerial.h"
+#include "tests/support/DevicePeer.h"
+#include "tests/support/DevicePeerBlobStore.h"
+
+using mivutest::DevicePeer;
+using mivutest::DevicePeerBlobStore;
+using Bytes = std::vector<juce::uint8>;
+
+// Blobs through the application's serial link to the scripted device on a
+// pseudo-terminal. The port is opened here directly, as detection would.
+class BulkTransferE2E : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        logger.clear();
+        store.attach (peer);
+
+        engine = std::make_unique<Mivu>();
+        engine->init (settingsRoot, runtimeRoot);
+        engine->pollingEnabled = false;
+
+        auto* serial = engine->getSerialLink();
+        serial->portPath = peer.getPath();
+        serial->open();
+        ASSERT_TRUE (mivutest::pumpUntil ([serial] { return serial->isOpen(); }, 5000));
+        engine->setDeviceDetectionState (Mivu::DeviceDetectionState::connected);
+
+        // What the system information reply would set: packet size - 8.
+        const int packetSize = GetParam();
+        engine->maxPayload = (juce::uint16) (packetSize - 8);
+        store.setMaxPayload (packetSize - 8);
+    }
+
+    void TearDown() override
+    {
+        engine.reset();
+        mivutest::pumpFor (10);
+    }
+
+    bool idle()
+    {
+        const juce::ScopedLock bl (engine->bulkTransferLock);
+        const juce::ScopedLock sl (engine->sendQueueLock);
+        return engine->bulkTransferQueue.empty() && engine->sendQueue.empty() && ! engine->sendEventBusy;
+    }
+
+    enginetest::CapturingLogger& logger = enginetest::CapturingLogger::get();
+    juce::ValueTree settingsRoot { "MivuApp" };
+    juce::ValueTree runtimeRoot { "Runtime" };
+    DevicePeer peer;
+    DevicePeerBlobStore store;
+    std::unique_ptr<Mivu> engine;
+};
+
+TEST_P (BulkTransferE2E, AWrittenBlobReadsBackByteForByte)
+{
+    // Looper event data of Bass (device part 2): blocks of several sizes, the
+    // largest needing several chunks at either payload size.
+    const size_t sizes[] = { 512, 3, 1500, 1, 4000, 700 };
+    juce::Random random (0x5eed);
+    std::vector<Bytes> blocks;
+    Bytes written;
+    for (auto size : sizes)
+    {
+        Bytes b (size);
+        for (auto& byte : b)
+            byte = (juce::uint8) random.nextInt (256);
+        if (size > 2)
+            b[2] = 2;
+        written.insert (written.end(), b.begin(), b.end());
+        blocks.push_back (std::move (b));
+    }
+    // The one-byte block goes to the same blob: the store keys by the first block's part.
+    store.setPartOfBlock ([] (juce::uint16, const Bytes&) { return 2; });
+
+    Mivu::BulkTransferOperation write;
+    write.blobType = TYPE_ML_DATA_XFER;
+    write.blocks = blocks;
+    {
+        const juce::ScopedLock sl (engine->bulkTransferLock);
+        engine->bulkTransferQueue.push_back (std::move (write));
+    }
+    engine->initBulkTransfer (Mivu::QueuePlacement::back, nullptr, "queueLoopData");
+
+    // Read it back in ranges of at most 500 bytes, as the looper read asks.
+    Mivu::BulkTransferOperation read;
+    read.blobType = TYPE_ML_DATA_XFER;
+    read.pull = true;
+    for (juce::uint32 offset = 0; offset < written.size(); offset += 500)
+    {
+        const auto length = (juce::uint32) juce::jmin ((size_t) 500, written.size() - offset);
+        read.blocks.push_back ({ 2, 0,
+                                 (juce::uint8) offset, (juce::uint8) (offset >> 8), (juce::uint8) (offset >> 16), (juce::uint8) (offset >> 24),
+                                 (juce::uint8) length, (juce::uint8) (length >> 8), (juce::uint8) (length >> 16), (juce::uint8) (length >> 24) });
+    }
+
+    auto received = std::make_shared<std::vector<Bytes>>();
+    auto done = std::make_shared<std::atomic<bool>> (false);
+    read.onDone = [received, done] (Mivu::BulkTransferOperation::Blocks data)
+    {
+        *received = std::move (data);
+        *done = true;
+    };
+    {
+        const juce::ScopedLock sl (engine->bulkTransferLock);
+        engine->bulkTransferQueue.push_back (std::move (read));
+    }
+    engine->initBulkTransfer (Mivu::QueuePlacement::back, nullptr, "queueRequestLooperEventData (Bass)");
+
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return done->load() && idle(); }, 30000));
+
+    EXPECT_EQ (store.getBlob (TYPE_ML_DATA_XFER, 2), written);
+    Bytes readBack;
+    for (const auto& b : *received)
+        readBack.insert (readBack.end(), b.begin(), b.end());
+    EXPECT_EQ (readBack, written);
+
+    // What arrived at the device is the blocks as they were sent.
+    const auto stored = store.getWrittenBlocks();
+    ASSERT_EQ (stored.size(), blocks.size());
+    for (size_t i = 0; i < blocks.size(); ++i)
+        EXPECT_EQ (stored[i].second, blocks[i]);
+
+    // No frame was larger than the device's packet.
+    for (const auto& r : peer.getReceived())
+        EXPECT_LE (QuorCommPacket::frameSize ((int) r.payload.size()), GetParam());
+
+    EXPECT_TRUE (logger.linesContaining ("[critical comms error: ").isEmpty());
+}
+
+// A typical device packet, and the largest packet whose payload the frame
+// parser still takes.
+INSTANTIATE_TEST_SUITE_P (PacketSizes, BulkTransferE2E,
+                          ::testing::Values (264, QuorComm::maxPayloadSize + QuorCommPacket::overhead));
