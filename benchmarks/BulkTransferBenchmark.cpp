@@ -1,0 +1,209 @@
+// A 64 KiB blob written through the engine to the scripted device on a
+// pseudo-terminal and read back, next to the framing floor: the same bytes
+// sent as maximal frames through a bare echo on the same kind of pty.
+// Arguments: the device's packet size, and the block size of the transfer.
+
+#include "engine/Mivu.h"
+#include "link/QuorComm.h"
+#include "link/QuorCommPacket.h"
+#include "link/QuorCommSerial.h"
+#include "tests/support/DevicePeer.h"
+#include "tests/support/DevicePeerBlobStore.h"
+#include "tests/support/PumpUntil.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace
+{
+    using mivutest::DevicePeer;
+    using mivutest::DevicePeerBlobStore;
+    using Bytes = std::vector<juce::uint8>;
+
+    constexpr size_t blobSize = 64 * 1024;
+    constexpr int devicePart = 2;
+
+    Bytes makeBlob()
+    {
+        Bytes blob (blobSize);
+        juce::Random random (42);
+        for (auto& b : blob)
+            b = (juce::uint8) random.nextInt (256);
+        return blob;
+    }
+
+    Bytes rangeRequest (juce::uint32 offset, juce::uint32 length)
+    {
+        return { (juce::uint8) devicePart, 0,
+                 (juce::uint8) offset, (juce::uint8) (offset >> 8), (juce::uint8) (offset >> 16), (juce::uint8) (offset >> 24),
+                 (juce::uint8) length, (juce::uint8) (length >> 8), (juce::uint8) (length >> 16), (juce::uint8) (length >> 24) };
+    }
+
+    bool idle (Mivu& engine)
+    {
+        const juce::ScopedLock bl (engine.bulkTransferLock);
+        const juce::ScopedLock sl (engine.sendQueueLock);
+        return engine.bulkTransferQueue.empty() && engine.sendQueue.empty() && ! engine.sendEventBusy;
+    }
+
+    void blobWriteAndReadBack (benchmark::State& state)
+    {
+        const int packetSize = (int) state.range (0);
+        const auto blockSize = (size_t) state.range (1);
+
+        DevicePeer peer;
+        DevicePeerBlobStore store (packetSize - 8);
+        store.attach (peer);
+        store.setPartOfBlock ([] (juce::uint16, const Bytes&) { return devicePart; });
+
+        juce::ValueTree settingsRoot { "MivuApp" }, runtimeRoot { "Runtime" };
+        Mivu engine;
+        engine.init (settingsRoot, runtimeRoot);
+        engine.pollingEnabled = false;
+
+        auto* serial = engine.getSerialLink();
+        serial->portPath = peer.getPath();
+        serial->open();
+        if (! mivutest::pumpUntil ([serial] { return serial->isOpen(); }, 5000))
+        {
+            state.SkipWithError ("link did not open");
+            return;
+        }
+        engine.setDeviceDetectionState (Mivu::DeviceDetectionState::connected);
+        engine.maxPayload = (juce::uint16) (packetSize - 8);
+
+        const auto blob = makeBlob();
+
+        for (auto _ : state)
+        {
+            Mivu::BulkTransferOperation write;
+            write.blobType = TYPE_ML_DATA_XFER;
+            for (size_t at = 0; at < blob.size(); at += blockSize)
+                write.blocks.emplace_back (blob.begin() + (std::ptrdiff_t) at,
+                                           blob.begin() + (std::ptrdiff_t) std::min (blob.size(), at + blockSize));
+
+            Mivu::BulkTransferOperation read;
+            read.blobType = TYPE_ML_DATA_XFER;
+            read.pull = true;
+            for (size_t at = 0; at < blob.size(); at += blockSize)
+                read.blocks.push_back (rangeRequest ((juce::uint32) at, (juce::uint32) std::min (blockSize, blob.size() - at)));
+
+            auto readBack = std::make_shared<Bytes>();
+            read.onDone = [readBack] (Mivu::BulkTransferOperation::Blocks blocks)
+            {
+                for (auto& b : blocks)
+                    readBack->insert (readBack->end(), b.begin(), b.end());
+            };
+
+            {
+                const juce::ScopedLock sl (engine.bulkTransferLock);
+                engine.bulkTransferQueue.push_back (std::move (write));
+                engine.bulkTransferQueue.push_back (std::move (read));
+            }
+            engine.initBulkTransfer (Mivu::QueuePlacement::back, nullptr, "benchmark write");
+            engine.initBulkTransfer (Mivu::QueuePlacement::back, nullptr, "benchmark read");
+
+            if (! mivutest::pumpUntil ([&] { return idle (engine); }, 60000) || *readBack != blob)
+            {
+                state.SkipWithError ("the blob did not come back whole");
+                break;
+            }
+        }
+
+        state.SetBytesProcessed ((juce::int64) state.iterations() * (juce::int64) blobSize);
+    }
+
+    // The same 64 KiB as frames of the largest payload the packet allows,
+    // each written to the peer and echoed straight back.
+    void framingFloor (benchmark::State& state)
+    {
+        const int packetSize = (int) state.range (0);
+        const int payloadSize = packetSize - QuorCommPacket::overhead;
+
+        DevicePeer peer;
+        peer.setScript ([] (const DevicePeer::Received& r)
+        {
+            return std::optional<DevicePeer::Reply> (DevicePeer::Reply::payloadOf (r.payload));
+        });
+
+        const int fd = ::open (peer.getPath().toRawUTF8(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+        {
+            state.SkipWithError ("cannot open the pty");
+            return;
+        }
+
+        termios t {};
+        tcgetattr (fd, &t);
+        cfmakeraw (&t);
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        tcsetattr (fd, TCSANOW, &t);
+
+        const auto blob = makeBlob();
+        std::vector<Bytes> frames;
+        for (size_t at = 0; at < blob.size(); at += (size_t) payloadSize)
+        {
+            const auto length = std::min ((size_t) payloadSize, blob.size() - at);
+            Bytes frame ((size_t) QuorCommPacket::frameSize ((int) length));
+            QuorCommPacket packet { frame.data(), (juce::uint16) frame.size(), version2 };
+            packet.prepare ((juce::uint8) (frames.size() % 255), blob.data() + at, (juce::uint16) length);
+            frames.push_back (std::move (frame));
+        }
+
+        Bytes back ((size_t) packetSize);
+
+        for (auto _ : state)
+        {
+            for (const auto& frame : frames)
+            {
+                if (::write (fd, frame.data(), frame.size()) != (ssize_t) frame.size())
+                {
+                    state.SkipWithError ("write failed");
+                    break;
+                }
+
+                size_t got = 0;
+                while (got < frame.size())
+                {
+                    const auto n = ::read (fd, back.data() + got, frame.size() - got);
+                    if (n <= 0)
+                        break;
+                    got += (size_t) n;
+                }
+            }
+        }
+
+        ::close (fd);
+        state.SetBytesProcessed ((juce::int64) state.iterations() * (juce::int64) blobSize);
+    }
+
+    const int largestPacket = QuorComm::maxPayloadSize + QuorCommPacket::overhead;
+}
+
+BENCHMARK (blobWriteAndReadBack)->Name ("BlobWriteAndReadBack64KiB")
+    ->ArgNames ({ "packet", "block" })
+    ->Args ({ 264, 512 })->Args ({ 264, 4096 })->Args ({ largestPacket, 4096 })
+    ->Unit (benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK (framingFloor)->Name ("FramingFloorEcho64KiB")
+    ->ArgNames ({ "packet" })
+    ->Arg (264)->Arg (largestPacket)
+    ->Unit (benchmark::kMillisecond)->UseRealTime();
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
