@@ -216,6 +216,10 @@ public:
     // Reply 1/16: data is appended to the block being read; none ends it.
     void handleBulkTransferDataReply (const juce::uint8* data, int length);
 
+    // Drops every queued transfer: for the disconnection clean-up, which
+    // drops the send events that would have run them. Without sendQueueLock held.
+    void abandonBulkTransfers();
+
     // One read block may not pull more than this: a device that never sends
     // the empty reply fails the transfer instead of holding the queue.
     static constexpr size_t maxPulledBytesPerBlock = 64 * 1024;

@@ -555,6 +555,23 @@ void Mivu::handleBulkTransferDataReply (const juce::uint8* data, int length)
     block.insert (block.end(), data, data + length);
 }
 
+void Mivu::abandonBulkTransfers()
+{
+    size_t dropped = 0;
+    {
+        const juce::ScopedLock sl (bulkTransferLock);
+        dropped = bulkTransferQueue.size();
+        bulkTransferQueue.clear();
+        receivedBlobData.clear();
+    }
+    bulkTransferWatchdogTimer.stopTimer();
+
+    // A transfer left in the queue would take the first chunk step of the
+    // next one after a reconnection and resume mid-block.
+    if (dropped > 0)
+        DebugLog (logSource, "connection lost: " + juce::String ((juce::uint64) dropped) + " blob transfer(s) dropped");
+}
+
 void Mivu::removeFrontBulkTransfer()
 {
     const juce::ScopedLock sl (bulkTransferLock);

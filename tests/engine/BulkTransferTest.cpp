@@ -539,3 +539,35 @@ TEST_F (BulkTransfer, PatchReadBackWritesTheFivePartPatchesWithoutSendingThemBac
     EXPECT_EQ (commandsOf (writes), (std::vector<std::string> { "set 7/7" }));
     EXPECT_TRUE (criticalErrors().isEmpty());
 }
+
+TEST_F (BulkTransfer, ATransferCutOffByADisconnectionDoesNotTakeOverTheNextOne)
+{
+    // The device stops answering the receive status with anything but "busy".
+    store.failStep (Step::rxStatus, 0);
+    queueTransfer (writeOf (TYPE_MODIFIER, { patternedBlock (300, 1), patternedBlock (300, 1, 5) }), "cut off");
+    ASSERT_TRUE (mivutest::pumpUntil ([this] { return serial->numWrites() > 10; }, 3000));
+
+    // The disconnection clean-up: the send queue goes, and with it the
+    // transfers whose steps it held.
+    {
+        const juce::ScopedLock activeLock (engine->activeSendEventLock);
+        const juce::ScopedLock queueLock (engine->sendQueueLock);
+        engine->resetActiveSendEvent();
+        engine->sendQueue.clear();
+    }
+    engine->abandonBulkTransfers();
+
+    store.clearFailures();
+    const auto next = patternedBlock (150, 3);
+    const auto writesBefore = serial->numWrites();
+    queueTransfer (writeOf (TYPE_MR_SKR, { next }), "next");
+    ASSERT_TRUE (waitUntilIdle());
+
+    auto writes = serial->getWrites();
+    writes.erase (writes.begin(), writes.begin() + (std::ptrdiff_t) writesBefore);
+    const auto chunks = chunksOf (writes);
+    ASSERT_EQ (chunks.size(), 2u);
+    EXPECT_EQ (chunks[0].blobType, (int) TYPE_MR_SKR);
+    EXPECT_EQ (store.getBlob (TYPE_MR_SKR, 3), next);
+    EXPECT_FALSE (engine->bulkTransferWatchdogTimer.isTimerRunning());
+}
