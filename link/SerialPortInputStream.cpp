@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 SerialPortInputStream::SerialPortInputStream (SerialPort* p)
-    : juce::Thread ("SerialInThread"), port (p)
+    : juce::Thread ("SerialInThread"), port (p),
+      wakeDescriptor (::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
@@ -13,7 +15,17 @@ SerialPortInputStream::~SerialPortInputStream()
 {
     signalThreadShouldExit();
     cancel();
+
+    if (wakeDescriptor >= 0)
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] auto written = ::write (wakeDescriptor, &one, sizeof (one));
+    }
+
     stopThread (5000);
+
+    if (wakeDescriptor >= 0)
+        ::close (wakeDescriptor);
 }
 
 bool SerialPortInputStream::isPortUsable() const noexcept
@@ -78,6 +90,15 @@ void SerialPortInputStream::run()
             return;
 
         const int fd = port->descriptor.load();
+
+        // Wait for a byte as the terminal's own 0.5 s read time-out would,
+        // but wake at once when the owner wants the thread to end.
+        pollfd fds[2] = { { fd, POLLIN, 0 }, { wakeDescriptor, POLLIN, 0 } };
+        const int ready = ::poll (fds, wakeDescriptor >= 0 ? 2 : 1, 500);
+
+        if (ready == 0 || (ready < 0 && errno == EINTR) || (fds[1].revents & POLLIN) != 0)
+            continue;
+
         juce::uint8 byte = 0;
         const auto result = ::read (fd, &byte, 1);
 
@@ -101,10 +122,8 @@ void SerialPortInputStream::run()
         if (result == 0)
         {
             // A hung-up terminal (device unplugged) reads 0 bytes at once for
-            // ever; only poll tells it apart from the read time-out.
-            pollfd pfd { fd, POLLIN, 0 };
-
-            if (::poll (&pfd, 1, 0) <= 0 || (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0)
+            // ever; only poll's flags tell it apart from the read time-out.
+            if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) == 0)
                 continue;
 
             error = EIO;

@@ -48,6 +48,8 @@ private:
     void run() override;
 
     std::atomic<bool> failed { false };
+    // Wakes the reader out of its wait when the stream is destroyed.
+    const int wakeDescriptor;
 
     JUCE_DECLARE_NON_COPYABLE (SerialPortInputStream)
 };

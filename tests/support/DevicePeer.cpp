@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -104,8 +105,11 @@ namespace mivutest
 
         ~Impl() override
         {
+            signalThreadShouldExit();
+            wake();
             stopThread (2000);
             unplug();
+            ::close (wakeDescriptor);
             folder.deleteRecursively();
         }
 
@@ -152,6 +156,7 @@ namespace mivutest
             juce::File (name).createSymbolicLink (link, true);
 
             parser.resetParser();
+            wake();
             const std::lock_guard<std::mutex> g (stateLock);
             path = link.getFullPathName();
             delayed.clear();
@@ -166,6 +171,8 @@ namespace mivutest
 
             ::close (master);
             master = -1;
+            ++plugCount;
+            wake();
 
             const std::lock_guard<std::mutex> g (stateLock);
             juce::File (path).deleteFile();
@@ -402,46 +409,62 @@ namespace mivutest
             return wait;
         }
 
+        // Polls without holding ioLock, so unplug() and writes from other
+        // threads never wait behind it; a read happens only under the lock and
+        // only on the descriptor of the plug it was polled for.
         void run() override
         {
             juce::uint8 block[4096];
 
             while (! threadShouldExit())
             {
-                bool idle = false;
+                int fd, plug, wait;
+                {
+                    const std::lock_guard<std::recursive_mutex> io (ioLock);
+                    fd = master;
+                    plug = plugCount;
+                    wait = fd == -1 ? 5 : flushDelayed();
+                }
+
+                pollfd fds[2] = { { fd, POLLIN, 0 }, { wakeDescriptor, POLLIN, 0 } };
+                const int ready = ::poll (fds, 2, wait);
+
+                if ((fds[1].revents & POLLIN) != 0)
+                {
+                    uint64_t count;
+                    [[maybe_unused]] auto n = ::read (wakeDescriptor, &count, sizeof (count));
+                }
+
+                if (ready <= 0 || fd == -1 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                    continue;
+
+                bool nobodyListening = false;
                 {
                     const std::lock_guard<std::recursive_mutex> io (ioLock);
 
-                    if (master == -1)
-                    {
-                        idle = true;
-                    }
+                    if (master != fd || plugCount != plug)
+                        continue;
+
+                    const auto n = (fds[0].revents & POLLIN) != 0 ? ::read (master, block, sizeof (block)) : -1;
+
+                    if (n > 0)
+                        parser.parse (block, (juce::uint16) n);
                     else
-                    {
-                        const int wait = flushDelayed();
-                        pollfd pfd { master, POLLIN, 0 };
-                        const int ready = ::poll (&pfd, 1, wait);
-
-                        if (ready > 0 && (pfd.revents & POLLIN) != 0)
-                        {
-                            const auto n = ::read (master, block, sizeof (block));
-
-                            if (n > 0)
-                                parser.parse (block, (juce::uint16) n);
-                        }
-                        else if (ready > 0)
-                        {
-                            // No slave open (the link has not opened the port
-                            // or has closed it): the master reports a hang-up.
-                            idle = true;
-                        }
-                    }
+                        nobodyListening = true;   // no slave open: the master reports a hang-up
                 }
 
-                if (idle)
+                if (nobodyListening)
                     juce::Thread::sleep (2);
             }
         }
+
+        void wake()
+        {
+            const uint64_t one = 1;
+            [[maybe_unused]] auto n = ::write (wakeDescriptor, &one, sizeof (one));
+        }
+
+        const int wakeDescriptor = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
 
         // Guards master and the parser; recursive so that a script may send.
         mutable std::recursive_mutex ioLock;
