@@ -120,6 +120,8 @@ void Mivu::init (juce::ValueTree settingsRoot, juce::ValueTree newRuntimeRoot)
     properties.init (runtimeRoot, true);
     properties.onStartDeviceDetection = [this] { restartDeviceDetection(); };
     initSynthPatchCallbacks();
+    initDeviceSettingsCallbacks();
+    initTransportCallbacks();
     properties.startListening();
 
     runtimeProperties.init (runtimeRoot, true);

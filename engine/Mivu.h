@@ -193,6 +193,48 @@ public:
     int getMaxAudioEngineTriples() const noexcept;
 
     //==========================================================================
+    // ==== Device settings, transport and markers ====
+    // Installed by init on properties: each tree change becomes a command.
+
+    void queueActiveMode (MivuMode::ModeId mode);
+    void queueSetAmpVolume (juce::uint8 volume);
+    void queueAutoPowerDown (bool enabled);
+    void queueSetMetronomeMode (e_metronome_mode mode);
+    void queueMidiModeCommand (MivuProperties::MidiMode mode);
+    void queueUsbModeCommand (bool mobileMidiMode);
+    void queuePitchBendRange (juce::uint8 range);
+    void queueRootNoteChange (juce::int8 rootNote);
+    void queueScaleIndex (juce::int8 scale);
+    void queueSetSongName (juce::String name);
+    void queueSpeakerEnableCommand (bool enabled);
+    void queueTempoCommand (float tempo);
+    void queueVibrationCommand (bool enabled);
+    void queuePresetCrcs (std::vector<juce::uint32> checksums);
+    void queuePresetName (MivuMode::ModeId mode, juce::String name);
+    void queueModeTuning (MivuMode::ModeId mode, juce::String tuning);
+    // Get the device's version, then set version + 1 straight after it.
+    void queueIncrementModifierVersion();
+    void queueIncrementSeekerVersion();
+    // The user parameters as one block of blob type 2.
+    void queueUserConfig();
+
+    void queueTransportCommand (juce::uint8 command);
+    // Pauses polling whatever the lock value; a completion marker resumes it.
+    void queueSetDeviceUiLock (bool lock);
+    void queueEraseSong();
+    void queueEraseActiveLoop();
+    void queueRestartCommand();
+    void queueDfuModeCommand();
+
+    // Markers: send nothing; when their turn comes they post their work to
+    // the message thread and free the send slot at once.
+    void queueProgressMessage (juce::String message);
+    void queueLoadPresetCompleteCallback();
+    void queueLoadSongCompleteCallback();
+    void queuePullPresetCompleteCallback();
+    void queuePullSongCompleteCallback();
+
+    //==========================================================================
     // ==== Bulk blob transfer ====
 
     using BulkTransferOperation = ::BulkTransferOperation;
@@ -358,6 +400,22 @@ private:
     std::vector<juce::uint8> takeAudioEngineTriples (int maxTriples);
     void queueAudioEngineTriples (const char* name, std::vector<juce::uint8> triples, QueuePlacement placement);
     std::vector<std::pair<juce::uint16, juce::uint8>> getAudioEnginePartParameters (AudioEnginePart part) const;
+
+    //==========================================================================
+    // ==== Device settings, transport and markers (helpers) ====
+
+    void initDeviceSettingsCallbacks();
+    void initTransportCallbacks();
+    // A set through queueCommand whose failure is a critical comms error.
+    void queueSettingCommand (const MivuCommand& command, std::vector<juce::uint8> data,
+                              const char* failureText, int mode = MivuMode::noMode);
+    // An own send event writing one frame; failureText reported on done_error
+    // (nullptr: nothing reported).
+    void queueOwnSetCommand (const MivuCommand& command, std::vector<juce::uint8> data,
+                             const char* failureText, bool withNotConnectedStep);
+    void queueVersionIncrement (const MivuCommand& getCommand, const MivuCommand& setCommand,
+                                std::atomic<juce::uint8>& version);
+    void queueMarker (const char* name, std::function<void()> work);
 
     //==========================================================================
     // ==== Bulk blob transfer helpers ====
