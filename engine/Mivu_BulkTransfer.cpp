@@ -243,8 +243,8 @@ void Mivu::queueGetRxStatus()
         switch (a)
         {
             case SendQueueAction::send:
-                sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, rxStatusId, {}), true, true, version0);
                 startBulkTransferWatchdog();
+                sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, rxStatusId, {}), true, true, version0);
                 break;
 
             case SendQueueAction::done_success:
@@ -365,8 +365,8 @@ void Mivu::queueGetSaveTypeFlag()
                     return;
                 }
 
-                sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, *saveId, {}), true, true, version0);
                 startBulkTransferWatchdog();
+                sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, *saveId, {}), true, true, version0);
                 break;
             }
 
@@ -412,8 +412,8 @@ void Mivu::queueGetTxStatus()
         switch (a)
         {
             case SendQueueAction::send:
-                sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, txStatusId, {}), true, true, version0);
                 startBulkTransferWatchdog();
+                sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, txStatusId, {}), true, true, version0);
                 break;
 
             case SendQueueAction::done_success:
@@ -586,6 +586,8 @@ void Mivu::failBulkTransfer (const juce::String& message)
     reportCriticalCommsError (message);
 }
 
+// Started before the status query leaves: a reply handled before the limit
+// was armed would otherwise read the flag of the last wait.
 void Mivu::startBulkTransferWatchdog()
 {
     if (! bulkTransferWatchdogTimer.isTimerRunning())

@@ -2,6 +2,8 @@
 
 #include "tests/support/DevicePeerBlobStore.h"
 
+#include <thread>
+
 using enginetest::EngineFixture;
 using mivutest::DevicePeerBlobStore;
 using Bytes = std::vector<juce::uint8>;
@@ -570,4 +572,49 @@ TEST_F (BulkTransfer, ATransferCutOffByADisconnectionDoesNotTakeOverTheNextOne)
     EXPECT_EQ (chunks[0].blobType, (int) TYPE_MR_SKR);
     EXPECT_EQ (store.getBlob (TYPE_MR_SKR, 3), next);
     EXPECT_FALSE (engine->bulkTransferWatchdogTimer.isTimerRunning());
+}
+
+TEST_F (BulkTransfer, AStatusAnsweredBeforeItsQueryReturnsStillWaits)
+{
+    store.setBusyPolls (1);
+
+    // The device answers so fast that the engine handles the first status
+    // before the query's write has returned.
+    serial->onWrite = [this] (const FakeQuorComm::Write& w)
+    {
+        if (auto reply = store.answer (w.payload))
+            serial->inject (reply->payload, w.sequenceNumber);
+        else
+            serial->injectAck (w.sequenceNumber);
+
+        const bool statusQuery = w.payload.size() == 4 && w.payload[0] == 2 && w.payload[1] == 1
+                                 && (w.payload[3] == 10 || w.payload[3] == 9 || w.payload[3] == 18);
+        if (! statusQuery)
+            return;
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 1000;
+        while (juce::Time::getMillisecondCounter() < deadline)
+        {
+            {
+                const juce::ScopedLock sl (engine->sendQueueLock);
+                if (! engine->sendQueue.empty())
+                    return;
+            }
+            if (bulkQueueEmpty())
+                return;
+            std::this_thread::yield();
+        }
+    };
+
+    store.setBlob (TYPE_BEZIER, 1, patternedBlock (20, 1));
+    // One transfer at a time: the send queue holds only the next step.
+    queueTransfer (writeOf (TYPE_MR_SKR, { patternedBlock (20, 1) }, 9), "write");
+    ASSERT_TRUE (waitUntilIdle());
+    auto read = writeOf (TYPE_BEZIER, { { 0, 0, 1 } });
+    read.pull = true;
+    queueTransfer (std::move (read), "read");
+    ASSERT_TRUE (waitUntilIdle());
+
+    EXPECT_TRUE (criticalErrors().isEmpty());
+    EXPECT_EQ (store.getBlob (TYPE_MR_SKR, 1), patternedBlock (20, 1));
 }
