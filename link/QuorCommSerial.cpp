@@ -67,7 +67,9 @@ bool QuorCommSerial::isOutputAvailable()
 void QuorCommSerial::write (const juce::uint8* data, juce::uint16 length, juce::uint8 frameSequenceNumber,
                             bool expectResponse, CommsSignatureVersion version)
 {
-    if (status.load() != openingSuccess)
+    // The frame's size is a uint16: a payload that cannot fit is dropped
+    // rather than framed into a buffer its size wrapped around to.
+    if (status.load() != openingSuccess || (int) length > 0xFFFF - QuorCommPacket::overhead)
         return;
 
     auto& entry = outputThread.outboundPacketEntry;

@@ -194,6 +194,11 @@ TEST_F (LinkFixture, AnsweredFrameFreesTheOutputAndDeliversTheReply)
 
     openOnPeer();
 
+    // A payload whose frame size would not fit its 16-bit count.
+    const Bytes huge (0xFFFF - 3, 0x11);
+    send (huge, 2);
+    EXPECT_TRUE (link.isOutputAvailable());
+
     const Bytes getBattery { 2, 1, 0, 5 };
     send (getBattery, 9);
     EXPECT_FALSE (link.isOutputAvailable());
