@@ -481,6 +481,8 @@ void Mivu::queueGetTxBulkTransferData()
                     size_t pulled = 0;
                     {
                         const juce::ScopedLock sl (bulkTransferLock);
+                        if (bulkTransferQueue.empty())
+                            break;
                         if (! receivedBlobData.empty())
                             pulled = receivedBlobData.back().size();
                     }
