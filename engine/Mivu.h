@@ -26,6 +26,7 @@ class QuorCommSerial;
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The device protocol engine: the one object that talks to the device. It
@@ -146,6 +147,10 @@ public:
     void parsePayload (const juce::uint8* payload, juce::uint16 length, juce::uint8 sequenceNumber);
     void parseCommandGet (const juce::uint8* reply, int length, juce::uint8 sequenceNumber);
 
+    // Text of a name reply: the bytes up to the first zero when they are
+    // valid UTF-8; nothing otherwise.
+    static std::optional<juce::String> decodeReplyText (const juce::uint8* data, int length);
+
     //==========================================================================
     // Comms error reporting (any thread)
 
@@ -172,6 +177,24 @@ public:
 
     void queuePollCommand (const char* name, juce::uint8 group, juce::uint16 id, std::atomic<bool>* inFlight);
     void queuePollCommand (const MivuCommand& command, std::atomic<bool>* inFlight);
+
+    //==========================================================================
+    // ==== Connection read-back ====
+    // Queued by the connection events after every accepted system information.
+
+    void queueRequestSerialNumber();
+    void queueRequestSongName();
+    void queueRequestMetronomeMode();
+    void queueRequestAutoPowerDown();
+    void queueRequestRootNote();
+    void queueRequestScaleIndex();
+    void queueRequestTuning (MivuMode::ModeId mode);
+    void queueRequestPresetName (MivuMode::ModeId mode);
+
+    // The tuning a mode keeps when the device does not report one.
+    static juce::String getDefaultTuning (MivuMode::ModeId mode);
+
+    // ==== end of connection read-back ====
 
     //==========================================================================
     // Patch parameter transfer
@@ -393,6 +416,11 @@ private:
     bool handleGetReply (juce::uint8 group, juce::uint16 id, const juce::uint8* data, int dataLength,
                          juce::uint8 sequenceNumber);
     bool handleSystemInfoReply (const juce::uint8* data, int dataLength, juce::uint8 sequenceNumber);
+    // Message thread: the active-mode reply under the pending rule.
+    void writeReportedActiveMode (MivuMode::ModeId mode);
+    void handleSongNameReply (const juce::uint8* data, int dataLength);
+    // An own get send event; failure runs on done_error (may be empty).
+    void queueOwnGetCommand (const MivuCommand& command, std::function<void()> failure);
 
     //==========================================================================
     // Patch parameter transfer helpers

@@ -20,8 +20,11 @@ struct PollEntry
     std::function<void()> poll;
     juce::uint8 group = 0;
     juce::uint16 id = 0;
-    // Written on the message thread and the send thread, read by both.
+    // Pending rule of the active mode. setPending is set and cleared on the
+    // message thread and read by the send thread, which stamps lastSetMs when
+    // the set command goes out.
     std::atomic<bool> setPending { false };
     std::atomic<juce::uint32> lastSetMs { 0 };
+    // The mode the pending set carries: message thread only.
     juce::var value { 0 };
 };
