@@ -1,6 +1,7 @@
 #include "foundation/QuorLogger.h"
 #include "link/QuorCommSerial.h"
 #include "tests/support/DevicePeer.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
@@ -302,18 +303,7 @@ TEST_F (LinkFixture, FrameWithoutExpectedResponseLeavesAtOnce)
 
 TEST_F (LinkFixture, MismatchedAnswersAreLoggedAndLeaveTheFrameInFlight)
 {
-    struct CapturingLogger : juce::Logger
-    {
-        void logMessage (const juce::String& m) override { const std::lock_guard<std::mutex> g (l); text << m << "\n"; }
-        juce::String all() { const std::lock_guard<std::mutex> g (l); return text; }
-        std::mutex l;
-        juce::String text;
-    };
-
-    // Never destroyed: the log writer thread may still hold it after it is
-    // uninstalled.
-    static auto& logger = *new CapturingLogger();
-    juce::Logger::setCurrentLogger (&logger);
+    mivutest::LogCapture logger;
 
     answerFrames = false;
     peer.setScript ([] (const DevicePeer::Received&) { return DevicePeer::Reply::silence(); });
@@ -327,9 +317,8 @@ TEST_F (LinkFixture, MismatchedAnswersAreLoggedAndLeaveTheFrameInFlight)
     ASSERT_TRUE (mivutest::pumpUntil ([&] { return link.isOutputAvailable(); }, 1000));
 
     QuorLogger::flushProcessLog();
-    juce::Logger::setCurrentLogger (nullptr);
 
-    const auto log = logger.all();
+    const auto log = logger.lines().joinIntoString ("\n");
     EXPECT_TRUE (log.contains ("ERROR - setResponseReceived for sequnce number:3, but the outboundPacketEntry has alreay been reset")) << log;
     EXPECT_TRUE (log.contains ("ERROR - setResponseReceived sequence numbers don't match: expected: 4 , received:5")) << log;
 }
