@@ -122,6 +122,7 @@ void Mivu::init (juce::ValueTree settingsRoot, juce::ValueTree newRuntimeRoot)
     initSynthPatchCallbacks();
     initDeviceSettingsCallbacks();
     initTransportCallbacks();
+    initContentCallbacks();
     properties.startListening();
 
     runtimeProperties.init (runtimeRoot, true);

@@ -292,6 +292,39 @@ public:
     // ==== end of bulk blob transfer ====
 
     //==========================================================================
+    // ==== Preset pieces read-back and content upload ====
+
+    // Reads a mode's preset name, modifiers, seekers, looper recording, the
+    // three curve tables and its tuning back into the device tree.
+    void queueRequestPresetPieces (MivuMode::ModeId mode);
+    void queueRequestCurves (MivuMode::ModeId mode, e_blob_rx_type_t type,
+                             std::function<void (const juce::String&)> onData, std::function<void()> onFailure);
+    void queueRequestBezierCurves (MivuMode::ModeId mode);
+    void queueRequestEventCurveAssignments (MivuMode::ModeId mode);
+    void queueRequestGestureCurveAssignments (MivuMode::ModeId mode);
+    void queueRequestModifierData (MivuMode::ModeId mode);
+    void queueRequestSeekerData (MivuMode::ModeId mode);
+    void queueRequestLooperMetadata (MivuMode::ModeId mode);
+    void queueRequestLooperEventData (MivuMode::ModeId mode);
+    void queueRequestTempo();
+    void queueRequestPresetCrcs();
+
+    // Uploads of a mode's content, each one blob transfer built from the
+    // tree as it is now.
+    void queueModifierData (MivuMode::ModeId mode, std::vector<juce::String> records);
+    void queueSeekerData (MivuMode::ModeId mode, std::vector<juce::String> records);
+    void queuePatternData (MivuMode::ModeId mode, std::vector<std::pair<juce::String, juce::uint32>> patterns);
+    void queueLoopMetaData (MivuMode::ModeId mode);
+    void queueLoopData (MivuMode::ModeId mode);
+    void queueReloadSynthPart();
+    void queueGetReloadSynthPartState (QueuePlacement placement);
+    // Transport stop, then the song's settings, patches, checksums and the
+    // preset pieces of Lead, Bass, Chords and Drums.
+    void queueRequestSongData();
+
+    // ==== end of preset pieces read-back and content upload ====
+
+    //==========================================================================
     // Members. Declaration order is construction order.
 
     MivuAppProperties settingsProperties;
@@ -458,6 +491,17 @@ private:
     void writePatchData (const BulkTransferOperation::Blocks& blocks);
 
     // ==== end of bulk blob transfer helpers ====
+
+    //==========================================================================
+    // ==== Preset pieces read-back and content upload (helpers) ====
+
+    void initContentCallbacks();
+    // Appends the operation under bulkTransferLock, then starts it at the back.
+    void queueContentTransfer (BulkTransferOperation operation, std::function<void()> onFailure, juce::String name);
+    void queueRecordUpload (MivuMode::ModeId mode, juce::uint16 blobType, juce::uint16 saveCmdId,
+                            const std::vector<juce::String>& records, size_t recordSize, const char* name);
+
+    // ==== end of preset pieces read-back and content upload (helpers) ====
 
     //==========================================================================
     // Posting to the message thread: does nothing once the engine is gone.
