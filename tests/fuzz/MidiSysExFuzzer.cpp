@@ -1,6 +1,6 @@
-// Fuzzes the MIDI link's System Exclusive unpacking and receive path. The
-// input is taken as one received MIDI message and, beside that, as bytes to
-// pack and unpack.
+// Fuzzes the MIDI link's System Exclusive packing and unpacking and its send
+// and receive paths. The input is taken as one received MIDI message, as bytes
+// to pack and unpack, and as a payload to send.
 //
 // Properties:
 // - unpacking arbitrary 7-bit data never writes past the `count` bytes the
