@@ -285,6 +285,11 @@ public:
     // drops the send events that would have run them. Without sendQueueLock held.
     void abandonBulkTransfers();
 
+    // The one-second limit of status waits; safe from any thread, unlike
+    // juce::Timer's own running flag. Start leaves a running limit alone.
+    void startBulkTransferWatchdog();
+    void stopBulkTransferWatchdog();
+
     // One read block may not pull more than this: a device that never sends
     // the empty reply fails the transfer instead of holding the queue.
     static constexpr size_t maxPulledBytesPerBlock = 64 * 1024;
@@ -403,6 +408,7 @@ public:
     std::deque<BulkTransferOperation> bulkTransferQueue;
     WatchdogTimer bulkTransferWatchdogTimer;
     std::atomic<bool> bulkTxDataEnded { false };
+    std::atomic<bool> bulkTransferWatchdogArmed { false };
     // ==== end of bulk blob transfer members ====
 
     // In-flight flags of the polls and of the amplifier-volume request.
@@ -484,7 +490,6 @@ private:
     // Removes the front transfer, empties receivedBlobData and reports message.
     void failBulkTransfer (const juce::String& message);
     void removeFrontBulkTransfer();
-    void startBulkTransferWatchdog();
     void sendBulkTransferChunk (const std::function<void()>& onFailure);
     // Queues an own send event of a transfer step at the front of the queue.
     void queueBulkTransferStep (const char* name, std::function<void (SendQueueAction)> action);

@@ -253,12 +253,12 @@ void Mivu::queueGetRxStatus()
 
                 if (status == RX_OP_FAILED)
                 {
-                    bulkTransferWatchdogTimer.stopTimer();
+                    stopBulkTransferWatchdog();
                     failBulkTransfer ("queueGetRxStatus -> rxStatus == RX_OP_FAILED");
                 }
                 else if (status == RX_BLOCK_RECEIVED)
                 {
-                    bulkTransferWatchdogTimer.stopTimer();
+                    stopBulkTransferWatchdog();
 
                     bool nextBlock = false, save = false;
                     {
@@ -301,7 +301,7 @@ void Mivu::queueGetRxStatus()
             }
 
             case SendQueueAction::done_error:
-                bulkTransferWatchdogTimer.stopTimer();
+                stopBulkTransferWatchdog();
                 failBulkTransfer ("queueGetRxStatus -> SendQueueAction::done_error");
                 break;
         }
@@ -383,13 +383,13 @@ void Mivu::queueGetSaveTypeFlag()
                 }
                 else if (flag == FLASH_SAVED)
                 {
-                    bulkTransferWatchdogTimer.stopTimer();
+                    stopBulkTransferWatchdog();
                     const juce::ScopedLock sl (bulkTransferLock);
                     removeFrontBulkTransfer();
                 }
                 else
                 {
-                    bulkTransferWatchdogTimer.stopTimer();
+                    stopBulkTransferWatchdog();
                     failBulkTransfer (flag == FLASH_SAVE_FAIL
                                           ? juce::String ("queueGetSaveTypeFlag -> saveTypeFlag == FLASH_SAVE_FAIL")
                                           : "queueGetSaveTypeFlag -> unknown saveTypeFlag result" + juce::String ((int) flag));
@@ -398,7 +398,7 @@ void Mivu::queueGetSaveTypeFlag()
             }
 
             case SendQueueAction::done_error:
-                bulkTransferWatchdogTimer.stopTimer();
+                stopBulkTransferWatchdog();
                 failBulkTransfer ("queueGetSaveTypeFlag -> SendQueueAction::done_error");
                 break;
         }
@@ -422,7 +422,7 @@ void Mivu::queueGetTxStatus()
 
                 if (status == TX_OP_FAILED)
                 {
-                    bulkTransferWatchdogTimer.stopTimer();
+                    stopBulkTransferWatchdog();
 
                     bool silent = false;
                     {
@@ -437,7 +437,7 @@ void Mivu::queueGetTxStatus()
                 }
                 else if (status == TX_DATA_READY)
                 {
-                    bulkTransferWatchdogTimer.stopTimer();
+                    stopBulkTransferWatchdog();
                     bulkTxDataEnded = false;
                     {
                         const juce::ScopedLock sl (bulkTransferLock);
@@ -457,7 +457,7 @@ void Mivu::queueGetTxStatus()
             }
 
             case SendQueueAction::done_error:
-                bulkTransferWatchdogTimer.stopTimer();
+                stopBulkTransferWatchdog();
                 failBulkTransfer ("getTxStatus -> SendQueueAction::done_error");
                 break;
         }
@@ -566,7 +566,7 @@ void Mivu::abandonBulkTransfers()
         bulkTransferQueue.clear();
         receivedBlobData.clear();
     }
-    bulkTransferWatchdogTimer.stopTimer();
+    stopBulkTransferWatchdog();
 
     // A transfer left in the queue would take the first chunk step of the
     // next one after a reconnection and resume mid-block.
@@ -590,13 +590,22 @@ void Mivu::failBulkTransfer (const juce::String& message)
 
 // Started before the status query leaves: a reply handled before the limit
 // was armed would otherwise read the flag of the last wait.
+// juce::Timer's own running flag is not safe to read off the message thread:
+// running means armed here and not yet expired.
 void Mivu::startBulkTransferWatchdog()
 {
-    if (! bulkTransferWatchdogTimer.isTimerRunning())
+    if (! bulkTransferWatchdogArmed || bulkTransferWatchdogTimer.timedOut)
     {
         bulkTransferWatchdogTimer.timedOut = false;
+        bulkTransferWatchdogArmed = true;
         bulkTransferWatchdogTimer.startTimer (statusTimeLimitMs);
     }
+}
+
+void Mivu::stopBulkTransferWatchdog()
+{
+    bulkTransferWatchdogArmed = false;
+    bulkTransferWatchdogTimer.stopTimer();
 }
 
 //==============================================================================
