@@ -6,6 +6,20 @@
 
 namespace enginetest
 {
+    // The first child of the given type whose mode property names the mode.
+    inline juce::ValueTree findModeChild (const juce::ValueTree& tree, const juce::Identifier& type,
+                                          const juce::Identifier& modeProperty, MivuMode::ModeId mode)
+    {
+        for (const auto& child : tree)
+        {
+            if (child.hasType (type) && child.getProperty (modeProperty).toString() == MivuMode::getModeName (mode))
+                return child;
+            if (auto found = findModeChild (child, type, modeProperty, mode); found.isValid())
+                return found;
+        }
+        return {};
+    }
+
     // A connected engine over the fake serial link, polling paused, that
     // answers one get at a time with the bytes a test hands it.
     class GetReplyFixture : public EngineFixture
@@ -75,20 +89,6 @@ namespace enginetest
             auto done = std::make_shared<std::atomic<bool>> (false);
             juce::MessageManager::callAsync ([done] { *done = true; });
             mivutest::pumpUntil ([done] { return done->load(); }, 5000);
-        }
-
-        // The first child of the given type whose mode property names the mode.
-        static juce::ValueTree findModeChild (const juce::ValueTree& tree, const juce::Identifier& type,
-                                              const juce::Identifier& modeProperty, MivuMode::ModeId mode)
-        {
-            for (const auto& child : tree)
-            {
-                if (child.hasType (type) && child.getProperty (modeProperty).toString() == MivuMode::getModeName (mode))
-                    return child;
-                if (auto found = findModeChild (child, type, modeProperty, mode); found.isValid())
-                    return found;
-            }
-            return {};
         }
 
         juce::String tuningOf (MivuMode::ModeId mode) const
