@@ -177,6 +177,30 @@ TEST_F (Transport, EveryLockWritePausesPollingConnectedOrNot)
     }
 }
 
+TEST_F (Transport, ADisconnectionThatLosesTheMarkerDoesNotLeavePollingPaused)
+{
+    serial->outputAvailable = false;
+    engine->setDeviceDetectionState (Mivu::DeviceDetectionState::connected);
+    engine->pollingEnabled = true;
+    ASSERT_TRUE (mivutest::pumpUntil ([&]
+    {
+        return (int) writer.getValueTree().getProperty (MivuProperties::ConnectionStatusPropertyId) == 1;
+    }, 5000));
+
+    writer.setValue (true, MivuProperties::DeviceUiLockPropertyId, true);
+    writer.toggleValue (MivuProperties::QueueLoadPresetCompletePropertyId, true);
+    ASSERT_FALSE (engine->pollingEnabled.load());
+
+    // The device goes away before the marker's turn.
+    {
+        const juce::ScopedLock sl (engine->sendQueueLock);
+        engine->sendQueue.clear();
+    }
+    engine->setDeviceDetectionState (Mivu::DeviceDetectionState::getList);
+
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return engine->pollingEnabled.load(); }, 5000));
+}
+
 TEST_F (Transport, OwnEventsQueuedWhileDisconnectedAndHowTheyAreWritten)
 {
     serial->outputAvailable = false;
