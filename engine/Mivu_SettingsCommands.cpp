@@ -40,13 +40,8 @@ void Mivu::initDeviceSettingsCallbacks()
     properties.onRequestBatteryChargePercent = [request, this] { request (C::requestBatteryChargePercent, &batteryInFlight); };
     properties.onRequestLooperCrcs = [request, this] { request (C::requestLooperCrcs, &looperCrcsInFlight); };
     properties.onRequestTransportState = [request, this] { request (C::requestTransportState, &transportStateInFlight); };
-    properties.onRequestPresetCrcs = [this]
-    {
-        queueGetCommand (C::requestPresetCrcs, [this]
-        {
-            postToMessageThread ([this] { properties.setPresetCrcs ({ 0, 0, 0, 0 }); });
-        });
-    };
+    // A failed checksum request leaves the list as four zeros.
+    properties.onRequestPresetCrcs = [this] { queueRequestPresetCrcs(); };
 
     properties.onIncModifierVersion = [this] { queueIncrementModifierVersion(); };
     properties.onIncSeekerVersion = [this] { queueIncrementSeekerVersion(); };
