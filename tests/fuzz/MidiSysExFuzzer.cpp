@@ -16,6 +16,7 @@
 // - whatever message arrives, the link delivers only whole CRC-valid frames
 //   found in its unpacked data, each within the parser's buffer.
 
+#include "foundation/QuorLogger.h"
 #include "link/MidiSysEx.h"
 #include "link/QuorComm.h"
 #include "link/QuorCommMidi.h"
@@ -275,7 +276,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
         void logMessage (const juce::String&) override {}
     };
 
-    juce::Logger::setCurrentLogger (new QuietLogger());
+    QuorLogger::setCurrentLogger (new QuietLogger());
 
     struct NoOpTimer : juce::Timer
     {
@@ -295,5 +296,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     checkPackRoundTrip (data, size);
     checkFrameThroughSysEx (data, size);
     checkArbitraryMessage (data, size);
+
+    // Lines logged by this input are written (and freed) now rather than by
+    // the writer thread during a later one, so libFuzzer's per-input leak
+    // check sees balanced allocations and stays cheap.
+    QuorLogger::flushProcessLog();
     return 0;
 }
