@@ -382,6 +382,7 @@ TEST_F (SettingsCommands, UserConfigTravelsAsOneUnsavedBlockOfBlobTypeTwo)
     EXPECT_EQ (queuedNames(), "");
     EXPECT_EQ (serial->numWrites(), before);
     EXPECT_EQ (logger.linesContaining ("queueUserConfig - no MivuUserParams tree, nothing sent").size(), 1);
+    engine.reset();   // the device script refers to this test's store
 }
 
 //==============================================================================

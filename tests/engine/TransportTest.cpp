@@ -74,10 +74,19 @@ TEST_F (Transport, AMarkerComesDueOnlyAfterEveryEarlierCommandIsAnsweredAndResum
           [this] (std::function<void()> f) { observer.onProgressMessageChange = [f] (juce::String) { f(); }; }, false },
     };
 
+    // The test answers the first ten frames of each case by hand, the device
+    // everything after them.
+    std::atomic<bool> deviceAnswers { false };
+    serial->onWrite = [this, &deviceAnswers] (const FakeQuorComm::Write& w)
+    {
+        if (deviceAnswers)
+            serial->injectAck (w.sequenceNumber);
+    };
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        serial->onWrite = nullptr;
+        deviceAnswers = false;
         engine->pollingEnabled = false;
 
         const auto firstWrite = serial->numWrites();
@@ -100,14 +109,12 @@ TEST_F (Transport, AMarkerComesDueOnlyAfterEveryEarlierCommandIsAnsweredAndResum
             ++flips;
         });
 
-        // Answer the ten one at a time; from the tenth on the device answers
-        // by itself (the send thread is waiting for that answer while the
-        // script is swapped).
+        // Answer the ten one at a time.
         for (size_t i = 0; i < 10; ++i)
         {
             ASSERT_TRUE (waitForWrites (*serial, firstWrite + i + 1));
             if (i == 9)
-                serial->onWrite = [this] (const FakeQuorComm::Write& w) { serial->injectAck (w.sequenceNumber); };
+                deviceAnswers = true;
             EXPECT_EQ (flips.load(), 0) << "due before answer " << i + 1;
             serial->injectAck (serial->getWrites()[firstWrite + i].sequenceNumber);
         }
@@ -125,6 +132,8 @@ TEST_F (Transport, AMarkerComesDueOnlyAfterEveryEarlierCommandIsAnsweredAndResum
         EXPECT_EQ (flips.load(), 1) << "a marker fires once";
         c.observe (nullptr);
     }
+
+    engine.reset();   // the device script refers to this test's flag
 
     EXPECT_EQ (observer.getValueTree().getProperty (P::ProgressMessageId).toString(), "step progress message");
 }
