@@ -60,6 +60,10 @@ namespace enginetest
             };
 
             startConnected();
+            // A connection-status write may resume polling; keep the link for
+            // the test's own gets.
+            flushMessageThread();
+            engine->pollingEnabled = false;
             device = runtimeRoot.getChildWithName ("Mivu");
             runtime = runtimeRoot.getChildWithName ("MivuRuntime");
         }
@@ -79,8 +83,22 @@ namespace enginetest
             const int before = answered;
             engine->queueCommand ("testGet", Mivu::TYPE_GET, group, id, {}, {}, Mivu::manuallyQueued);
             ASSERT_TRUE (mivutest::pumpUntil ([&] { return answered > before && ! engine->sendEventBusy.load(); }, 5000))
-                << "the reply did not complete the get";
+                << "the reply did not complete the get: " << describeEngine();
             flushMessageThread();
+        }
+
+        std::string describeEngine()
+        {
+            juce::String text = Mivu::getDeviceDetectionStateName (engine->getDeviceDetectionState())
+                                + ", answered " + juce::String (answered.load())
+                                + ", busy " + juce::String ((int) engine->sendEventBusy.load());
+            {
+                const juce::ScopedLock sl (engine->activeSendEventLock);
+                text << ", in flight \"" << engine->activeSendEvent.name << "\"";
+            }
+            const juce::ScopedLock sl (engine->sendQueueLock);
+            text << ", queued " << (int) engine->sendQueue.size();
+            return text.toStdString();
         }
 
         // Everything posted before this call has run when it returns.

@@ -29,6 +29,9 @@ protected:
                                   0, 0, 0, 0, 0, 0, 0, 0 }, w.sequenceNumber);
         };
         startConnected();
+        // A connection-status write may resume polling; each test starts it.
+        mivutest::pumpFor (20);
+        engine->pollingEnabled = false;
     }
 
     void TearDown() override

@@ -13,6 +13,12 @@ namespace
     };
 
     bool isSystemInfoProbe (const Bytes& payload) { return payload == Bytes { 2, 1, 0, 1 }; }
+
+    bool isPoll (int group, int id)
+    {
+        const std::pair<int, int> polls[] = { { 1, 3 }, { 7, 1 }, { 7, 7 }, { 3, 20 }, { 3, 15 }, { 7, 8 } };
+        return std::find (std::begin (polls), std::end (polls), std::pair (group, id)) != std::end (polls);
+    }
 }
 
 // A device over the fake serial link that answers the system information
@@ -60,7 +66,8 @@ protected:
                     gets.clear();
                 continue;
             }
-            if (w.payload.size() >= 4 && w.payload[0] == 2)
+            // Polls may interleave once a status write resumes polling.
+            if (w.payload.size() >= 4 && w.payload[0] == 2 && ! isPoll (w.payload[1], (w.payload[2] << 8) | w.payload[3]))
                 gets.emplace_back (w.payload[1], (w.payload[2] << 8) | w.payload[3]);
         }
         return gets;
@@ -98,21 +105,19 @@ TEST_F (ReadBack, EveryConnectionReadsTheSameNineteenValuesInOrder)
 
     // The device says hello again (a reconnection): the same read-back runs
     // again, no more and no less.
-    const auto writesBefore = serial->numWrites();
     engine->queueRequestSystemInfo();
     ASSERT_TRUE (mivutest::pumpUntil ([&]
     {
-        return serial->numWrites() >= writesBefore + 2 + readBackGets.size() && ! engine->sendEventBusy.load();
+        const auto writes = serial->getWrites();
+        const auto probes = std::count_if (writes.begin(), writes.end(), [] (auto& w) { return isSystemInfoProbe (w.payload); });
+        return probes == 4 && readBackDone();
     }, 5000));
     mivutest::pumpFor (100);
     EXPECT_EQ (getsSinceProbe(), readBackGets);
-    EXPECT_EQ (serial->numWrites(), writesBefore + 2 + readBackGets.size());
 }
 
 TEST_F (ReadBack, FailedRequestsLeaveTheirDefaults)
 {
-    // Values the failed requests must leave alone or replace.
-    engine->pollingEnabled = false;
     connect ([] (const Bytes&) { return std::optional<Bytes>(); });
     auto device = runtimeRoot.getChildWithName ("Mivu");
     const juce::var untouched[] = { device.getProperty ("midiMode"), device.getProperty ("mobileMidiMode"),
