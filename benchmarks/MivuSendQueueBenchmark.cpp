@@ -6,6 +6,7 @@
 #include "engine/Mivu.h"
 #include "link/QuorCommSerial.h"
 #include "tests/engine/FakeQuorComm.h"
+#include "tests/engine/SerialLinkBehindDetection.h"
 #include "tests/support/DevicePeer.h"
 
 #include <benchmark/benchmark.h>
@@ -67,18 +68,13 @@ namespace
     void engineOverSerialLink (benchmark::State& state)
     {
         mivutest::DevicePeer peer;
+        enginetest::SerialLinkBehindDetection linkBehindDetection;
         juce::ValueTree settings ("MivuApp"), runtime ("Runtime");
         Mivu engine;
-        startEngine (engine, settings, runtime);
+        engine.init (settings, runtime);
+        engine.pollingEnabled = false;
 
-        auto* serial = engine.getSerialLink();
-        serial->portPath = peer.getPath();
-        serial->open();
-        const auto deadline = juce::Time::getMillisecondCounter() + 3000;
-        while (! serial->isOpen() && juce::Time::getMillisecondCounter() < deadline)
-            juce::Thread::sleep (1);
-
-        if (! serial->isOpen())
+        if (! linkBehindDetection.open (engine, peer.getPath(), 3000))
         {
             state.SkipWithError ("link did not open");
             return;
@@ -92,7 +88,7 @@ namespace
                 return;
             }
 
-        serial->close();
+        engine.getSerialLink()->close();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "link/QuorComm.h"
 #include "link/QuorCommPacket.h"
 #include "link/QuorCommSerial.h"
+#include "tests/engine/SerialLinkBehindDetection.h"
 #include "tests/support/DevicePeer.h"
 #include "tests/support/DevicePeerBlobStore.h"
 
@@ -24,11 +25,7 @@ protected:
         engine->init (settingsRoot, runtimeRoot);
         engine->pollingEnabled = false;
 
-        auto* serial = engine->getSerialLink();
-        serial->portPath = peer.getPath();
-        serial->open();
-        ASSERT_TRUE (mivutest::pumpUntil ([serial] { return serial->isOpen(); }, 5000));
-        engine->setDeviceDetectionState (Mivu::DeviceDetectionState::connected);
+        ASSERT_TRUE (linkBehindDetection.open (*engine, peer.getPath()));
 
         // What the system information reply would set: packet size - 8.
         const int packetSize = GetParam();
@@ -53,6 +50,7 @@ protected:
     juce::ValueTree settingsRoot { "MivuApp" };
     juce::ValueTree runtimeRoot { "Runtime" };
     DevicePeer peer;
+    enginetest::SerialLinkBehindDetection linkBehindDetection;
     DevicePeerBlobStore store;
     std::unique_ptr<Mivu> engine;
 };

@@ -1,6 +1,7 @@
 #include "tests/engine/EngineFixture.h"
 
 #include "link/QuorCommSerial.h"
+#include "tests/engine/SerialLinkBehindDetection.h"
 #include "tests/support/DevicePeer.h"
 
 using Action = Mivu::SendQueueAction;
@@ -18,11 +19,7 @@ protected:
         engine->init (settingsRoot, runtimeRoot);
         engine->pollingEnabled = false;
 
-        auto* serial = engine->getSerialLink();
-        serial->portPath = peer.getPath();
-        serial->open();
-        ASSERT_TRUE (mivutest::pumpUntil ([serial] { return serial->isOpen(); }, 5000));
-        engine->setDeviceDetectionState (Mivu::DeviceDetectionState::connected);
+        ASSERT_TRUE (linkBehindDetection.open (*engine, peer.getPath()));
     }
 
     void TearDown() override
@@ -34,6 +31,7 @@ protected:
     juce::ValueTree settingsRoot { "MivuApp" };
     juce::ValueTree runtimeRoot { "Runtime" };
     DevicePeer peer;
+    enginetest::SerialLinkBehindDetection linkBehindDetection;
     std::unique_ptr<Mivu> engine;
 };
 
