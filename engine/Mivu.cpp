@@ -126,20 +126,7 @@ void Mivu::init (juce::ValueTree settingsRoot, juce::ValueTree newRuntimeRoot)
     properties.startListening();
 
     runtimeProperties.init (runtimeRoot, true);
-    runtimeProperties.onFirmwareUploadRunningChange = [this] (bool running)
-    {
-        if (running)
-        {
-            detectionEnabled = false;
-            if (auto* active = activeComm.load())
-                active->close();
-        }
-        else if (deviceDetectionState.load() != DeviceDetectionState::connected)
-        {
-            detectionEnabled = true;
-            setDeviceDetectionState (DeviceDetectionState::getList);
-        }
-    };
+    runtimeProperties.onFirmwareUploadRunningChange = [this] (bool running) { onFirmwareUploadRunningChange (running); };
     runtimeProperties.startListening();
 
     initPolling();
@@ -490,25 +477,4 @@ void Mivu::reportCriticalCommsError (juce::String message)
 {
     DebugLog ("Mivu", "[critical comms error: " + message + " ]");
     properties.reportCriticalCommsError (message, false);
-}
-
-//==============================================================================
-void Mivu::setDeviceDetectionState (DeviceDetectionState state)
-{
-    if (deviceDetectionState.exchange (state) == state)
-        return;
-
-    const int target = state == DeviceDetectionState::deviceInDfuMode ? 2
-                     : state == DeviceDetectionState::connected        ? 1
-                                                                       : 0;
-
-    // The tree is read and written on the message thread only.
-    postToMessageThread ([this, target]
-    {
-        if ((int) properties.getValueTree().getProperty (MivuProperties::ConnectionStatusPropertyId) != target)
-            properties.setValue<int> (target, MivuProperties::ConnectionStatusPropertyId, true);
-    });
-
-    detectionPassIntervalMs = (state == DeviceDetectionState::getList || state == DeviceDetectionState::startDfuCheck)
-                                  ? 250 : 1;
 }

@@ -171,6 +171,9 @@ public:
     void handleMidiStatusUpdate (QuorCommStatus status, juce::uint16 argument);
     void doDeviceDetection();
     void restartDeviceDetection();
+    // "firmwareUploadRunning": detection pauses and the link closes while the
+    // device is being flashed.
+    void onFirmwareUploadRunningChange (bool running);
 
     //==========================================================================
     // Polling
@@ -460,6 +463,35 @@ private:
     void handleSongNameReply (const juce::uint8* data, int dataLength);
     // An own get send event; failure runs on done_error (may be empty).
     void queueOwnGetCommand (const MivuCommand& command, std::function<void()> failure);
+
+    //==========================================================================
+    // ==== Device detection helpers ====
+
+    // Moves to `to` only while the state is still `from`: detection steps never
+    // undo a change another thread made meanwhile.
+    bool changeDeviceDetectionState (DeviceDetectionState from, DeviceDetectionState to);
+    void deviceDetectionStateEntered (DeviceDetectionState state);
+    void runDetectionPass();
+    void tryCurrentSerialPort (QuorComm& active);
+    juce::String getSerialPortAt (int index) const;
+    // Drops everything that belongs to the lost connection: the command in
+    // flight, the queue (running the completion markers' work), the polls'
+    // flags, the blob transfers. Engine areas that keep per-connection state
+    // clear it here.
+    void dropConnectionWork();
+    // `invalid`: keep the detection state.
+    void disconnectCleanUp (DeviceDetectionState next = DeviceDetectionState::invalid);
+    void midiCleanUp();
+    void completeTimedOutCommand (juce::uint16 timedOutSequenceNumber);
+
+    // serialPortList is written by the detection thread and read by the
+    // comms-event thread.
+    mutable juce::CriticalSection serialPortListLock;
+    // Held while the state changes and its status write is posted. Taken
+    // after activeSendEventLock, never before it.
+    juce::CriticalSection deviceDetectionStateLock;
+
+    // ==== end of device detection helpers ====
 
     //==========================================================================
     // Patch parameter transfer helpers

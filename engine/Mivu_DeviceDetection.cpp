@@ -1,8 +1,270 @@
 #include "engine/Mivu.h"
 
-// The connection side of the engine: the system information probes and their
-// reply, and the entry points of detection and of the link status handling.
+#include "firmware/DfuUpdaterUtility.h"
+#include "firmware/FirmwareUpdaterService.h"
+#include "foundation/DebugLog.h"
+#include "link/QuorCommSerial.h"
+#include "platform/SerialPortLister.h"
 
+// Finding the device, proving that it answers, and keeping "connectedStatus"
+// in step with what the engine knows about the link.
+
+namespace
+{
+    using State = Mivu::DeviceDetectionState;
+
+    int connectionStatusFor (State state)
+    {
+        switch (state)
+        {
+            case State::deviceInDfuMode: return MivuProperties::inDfuMode;
+            case State::connected:       return MivuProperties::connected;
+            default:                     return MivuProperties::disconnected;
+        }
+    }
+
+    // How many serial response time-outs in a row, with no payload received
+    // in between, end the connection.
+    constexpr int timeoutsBeforeDisconnect = 6;
+
+    const char* const completionMarkerNames[] = {
+        "queueLoadPresetCompleteCallback", "queuePullPresetCompleteCallback",
+        "queueLoadSongCompleteCallback", "queuePullSongCompleteCallback"
+    };
+
+    bool isCompletionMarker (const juce::String& name)
+    {
+        for (auto* marker : completionMarkerNames)
+            if (name == marker)
+                return true;
+        return false;
+    }
+}
+
+//==============================================================================
+void Mivu::setDeviceDetectionState (DeviceDetectionState state)
+{
+    // The status writes are posted in the order the states were entered, so
+    // the last one posted is always that of the current state.
+    const juce::ScopedLock sl (deviceDetectionStateLock);
+    if (deviceDetectionState.exchange (state) == state)
+        return;
+
+    deviceDetectionStateEntered (state);
+}
+
+bool Mivu::changeDeviceDetectionState (DeviceDetectionState from, DeviceDetectionState to)
+{
+    if (from == to)
+        return true;
+
+    const juce::ScopedLock sl (deviceDetectionStateLock);
+    if (! deviceDetectionState.compare_exchange_strong (from, to))
+        return false;
+
+    deviceDetectionStateEntered (to);
+    return true;
+}
+
+void Mivu::deviceDetectionStateEntered (DeviceDetectionState state)
+{
+    const int target = connectionStatusFor (state);
+
+    // The tree is read and written on the message thread only.
+    postToMessageThread ([this, target]
+    {
+        if ((int) properties.getValueTree().getProperty (MivuProperties::ConnectionStatusPropertyId) != target)
+            properties.setValue<int> (target, MivuProperties::ConnectionStatusPropertyId, true);
+    });
+
+    detectionPassIntervalMs = (state == State::getList || state == State::startDfuCheck) ? 250 : 1;
+}
+
+void Mivu::restartDeviceDetection()
+{
+    // Only the states in which detection has stopped or not yet begun are left;
+    // a connection or a walk in progress is never cut short.
+    for (auto state : { State::checkDfuMode, State::deviceInDfuMode, State::openingNewComms, State::idle })
+        if (changeDeviceDetectionState (state, State::getList))
+            break;
+
+    detectionEnabled = true;
+    detectionPassIntervalMs = 250;
+}
+
+void Mivu::onFirmwareUploadRunningChange (bool running)
+{
+    if (running)
+    {
+        detectionEnabled = false;
+        if (auto* active = activeComm.load())
+            active->close();
+        return;
+    }
+
+    if (deviceDetectionState.load() == State::connected)
+        return;
+
+    detectionEnabled = true;
+    setDeviceDetectionState (State::getList);
+}
+
+//==============================================================================
+void Mivu::doDeviceDetection()
+{
+    if (detectionEnabled)
+        runDetectionPass();
+
+    // The pause ends early when the thread is asked to stop.
+    if (auto* thread = juce::Thread::getCurrentThread())
+        thread->wait (detectionPassIntervalMs.load());
+}
+
+void Mivu::runDetectionPass()
+{
+    auto* active = activeComm.load();
+    auto* requested = requestedComm.load();
+    if (active == nullptr || requested == nullptr)
+        return;
+
+    const auto activeType = active->commType;
+    const auto requestedType = requested->commType;
+
+    auto state = deviceDetectionState.load();
+
+    if (requestedType != activeType
+        && state != State::startingCommsSwitch && state != State::waitingForCommsSwitchClose
+        && state != State::openingNewComms)
+    {
+        const auto next = active->isOpen() ? State::startingCommsSwitch : State::openingNewComms;
+        changeDeviceDetectionState (state, next);
+        state = deviceDetectionState.load();
+    }
+
+    // Every step moves on only from the state it acted on: a status handler
+    // that changed the state meanwhile (a connection, say) is never undone.
+    switch (state)
+    {
+        case State::getList:
+        {
+            currentPortIndex = 0;
+
+            if (activeType == midiCommType)
+            {
+                // The MIDI link searches for the device's ports itself; it only
+                // has to be open. After a firmware update it is closed.
+                if (changeDeviceDetectionState (State::getList, State::waitingForOpenToComplete))
+                    active->open();
+                break;
+            }
+
+            auto ports = SerialPortLister::listPorts();
+            {
+                const juce::ScopedLock sl (serialPortListLock);
+                serialPortList = ports;
+            }
+
+            if (ports.isEmpty())
+            {
+                changeDeviceDetectionState (State::getList, State::startDfuCheck);
+                break;
+            }
+
+            if (! changeDeviceDetectionState (State::getList, State::tryCurrentPort))
+                break;
+
+            currentPortIndex = 0;
+            tryCurrentSerialPort (*active);
+            break;
+        }
+
+        case State::tryCurrentPort:
+            tryCurrentSerialPort (*active);
+            break;
+
+        case State::tryNextPort:
+        {
+            const int next = currentPortIndex + 1;
+            currentPortIndex = next;
+
+            int numPorts;
+            {
+                const juce::ScopedLock sl (serialPortListLock);
+                numPorts = serialPortList.size();
+            }
+
+            if (next < numPorts)
+                changeDeviceDetectionState (State::tryNextPort, State::tryCurrentPort);
+            else
+                changeDeviceDetectionState (State::tryNextPort, activeType == midiCommType ? State::getList
+                                                                                            : State::startDfuCheck);
+            break;
+        }
+
+        case State::startDfuCheck:
+            if (changeDeviceDetectionState (State::startDfuCheck, State::checkDfuMode))
+                dfuCheckThread.wakeUp.signal();
+            break;
+
+        case State::startingCommsSwitch:
+            if (changeDeviceDetectionState (State::startingCommsSwitch, State::waitingForCommsSwitchClose))
+                active->close();
+            break;
+
+        case State::openingNewComms:
+            activeComm = requested;
+            if (requestedType == midiCommType)
+            {
+                if (changeDeviceDetectionState (State::openingNewComms, State::waitingForOpenToComplete))
+                    requested->open();
+            }
+            else
+            {
+                restartDeviceDetection();
+            }
+            break;
+
+        case State::invalid:
+        case State::waitingForOpenToComplete:
+        case State::checkDfuMode:
+        case State::deviceInDfuMode:
+        case State::waitingForCommsSwitchClose:
+        case State::waitingForSystemInfo:
+        case State::connected:
+        case State::idle:
+        default:
+            break;
+    }
+}
+
+juce::String Mivu::getSerialPortAt (int index) const
+{
+    const juce::ScopedLock sl (serialPortListLock);
+    return juce::isPositiveAndBelow (index, serialPortList.size()) ? serialPortList[index] : juce::String();
+}
+
+void Mivu::tryCurrentSerialPort (QuorComm& active)
+{
+    const auto name = getSerialPortAt (currentPortIndex);
+
+    // Only a port that is still one of the machine's device ports is opened:
+    // a path that vanished since the listing, or any other file, is skipped.
+    if (name.isEmpty() || ! SerialPortLister::isDevicePort (name))
+    {
+        changeDeviceDetectionState (State::tryCurrentPort, State::tryNextPort);
+        return;
+    }
+
+    const bool onSerial = active.commType == serialCommType;
+    if (onSerial)
+        if (auto* serialLink = getSerialLink())
+            serialLink->portPath = name;
+
+    if (changeDeviceDetectionState (State::tryCurrentPort, State::waitingForOpenToComplete) && onSerial)
+        serialComm->open();
+}
+
+//==============================================================================
 void Mivu::queueRequestSystemInfo()
 {
     stallWatchdog.restart();
@@ -37,8 +299,7 @@ bool Mivu::handleSystemInfoReply (const juce::uint8* data, int dataLength, juce:
 
     if (activeComm.load() == serialComm.get())
     {
-        const int index = currentPortIndex;
-        const auto portName = juce::isPositiveAndBelow (index, serialPortList.size()) ? serialPortList[index] : juce::String();
+        const auto portName = getSerialPortAt (currentPortIndex);
         postToMessageThread ([this, portName] { runtimeProperties.setSerialPortName (portName); });
     }
 
@@ -54,17 +315,6 @@ bool Mivu::handleSystemInfoReply (const juce::uint8* data, int dataLength, juce:
     return true;
 }
 
-void Mivu::restartDeviceDetection()
-{
-    const auto state = deviceDetectionState.load();
-    if (state == DeviceDetectionState::checkDfuMode || state == DeviceDetectionState::deviceInDfuMode
-        || state == DeviceDetectionState::openingNewComms || state == DeviceDetectionState::idle)
-        setDeviceDetectionState (DeviceDetectionState::getList);
-
-    detectionEnabled = true;
-    detectionPassIntervalMs = 250;
-}
-
 void Mivu::deviceDisconnected()
 {
     postToMessageThread ([this]
@@ -76,15 +326,267 @@ void Mivu::deviceDisconnected()
     });
 }
 
-void Mivu::checkForDfuMode() {}
-
-void Mivu::handleSerialStatusUpdate (QuorCommStatus, juce::uint16) {}
-
-void Mivu::handleMidiStatusUpdate (QuorCommStatus, juce::uint16) {}
-
-void Mivu::doDeviceDetection()
+//==============================================================================
+void Mivu::dropConnectionWork()
 {
-    // The pause ends early when the thread is asked to stop.
-    if (auto* thread = juce::Thread::getCurrentThread())
-        thread->wait (detectionPassIntervalMs.load());
+    {
+        const juce::ScopedLock activeLock (activeSendEventLock);
+        const juce::ScopedLock queueLock (sendQueueLock);
+
+        resetActiveSendEvent();
+
+        // Queued commands are dropped unsent. The completion markers among
+        // them still do their work (triggers flip, polling resumes), or a
+        // screen would wait for them forever. Their action frees the send
+        // slot, which is empty now and, under these locks, stays so.
+        auto dropped = std::move (sendQueue);
+        sendQueue.clear();
+        for (auto& event : dropped)
+            if (event.action && isCompletionMarker (event.name))
+                event.action (SendQueueAction::send);
+
+        for (auto* polls : { &lowPriorityPolls, &highPriorityPolls })
+        {
+            for (auto& entry : *polls)
+            {
+                *entry.inFlight = false;
+                entry.setPending = false;
+                entry.lastSetMs = 0;
+            }
+        }
+        ampVolumeInFlight = false;
+
+        deviceDisconnected();
+    }
+
+    // The transfers whose steps the queue held go with them, so a cut-off
+    // transfer never takes over the next connection's steps.
+    abandonBulkTransfers();
+}
+
+void Mivu::disconnectCleanUp (DeviceDetectionState next)
+{
+    dropConnectionWork();
+
+    if (next != DeviceDetectionState::invalid)
+        setDeviceDetectionState (next);
+}
+
+void Mivu::completeTimedOutCommand (juce::uint16 timedOutSequenceNumber)
+{
+    const juce::ScopedLock sl (activeSendEventLock);
+    if (! sendEventBusy)
+        return;
+
+    // A time-out names its frame. One that arrives after its command was
+    // answered must not fail the command sent since.
+    if (timedOutSequenceNumber != expectedSequenceNumber.load())
+    {
+        DebugLog ("Mivu_DeviceDetection", "response timeout for sequence number " + juce::String (timedOutSequenceNumber)
+                                              + " ignored: the command in flight ("
+                                              + activeSendEvent.name + ") expects "
+                                              + juce::String (expectedSequenceNumber.load()));
+        return;
+    }
+
+    if (activeSendEvent.action)
+    {
+        auto action = activeSendEvent.action;
+        action (SendQueueAction::done_error);
+        if (activeSendEvent.sentWhileDisconnected)
+            activeSendEvent.reset();
+    }
+
+    resetActiveSendEvent();
+}
+
+//==============================================================================
+void Mivu::handleSerialStatusUpdate (QuorCommStatus status, juce::uint16 argument)
+{
+    const auto state = deviceDetectionState.load();
+
+    switch (status)
+    {
+        case openingSuccess:
+            if (state == State::waitingForOpenToComplete)
+            {
+                setDeviceDetectionState (State::waitingForSystemInfo);
+                queueRequestSystemInfo();
+                return;
+            }
+
+            reportGeneralCommsError ("unexpected : QuorCommStatus::openingSuccess received while in Device Detection State: "
+                                     + getDeviceDetectionStateName (state));
+            disconnectCleanUp();
+            serialComm->close();
+            return;
+
+        case openingFailed:
+            setDeviceDetectionState (State::tryNextPort);
+            return;
+
+        case closingSuccess:
+            switch (state)
+            {
+                case State::waitingForOpenToComplete:
+                case State::waitingForSystemInfo:   disconnectCleanUp (State::tryNextPort); return;
+                case State::waitingForCommsSwitchClose: disconnectCleanUp (State::openingNewComms); return;
+                case State::connected:              disconnectCleanUp (State::getList); return;
+                default:
+                    reportGeneralCommsError ("unexpected : QuorCommStatus::closingSuccess received while in Device Detection State: "
+                                             + getDeviceDetectionStateName (state));
+                    disconnectCleanUp();
+                    return;
+            }
+
+        case responseTimeout:
+            if (state == State::connected)
+            {
+                const int inARow = ++consecutiveTimeouts;
+                if (inARow >= timeoutsBeforeDisconnect)
+                {
+                    consecutiveTimeouts = 0;
+                    disconnectCleanUp();
+                    reportCriticalCommsError ("USB timeout error, disconnecting");
+                    activeComm.load()->close();
+                    return;
+                }
+
+                completeTimedOutCommand (argument);
+                return;
+            }
+
+            if (state == State::waitingForSystemInfo)
+            {
+                bool queueWasEmpty;
+                {
+                    const juce::ScopedLock sl (sendQueueLock);
+                    queueWasEmpty = sendQueue.empty();
+                }
+
+                completeTimedOutCommand (argument);
+
+                // Both probes have gone unanswered: this port holds no device.
+                if (queueWasEmpty && activeComm.load() == serialComm.get())
+                    serialComm->close();
+                return;
+            }
+
+            completeTimedOutCommand (argument);
+            return;
+
+        case idle:
+        case openRequested:
+        case opening:
+        case closeRequested:
+        case closing:
+        case fallbackReply:
+        default:
+            return;
+    }
+}
+
+void Mivu::handleMidiStatusUpdate (QuorCommStatus status, juce::uint16)
+{
+    const auto state = deviceDetectionState.load();
+
+    switch (status)
+    {
+        case openingSuccess:
+            if (state == State::waitingForOpenToComplete)
+            {
+                setDeviceDetectionState (State::waitingForSystemInfo);
+                queueRequestSystemInfo();
+                return;
+            }
+
+            reportGeneralCommsError ("unexpected : QuorCommStatus::openingSuccess received while in Device Detection State: "
+                                     + getDeviceDetectionStateName (state));
+            return;
+
+        case closingSuccess:
+            if (state == State::waitingForSystemInfo || state == State::connected)
+            {
+                // The MIDI link keeps searching and reports openingSuccess
+                // when the device is back.
+                midiCleanUp();
+                setDeviceDetectionState (State::waitingForOpenToComplete);
+                return;
+            }
+
+            if (state == State::waitingForCommsSwitchClose)
+            {
+                midiCleanUp();
+                setDeviceDetectionState (State::openingNewComms);
+                return;
+            }
+
+            reportGeneralCommsError ("unexpected : QuorCommStatus::closingSuccess received while in Device Detection State: "
+                                     + getDeviceDetectionStateName (state));
+            return;
+
+        case responseTimeout:
+            // The MIDI link drops the unanswered command; its action is not run.
+            resetActiveSendEvent();
+            activeComm.load()->reset();
+            return;
+
+        case fallbackReply:
+            postToMessageThread ([this]
+            {
+                properties.setValue<int> (MivuProperties::unsupportedDevice, MivuProperties::ConnectionStatusPropertyId, false);
+                const ValueTreeWrapper::ScopedOnlyNotifyOnChange always (runtimeProperties, false);
+                runtimeProperties.setValue<bool> (true, MivuRuntimeProperties::UsingLegacyCommsFormatId, false);
+            });
+            return;
+
+        case idle:
+        case openRequested:
+        case opening:
+        case openingFailed:
+        case closeRequested:
+        case closing:
+        default:
+            return;
+    }
+}
+
+void Mivu::midiCleanUp()
+{
+    activeComm.load()->reset();
+    dropConnectionWork();
+}
+
+//==============================================================================
+void Mivu::checkForDfuMode()
+{
+    auto& service = FirmwareUpdaterService::getInstance ({}, {}, {});
+
+    if (service.extractFwUpdateUtility (FirmwareUpdaterService::dfuUtil).isNotEmpty())
+    {
+        postToMessageThread ([this] { restartDeviceDetection(); });
+        return;
+    }
+
+    bool found = false;
+    {
+        DfuUpdaterUtility utility;
+        utility.onError = [this] (const juce::String& text) { reportGeneralCommsError (text); };
+        utility.onLog = [] (const juce::String&) {};
+        utility.updaterExecutable = service.getUpdateUtilitiesFolder().getChildFile (utility.executableRelativePath);
+        found = utility.findDevice (false);
+    }
+
+    // The check may have taken a while: a link switch or a restart that came
+    // meanwhile wins over its result.
+    if (found && changeDeviceDetectionState (State::checkDfuMode, State::deviceInDfuMode))
+    {
+        postToMessageThread ([this]
+        {
+            properties.setValue<int> (MivuProperties::inDfuMode, MivuProperties::ConnectionStatusPropertyId, false);
+        });
+        return;
+    }
+
+    postToMessageThread ([this] { restartDeviceDetection(); });
 }

@@ -71,7 +71,8 @@ TEST_F (MivuLifecycle, StoredConnectionChoosesTheRequestedLink)
 
         startEngine();
         EXPECT_EQ (engine->requestedComm.load(), c.midiRequested ? (QuorComm*) midi : (QuorComm*) serial);
-        EXPECT_EQ (engine->activeComm.load(), (QuorComm*) serial);
+        // The first detection pass makes the requested link the active one.
+        EXPECT_TRUE (mivutest::pumpUntil ([&] { return engine->activeComm.load() == engine->requestedComm.load(); }, 5000));
     }
 }
 
