@@ -2,35 +2,54 @@
 
 #include "link/QuorComm.h"
 #include "link/QuorCommPacket.h"
-#include "link/QuorCommSerial.h"
-#include "tests/engine/SerialLinkBehindDetection.h"
+#include "platform/SerialPortLister.h"
 #include "tests/support/DevicePeer.h"
 #include "tests/support/DevicePeerBlobStore.h"
+#include "tests/support/DevicePeerDeviceState.h"
 
 using mivutest::DevicePeer;
 using mivutest::DevicePeerBlobStore;
+using mivutest::DevicePeerDeviceState;
 using Bytes = std::vector<juce::uint8>;
 
+namespace
+{
+    DevicePeerDeviceState::State withPacketSize (int packetSize)
+    {
+        DevicePeerDeviceState::State s;
+        s.maxPacketSize = (juce::uint16) packetSize;
+        return s;
+    }
+}
+
 // Blobs through the application's serial link to the scripted device on a
-// pseudo-terminal. The port is opened here directly, as detection would.
+// pseudo-terminal, found by device detection; the device's system
+// information gives the packet size (the parameter).
 class BulkTransferE2E : public ::testing::TestWithParam<int>
 {
 protected:
     void SetUp() override
     {
         logger.clear();
-        store.attach (peer);
+        deviceState.attach (peer);
+        peer.setScript ([this] (const DevicePeer::Received& r) -> std::optional<DevicePeer::Reply>
+        {
+            if (auto reply = store.answer (r.payload))
+                return reply;
+            return deviceState.answer (r);
+        });
 
         engine = std::make_unique<Mivu>();
         engine->init (settingsRoot, runtimeRoot);
         engine->pollingEnabled = false;
 
-        ASSERT_TRUE (linkBehindDetection.open (*engine, peer.getPath()));
-
-        // What the system information reply would set: packet size - 8.
-        const int packetSize = GetParam();
-        engine->maxPayload = (juce::uint16) (packetSize - 8);
-        store.setMaxPayload (packetSize - 8);
+        const auto expected = (juce::uint16) (GetParam() - 8);
+        ASSERT_TRUE (mivutest::pumpUntil ([&]
+        {
+            return (int) runtimeRoot.getChildWithName ("Mivu").getProperty ("connectedStatus") == 1
+                   && engine->maxPayload.load() == expected;
+        }, 15000));
+        store.setMaxPayload (expected);
     }
 
     void TearDown() override
@@ -50,8 +69,9 @@ protected:
     juce::ValueTree settingsRoot { "MivuApp" };
     juce::ValueTree runtimeRoot { "Runtime" };
     DevicePeer peer;
-    enginetest::SerialLinkBehindDetection linkBehindDetection;
     DevicePeerBlobStore store;
+    DevicePeerDeviceState deviceState { withPacketSize (GetParam()) };
+    SerialPortLister::ScopedOverride ports { [this] { return juce::StringArray (peer.getPath()); } };
     std::unique_ptr<Mivu> engine;
 };
 
