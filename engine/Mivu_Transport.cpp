@@ -14,15 +14,6 @@ void Mivu::initTransportCallbacks()
     properties.onQueueLoadSongComplete = [this] { queueLoadSongCompleteCallback(); };
     properties.onQueuePullPresetComplete = [this] { queuePullPresetCompleteCallback(); };
     properties.onQueueSongPullComplete = [this] { queuePullSongCompleteCallback(); };
-
-    // A disconnection empties the send queue, and with it the marker that
-    // would have resumed polling; without this the next device would never
-    // be polled. Polls do not run while disconnected, so nothing is lost.
-    properties.onConnectionStatusChange = [this] (MivuProperties::ConnectionStatus status)
-    {
-        if (status == MivuProperties::disconnected)
-            pollingEnabled = true;
-    };
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #include "tests/engine/EngineFixture.h"
 
+#include "platform/SerialPortLister.h"
+
 using enginetest::EngineFixture;
 using Bytes = std::vector<juce::uint8>;
 
@@ -186,28 +188,28 @@ TEST_F (Transport, EveryLockWritePausesPollingConnectedOrNot)
     }
 }
 
-TEST_F (Transport, ADisconnectionThatLosesTheMarkerDoesNotLeavePollingPaused)
+TEST_F (Transport, ADisconnectionBeforeTheMarkersTurnStillEndsTheLoadAndResumesPolling)
 {
+    SerialPortLister::ScopedOverride noPorts ([] { return juce::StringArray(); });
     serial->outputAvailable = false;
     engine->setDeviceDetectionState (Mivu::DeviceDetectionState::connected);
     engine->pollingEnabled = true;
-    ASSERT_TRUE (mivutest::pumpUntil ([&]
-    {
-        return (int) writer.getValueTree().getProperty (MivuProperties::ConnectionStatusPropertyId) == 1;
-    }, 5000));
+
+    std::atomic<int> flips { 0 };
+    observer.onLoadPresetComplete = [&] { ++flips; };
 
     writer.setValue (true, MivuProperties::DeviceUiLockPropertyId, true);
+    writer.setValue (90.0f, MivuProperties::TempoPropertyId, true);
+    writer.setValue (false, MivuProperties::DeviceUiLockPropertyId, true);
     writer.toggleValue (MivuProperties::QueueLoadPresetCompletePropertyId, true);
     ASSERT_FALSE (engine->pollingEnabled.load());
 
-    // The device goes away before the marker's turn.
-    {
-        const juce::ScopedLock sl (engine->sendQueueLock);
-        engine->sendQueue.clear();
-    }
-    engine->setDeviceDetectionState (Mivu::DeviceDetectionState::getList);
+    // The device goes away with the load still queued.
+    serial->injectStatus (closingSuccess);
 
-    EXPECT_TRUE (mivutest::pumpUntil ([&] { return engine->pollingEnabled.load(); }, 5000));
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return flips.load() == 1; }, 5000));
+    EXPECT_TRUE (engine->pollingEnabled.load());
+    EXPECT_TRUE (serial->getWrites().empty());
 }
 
 TEST_F (Transport, OwnEventsQueuedWhileDisconnectedAndHowTheyAreWritten)
