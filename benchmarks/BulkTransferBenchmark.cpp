@@ -6,9 +6,10 @@
 #include "engine/Mivu.h"
 #include "link/QuorComm.h"
 #include "link/QuorCommPacket.h"
-#include "link/QuorCommSerial.h"
+#include "platform/SerialPortLister.h"
 #include "tests/support/DevicePeer.h"
 #include "tests/support/DevicePeerBlobStore.h"
+#include "tests/support/DevicePeerDeviceState.h"
 #include "tests/support/PumpUntil.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@ namespace
 {
     using mivutest::DevicePeer;
     using mivutest::DevicePeerBlobStore;
+    using mivutest::DevicePeerDeviceState;
     using Bytes = std::vector<juce::uint8>;
 
     constexpr size_t blobSize = 64 * 1024;
@@ -57,24 +59,36 @@ namespace
 
         DevicePeer peer;
         DevicePeerBlobStore store (packetSize - 8);
-        store.attach (peer);
         store.setPartOfBlock ([] (juce::uint16, const Bytes&) { return devicePart; });
+
+        // The device found by detection, its system information giving the packet size.
+        DevicePeerDeviceState::State device;
+        device.maxPacketSize = (juce::uint16) packetSize;
+        DevicePeerDeviceState deviceState (device);
+        deviceState.attach (peer);
+        peer.setScript ([&] (const DevicePeer::Received& r) -> std::optional<DevicePeer::Reply>
+        {
+            if (auto reply = store.answer (r.payload))
+                return reply;
+            return deviceState.answer (r);
+        });
+        SerialPortLister::ScopedOverride ports ([&peer] { return juce::StringArray (peer.getPath()); });
 
         juce::ValueTree settingsRoot { "MivuApp" }, runtimeRoot { "Runtime" };
         Mivu engine;
         engine.init (settingsRoot, runtimeRoot);
         engine.pollingEnabled = false;
 
-        auto* serial = engine.getSerialLink();
-        serial->portPath = peer.getPath();
-        serial->open();
-        if (! mivutest::pumpUntil ([serial] { return serial->isOpen(); }, 5000))
+        // Connected, and the connection read-back done.
+        if (! mivutest::pumpUntil ([&]
+            {
+                return engine.maxPayload.load() == (juce::uint16) (packetSize - 8)
+                       && engine.getDeviceDetectionState() == Mivu::DeviceDetectionState::connected && idle (engine);
+            }, 15000))
         {
-            state.SkipWithError ("link did not open");
+            state.SkipWithError ("the device was not found");
             return;
         }
-        engine.setDeviceDetectionState (Mivu::DeviceDetectionState::connected);
-        engine.maxPayload = (juce::uint16) (packetSize - 8);
 
         const auto blob = makeBlob();
 
