@@ -2,7 +2,13 @@
 
 using namespace contenttest;
 
-class ContentUploadE2E : public ContentPeerFixture {};
+// The application's engine finds the device itself, reads its state back and
+// keeps polling while the content travels.
+class ContentUploadE2E : public ContentPeerFixture
+{
+protected:
+    ContentUploadE2E() { viaDetection = true; }
+};
 
 // What a user relies on: a mode's content sent to the device comes back from
 // it unchanged when the preset is pulled again.

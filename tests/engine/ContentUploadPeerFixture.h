@@ -6,6 +6,7 @@
 #include "tests/engine/SerialLinkBehindDetection.h"
 #include "tests/support/DevicePeer.h"
 #include "tests/support/DevicePeerContent.h"
+#include "tests/support/DevicePeerDeviceState.h"
 #include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
@@ -25,22 +26,49 @@ namespace contenttest
     inline juce::String b64 (const Bytes& b) { return juce::Base64::toBase64 (b.data(), b.size()); }
 
     // The engine over the application's serial link to a content-keeping
-    // device on a pseudo-terminal. The port is opened here directly, the way
-    // the serial link tests do, and a second device-tree wrapper plays the
-    // components that write into the tree.
+    // device on a pseudo-terminal, and a second device-tree wrapper that plays
+    // the components writing into the tree. By default the port is opened
+    // here directly, with detection and polling kept out of it; a fixture
+    // that sets viaDetection lets the engine find the device, read its state
+    // back and poll it, as the application does.
     class ContentPeerFixture : public ::testing::Test
     {
     protected:
         void SetUp() override
         {
-            content.attach (peer);
+            if (! viaDetection)
+            {
+                content.attach (peer);
+                linkBehindDetection.emplace();
 
-            engine = std::make_unique<Mivu>();
-            engine->init (settingsRoot, runtimeRoot);
-            engine->pollingEnabled = false;
-            engine->maxPayload = 128;
+                engine = std::make_unique<Mivu>();
+                engine->init (settingsRoot, runtimeRoot);
+                engine->pollingEnabled = false;
+                engine->maxPayload = 128;
 
-            ASSERT_TRUE (linkBehindDetection.open (*engine, peer.getPath()));
+                ASSERT_TRUE (linkBehindDetection->open (*engine, peer.getPath()));
+            }
+            else
+            {
+                deviceState.attach (peer);
+                peer.setScript ([this] (const mivutest::DevicePeer::Received& r)
+                {
+                    if (auto reply = content.answer (r.payload))
+                        return reply;
+                    return deviceState.answer (r);
+                });
+                ports.emplace ([this] { return juce::StringArray (peer.getPath()); });
+
+                engine = std::make_unique<Mivu>();
+                engine->init (settingsRoot, runtimeRoot);
+
+                // Connected, and the read-back done: its last answer is the Lead preset name.
+                ASSERT_TRUE (mivutest::pumpUntil ([this]
+                {
+                    return engine->getDeviceDetectionState() == Mivu::DeviceDetectionState::connected
+                           && engine->properties.getPresetName (MivuMode::lead) == deviceState.state.presetNames[MivuMode::lead];
+                }, 10000)) << "no connection to the device peer";
+            }
 
             client.wrap (runtimeRoot);
             ASSERT_TRUE (client.isWrapping());
@@ -86,6 +114,9 @@ namespace contenttest
                         lines.add ("save " + juce::String (id));
                     continue;
                 }
+
+                if (viaDetection && type == 2 && mivutest::DevicePeerDeviceState::isPoll ({ group, id }))
+                    continue;
 
                 auto line = juce::String (type == 2 ? "get " : "set ") + juce::String (group) + "/" + juce::String (id);
                 if (type == 3 && p.size() == 5)
@@ -158,11 +189,17 @@ namespace contenttest
             return n;
         }
 
+        // Set by a derived fixture's constructor.
+        bool viaDetection = false;
+
         juce::ValueTree settingsRoot { "MivuApp" };
         juce::ValueTree runtimeRoot { "Runtime" };
         mivutest::DevicePeer peer;
-        enginetest::SerialLinkBehindDetection linkBehindDetection;
         mivutest::DevicePeerContent content;
+        mivutest::DevicePeerDeviceState deviceState;
+        // Engaged before the engine starts: detection never sees the machine's own ports.
+        std::optional<enginetest::SerialLinkBehindDetection> linkBehindDetection;
+        std::optional<SerialPortLister::ScopedOverride> ports;
         std::unique_ptr<Mivu> engine;
         MivuProperties client;
     };
