@@ -265,6 +265,7 @@ TEST (ContentBlocks, ARecordReadIsCompleteOnceTheAnnouncedRecordsHaveArrived)
         { { rangeReply (3, counting (488)) }, 177, false },
         { { rangeReply (3, counting (488)), rangeReply (0, counting (43)) }, 177, true },
         { { rangeReply (0, {}) }, 28, true },
+        { { rangeReply (0, counting (28)) }, 28, true },
         { { Bytes { 0, 0 } }, 28, true },
         { {}, 28, false },
     };
@@ -285,6 +286,9 @@ TEST (ContentBlocks, RecordsAreDecodedAcrossBlocksWithoutTheirHeaders)
     ASSERT_EQ (records.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ (records[i], b64 (Bytes (data.begin() + (long) (i * 177), data.begin() + (long) ((i + 1) * 177))));
+
+    // A device that announces none still has the records it sent stored.
+    EXPECT_EQ (ContentBlocks::decodeRecords ({ rangeReply (0, counting (56)) }, 28).size(), 2u);
 
     // An incomplete tail is dropped, never padded into a record.
     const auto withTail = ContentBlocks::decodeRecords ({ rangeReply (1, counting (28 + 5)) }, 28);
