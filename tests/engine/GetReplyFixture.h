@@ -66,7 +66,41 @@ namespace enginetest
             engine->pollingEnabled = false;
             device = runtimeRoot.getChildWithName ("Mivu");
             runtime = runtimeRoot.getChildWithName ("MivuRuntime");
+            runtimeRoot.addListener (&threadWatch);
         }
+
+        void TearDown() override
+        {
+            runtimeRoot.removeListener (&threadWatch);
+            EXPECT_TRUE (threadWatch.get().isEmpty())
+                << "written off the message thread: " << threadWatch.get().joinIntoString (", ");
+            EngineFixture::TearDown();
+        }
+
+        // Trees are message-thread objects: every write of a reply must be
+        // posted there. Names the properties written from any other thread.
+        struct ThreadWatch : juce::ValueTree::Listener
+        {
+            void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override
+            {
+                if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+                {
+                    std::lock_guard<std::mutex> l (mutex);
+                    offThread.add (property.toString());
+                }
+            }
+
+            juce::StringArray get()
+            {
+                std::lock_guard<std::mutex> l (mutex);
+                return offThread;
+            }
+
+            std::mutex mutex;
+            juce::StringArray offThread;
+        };
+
+        ThreadWatch threadWatch;
 
         // Queues a get of (group, id), answers it with data as the device
         // would, and returns once the reply has been handled and its tree
