@@ -71,7 +71,13 @@ protected:
     DevicePeer peer;
     DevicePeerBlobStore store;
     DevicePeerDeviceState deviceState { withPacketSize (GetParam()) };
-    SerialPortLister::ScopedOverride ports { [this] { return juce::StringArray (peer.getPath()); } };
+    SerialPortLister::ScopedOverride ports { [this]
+    {
+        juce::StringArray paths;
+        if (peer.getPath().isNotEmpty())
+            paths.add (peer.getPath());
+        return paths;
+    } };
     std::unique_ptr<Mivu> engine;
 };
 
@@ -149,6 +155,58 @@ TEST_P (BulkTransferE2E, AWrittenBlobReadsBackByteForByte)
         EXPECT_LE (QuorCommPacket::frameSize ((int) r.payload.size()), GetParam());
 
     EXPECT_TRUE (logger.linesContaining ("[critical comms error: ").isEmpty());
+}
+
+TEST_P (BulkTransferE2E, AfterTheCableIsPulledMidTransferTheNextTransferRunsWhole)
+{
+    // The device takes the first block, then never finishes receiving it.
+    store.failStep (DevicePeerBlobStore::Step::rxStatus, 0);
+
+    Mivu::BulkTransferOperation cutOff;
+    cutOff.blobType = TYPE_MODIFIER;
+    cutOff.saveCmdId = 8;
+    cutOff.blocks = { Bytes (180, 0x11), Bytes (180, 0x22) };
+    {
+        const juce::ScopedLock sl (engine->bulkTransferLock);
+        engine->bulkTransferQueue.push_back (std::move (cutOff));
+    }
+    engine->initBulkTransfer (Mivu::QueuePlacement::back, nullptr, "queueModifierData");
+
+    const auto rxPolls = [this]
+    {
+        int polls = 0;
+        for (const auto& r : peer.getReceived())
+            polls += (r.type() == 2 && r.group() == 1 && r.id() == 10) ? 1 : 0;
+        return polls;
+    };
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return rxPolls() >= 3; }, 5000));
+
+    const auto connectedStatus = [this] { return (int) runtimeRoot.getChildWithName ("Mivu").getProperty ("connectedStatus"); };
+    peer.unplug();
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return connectedStatus() == 0; }, 10000));
+
+    store.clearFailures();
+    const auto writtenBefore = store.getWrittenBlocks().size();
+    peer.replug();
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return connectedStatus() == 1; }, 15000));
+
+    const Bytes next (300, 0x33);
+    Mivu::BulkTransferOperation write;
+    write.blobType = TYPE_MR_SKR;
+    write.blocks = { next };
+    {
+        const juce::ScopedLock sl (engine->bulkTransferLock);
+        engine->bulkTransferQueue.push_back (std::move (write));
+    }
+    engine->initBulkTransfer (Mivu::QueuePlacement::back, nullptr, "queueSeekerData");
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return idle(); }, 10000));
+
+    // Only the new transfer reached the device after the reconnection, whole.
+    const auto written = store.getWrittenBlocks();
+    ASSERT_EQ (written.size(), writtenBefore + 1);
+    EXPECT_EQ (written.back().first, (juce::uint16) TYPE_MR_SKR);
+    EXPECT_EQ (written.back().second, next);
+    EXPECT_TRUE (engine->receivedBlobData.empty());
 }
 
 // A typical device packet, and the largest packet whose payload the frame
