@@ -30,7 +30,11 @@ TEST_F (MivuSystemInfo, AnsweredProbeConnectsWithItsSignatureAndPacketSize)
     EXPECT_EQ (engine->maxPayload.load(), 256);
     EXPECT_EQ (engine->commsSignatureVersion.load(), version2);
     EXPECT_TRUE (engine->systemInfoReceived);
-    EXPECT_FALSE (engine->sendEventBusy);
+    {
+        // The probe has ended; the connection read-back may be under way.
+        const juce::ScopedLock sl (engine->activeSendEventLock);
+        EXPECT_FALSE (engine->activeSendEvent.name.startsWith ("queueRequestSystemInfo")) << engine->activeSendEvent.name;
+    }
 
     // Every later command frame carries the answered signature.
     engine->queueCommand ("queueSetAmpVolume", 3, 3, 1, { 9 }, {}, Mivu::manuallyQueued);
