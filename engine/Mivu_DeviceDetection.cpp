@@ -574,6 +574,9 @@ void Mivu::checkForDfuMode()
         utility.onError = [this] (const juce::String& text) { reportGeneralCommsError (text); };
         utility.onLog = [] (const juce::String&) {};
         utility.updaterExecutable = service.getUpdateUtilitiesFolder().getChildFile (utility.executableRelativePath);
+        // A listing that hangs is stopped before the engine's teardown stops
+        // waiting for this thread.
+        utility.deviceListingTimeoutMs = juce::jmin (utility.deviceListingTimeoutMs, 4000);
         found = utility.findDevice (false);
     }
 

@@ -57,14 +57,15 @@ TEST_F (DeviceDetectionDfu, DeviceListedByTheToolGivesStatusTwoAndStopsDetection
     EXPECT_EQ (engine->getDeviceDetectionState(), State::deviceInDfuMode);
     EXPECT_EQ (connectedStatus(), 2);
 
-    // The firmware update service (or the dialog) fires the trigger.
-    {
-        ScopedEnvironment noDevice ("MIVU_STANDIN_DFU_CASE", "none");
-        auto tree = device();
-        tree.setProperty ("triggerStartDeviceDetection", ! (bool) tree.getProperty ("triggerStartDeviceDetection"), nullptr);
-        EXPECT_EQ (engine->getDeviceDetectionState(), State::getList);
-        EXPECT_TRUE (waitForStatus (0));
-    }
+    // The firmware update service (or the dialog) fires the trigger, and the
+    // walk starts again, here on a port that has appeared meanwhile.
+    setPorts ({ "/dev/ttyACM0" });
+    auto tree = device();
+    tree.setProperty ("triggerStartDeviceDetection", ! (bool) tree.getProperty ("triggerStartDeviceDetection"), nullptr);
+    EXPECT_NE (engine->getDeviceDetectionState(), State::deviceInDfuMode);
+    EXPECT_TRUE (waitForStatus (0));
+    EXPECT_TRUE (waitForState (State::waitingForOpenToComplete));
+    EXPECT_TRUE (waitForCall (*serial, "open"));
 }
 
 TEST_F (DeviceDetectionDfu, NoDeviceAnUnusableToolOrOneThatFailsSendDetectionBackToTheList)
@@ -77,44 +78,63 @@ TEST_F (DeviceDetectionDfu, NoDeviceAnUnusableToolOrOneThatFailsSendDetectionBac
         { "device", false, nullptr },
     };
 
+    // After each check detection walks to this port and waits there for the
+    // fake link, so the check's own thread is never started meanwhile.
+    setPorts ({ "/dev/ttyACM0" });
+    startEngine();
+    holdDetection();
+
+    int statusTwoWrites = 0;
+    MivuProperties watcher;
+    watcher.wrap (device());
+    watcher.onConnectionStatusChange = [&] (MivuProperties::ConnectionStatus s) { statusTwoWrites += s == 2 ? 1 : 0; };
+    watcher.startListening();
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.standInCase) + (c.toolPresent ? "" : ", tool missing"));
-        TearDown();
-        SetUp();
-
         ScopedEnvironment standInCase ("MIVU_STANDIN_DFU_CASE", c.standInCase);
+        // The check's thread is idle: detection never reaches the check.
+        FirmwareUpdaterService::resetInstance();
         createService (c.toolPresent ? tool.executable : tool.folder.getChildFile ("absent"));
         const auto reportsBefore = generalErrors();
-        startEngine();
 
-        // The check runs and detection comes back round to it (through the
-        // listing, which takes a moment only), twice.
-        int statusTwoWrites = 0;
-        MivuProperties watcher;
-        watcher.wrap (runtimeRoot.getChildWithName ("Mivu"));
-        watcher.onConnectionStatusChange = [&] (MivuProperties::ConnectionStatus s) { statusTwoWrites += s == 2 ? 1 : 0; };
-        watcher.startListening();
+        // One check, as its thread runs it when detection signals it.
+        engine->setDeviceDetectionState (State::checkDfuMode);
+        engine->checkForDfuMode();
+        // The restart it posts enables detection again, which walks the ports.
+        EXPECT_TRUE (waitForState (State::waitingForOpenToComplete));
+        EXPECT_TRUE (engine->detectionEnabled);
 
-        for (int round = 0; round < 2; ++round)
-        {
-            EXPECT_TRUE (waitForState (State::startDfuCheck, 5000));
-            EXPECT_TRUE (mivutest::pumpUntil ([&] { return engine->getDeviceDetectionState() != State::startDfuCheck; }, 5000));
-        }
-        EXPECT_TRUE (waitForState (State::startDfuCheck, 15000));
         EXPECT_EQ (statusTwoWrites, 0);
         EXPECT_EQ (connectedStatus(), 0);
 
-        if (c.reported != nullptr)
-        {
-            EXPECT_TRUE (mivutest::pumpUntil ([&]
-            {
-                const auto errors = MivuProperties::getCommsErrors();
-                for (int i = (int) reportsBefore; i < errors.size(); ++i)
-                    if (errors[i].contains (c.reported))
-                        return true;
-                return false;
-            }, 5000));
-        }
+        const auto errors = MivuProperties::getCommsErrors();
+        bool reported = false;
+        for (int i = (int) reportsBefore; i < errors.size(); ++i)
+            reported = reported || (c.reported != nullptr && errors[i].contains (c.reported));
+        EXPECT_EQ (reported, c.reported != nullptr) << errors.joinIntoString ("\n");
     }
+}
+
+// Slow: the tool's listing hangs until its time limit.
+class DeviceDetectionDfuE2E : public DeviceDetectionDfu {};
+
+TEST_F (DeviceDetectionDfuE2E, ListingThatHangsEndsWithinTheTeardownsWaitForTheCheck)
+{
+    ScopedEnvironment standInCase ("MIVU_STANDIN_DFU_CASE", "hang");
+    createService (tool.executable);
+    startEngine();
+    ASSERT_TRUE (waitForState (State::checkDfuMode, 5000));
+
+    // The engine waits 5000 ms for the check's thread: the listing has to
+    // end by itself before that, or the thread would be cut off mid-run.
+    const auto reportsBefore = generalErrors();
+    engine.reset();
+
+    const auto errors = MivuProperties::getCommsErrors();
+    bool stoppedByItsLimit = false;
+    for (int i = (int) reportsBefore; i < errors.size(); ++i)
+        stoppedByItsLimit = stoppedByItsLimit || errors[i].contains ("did not finish within 4000 ms");
+    EXPECT_TRUE (stoppedByItsLimit) << errors.joinIntoString ("\n");
 }

@@ -216,8 +216,10 @@ TEST_F (DeviceDetection, SixthTimeOutInARowDisconnectsAndAPayloadInBetweenStarts
     EXPECT_FALSE (serial->getCalls().contains ("close"));
     EXPECT_EQ (criticalErrors(), reportsBefore);
 
-    auto sixth = timeOutNext (writes++);
+    auto sixth = queueRecorded ("sixth");
     auto waiting = queueRecorded ("queued behind the sixth");
+    ASSERT_TRUE (waitForWrites (*serial, writes + 1));
+    serial->injectStatus (responseTimeout, serial->getWrites()[writes].sequenceNumber);
     EXPECT_TRUE (waitForCriticalError ("USB timeout error, disconnecting", reportsBefore));
     EXPECT_TRUE (waitForCall (*serial, "close"));
     EXPECT_TRUE (waitForStatus (0));
@@ -325,14 +327,15 @@ TEST_F (DeviceDetection, PortsAreTriedInTurnAndAnEmptyListLeadsToTheFirmwareMode
         return engine->getDeviceDetectionState() == State::waitingForOpenToComplete && engine->currentPortIndex.load() == 1;
     }, 5000));
 
-    // No port left: the firmware-update-mode check runs; without a tool it
-    // finds nothing and detection lists the ports again.
+    // No port left: the firmware-update-mode check comes next, and with an
+    // empty list at once after every listing.
     setPorts ({});
     serial->injectStatus (openingFailed);
     EXPECT_TRUE (waitForState (State::startDfuCheck));
-    EXPECT_TRUE (mivutest::pumpUntil ([&] { return engine->getDeviceDetectionState() != State::startDfuCheck; }, 5000));
-    EXPECT_TRUE (waitForState (State::startDfuCheck));
     EXPECT_EQ (connectedStatus(), 0);
+    const auto opens = serial->getCalls().joinIntoString (",");
+    mivutest::pumpFor (600);
+    EXPECT_EQ (serial->getCalls().joinIntoString (","), opens) << "no port to open";
 }
 
 TEST_F (DeviceDetection, SwitchingTheConnectionWhileConnectedClosesTheSerialLinkAndOpensMidi)
