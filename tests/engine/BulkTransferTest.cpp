@@ -618,3 +618,27 @@ TEST_F (BulkTransfer, AStatusAnsweredBeforeItsQueryReturnsStillWaits)
     EXPECT_TRUE (criticalErrors().isEmpty());
     EXPECT_EQ (store.getBlob (TYPE_MR_SKR, 1), patternedBlock (20, 1));
 }
+
+TEST_F (BulkTransfer, AReadsCompletionMayQueueTheNextTransfer)
+{
+    store.setBlob (TYPE_ML_META_XFER, 1, patternedBlock (24, 1));
+    store.setBlob (TYPE_ML_DATA_XFER, 1, patternedBlock (120, 1, 3));
+
+    std::vector<Bytes> second;
+    std::atomic<bool> secondDone { false };
+
+    auto first = writeOf (TYPE_ML_META_XFER, { { 0, 0, 1 } });
+    first.pull = true;
+    // Runs with the transfer lock held; queueing from here must not deadlock.
+    first.onDone = [&] (Mivu::BulkTransferOperation::Blocks)
+    {
+        auto next = writeOf (TYPE_ML_DATA_XFER, { { 0, 0, 1 } });
+        next.pull = true;
+        next.onDone = [&] (Mivu::BulkTransferOperation::Blocks blocks) { second = std::move (blocks); secondDone = true; };
+        queueTransfer (std::move (next), "from onDone");
+    };
+    queueTransfer (std::move (first), "first");
+
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return secondDone.load() && idle(); }, 5000));
+    EXPECT_EQ (second, (std::vector<Bytes> { patternedBlock (120, 1, 3) }));
+}
