@@ -92,17 +92,8 @@ namespace
 
         engine.reset();
         mivutest::pumpFor (10);
+        FirmwareUpdaterService::resetInstance();
     }
 }
 
 BENCHMARK (timeToConnected)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (30);
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FirmwareUpdaterService::resetInstance();
-    return 0;
-}

@@ -87,12 +87,3 @@ static void BM_PatchParameterWrite (benchmark::State& state)
     benchmark::DoNotOptimize (listeners.sum);
 }
 BENCHMARK (BM_PatchParameterWrite);
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

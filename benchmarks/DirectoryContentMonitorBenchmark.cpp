@@ -71,14 +71,3 @@ static void BM_IdleScanPass (benchmark::State& state)
 }
 
 BENCHMARK (BM_IdleScanPass)->Arg (10000)->Iterations (3)->Unit (benchmark::kMillisecond);
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -94,14 +94,3 @@ namespace
 
 BENCHMARK (engineOverAnsweringLink)->Unit (benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK (engineOverSerialLink)->Unit (benchmark::kMicrosecond)->UseRealTime();
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -123,16 +123,3 @@ namespace
 
 BENCHMARK (bareEcho)->Name ("PtyEchoRoundTrip")->Unit (benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK (linkRoundTrip)->Name ("SerialLinkRoundTrip")->Unit (benchmark::kMicrosecond)->UseRealTime();
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
