@@ -224,8 +224,15 @@ void Mivu::runDetectionPass()
             }
             break;
 
-        case State::invalid:
         case State::waitingForOpenToComplete:
+            // A MIDI link detection waits on has to be searching. One closed
+            // for a firmware update that failed stays closed until detection
+            // is restarted, and then opens again here.
+            if (activeType == midiCommType && ! active->isOpen())
+                active->open();
+            break;
+
+        case State::invalid:
         case State::checkDfuMode:
         case State::deviceInDfuMode:
         case State::waitingForCommsSwitchClose:

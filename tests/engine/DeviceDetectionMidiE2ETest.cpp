@@ -110,4 +110,13 @@ TEST_F (DeviceDetectionMidiE2E, DeviceIsFoundAgainAfterItLeavesAndAfterAFirmware
     runtime.setProperty ("firmwareUploadRunning", false, nullptr);
     EXPECT_TRUE (waitForStatus (1));
     EXPECT_EQ (engine->getDeviceDetectionState(), State::connected);
+
+    // A failed update leaves the flag set; the service's restart trigger
+    // brings the link back all the same.
+    runtime.setProperty ("firmwareUploadRunning", true, nullptr);
+    ASSERT_TRUE (waitForStatus (0));
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return ! engine->getMidiLink()->isOpen(); }, 5000));
+    auto tree = device();
+    tree.setProperty ("triggerStartDeviceDetection", ! (bool) tree.getProperty ("triggerStartDeviceDetection"), nullptr);
+    EXPECT_TRUE (waitForStatus (1));
 }
