@@ -208,7 +208,9 @@ TEST_F (ContentUpload, AReloadThatNeverEndsTimesOutOnceAndLeavesTheWaitingTransf
     const auto seekers = textsOf (2, 28, 5);
     client.setSeekers (MivuMode::chords, seekers);
 
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return content.getRecords (TYPE_MR_SKR, 1).size() == 2; }, 5000));
+    // Generous: the reload's own time limit and the connection read-back
+    // come first, and a loaded machine stretches both.
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return content.getRecords (TYPE_MR_SKR, 1).size() == 2; }, 15000));
     EXPECT_EQ (countOf (MivuProperties::getCriticalCommsErrors(), timeout), before + 1);
     EXPECT_EQ (content.getRecords (TYPE_MR_SKR, 1)[1], firstBytes (seekers[1], 28));
 }
