@@ -103,6 +103,9 @@ TEST_F (MivuLifecycle, PayloadsAreHandledOnTheCommsEventThreadInArrivalOrder)
 TEST_F (MivuLifecycle, DestroyingWithACommandInFlightRunsNoActionAndReturnsPromptly)
 {
     startConnected();
+    auto device = runtimeRoot.getChildWithName ("Mivu");
+    // The connected status is posted; let it land before the teardown race.
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return (int) device.getProperty ("connectedStatus") == 1; }, 2000));
 
     auto inFlight = std::make_shared<Recorder>();
     auto waiting = std::make_shared<Recorder>();
@@ -124,7 +127,6 @@ TEST_F (MivuLifecycle, DestroyingWithACommandInFlightRunsNoActionAndReturnsPromp
     engine->setDeviceDetectionState (Mivu::DeviceDetectionState::getList);
     engine->reportCriticalCommsError ("posted before teardown");
 
-    auto device = runtimeRoot.getChildWithName ("Mivu");
     ASSERT_EQ ((int) device.getProperty ("connectedStatus"), 1);
     const auto criticalReports = MivuProperties::getCriticalCommsErrors().size();
 
