@@ -210,9 +210,11 @@ void Mivu::queueGetReloadSynthPartState (QueuePlacement placement)
                 startBulkTransferWatchdog();
                 break;
 
+            // Stopped through the watchdog's own helper, which disarms it, so
+            // the next reload or blob status poll starts a fresh time limit.
             case SendQueueAction::done_success:
                 if (reloadSynthPartState.load() == 0)
-                    bulkTransferWatchdogTimer.stopTimer();
+                    stopBulkTransferWatchdog();
                 else if (! bulkTransferWatchdogTimer.timedOut)
                     queueGetReloadSynthPartState (QueuePlacement::front);
                 else
@@ -220,7 +222,7 @@ void Mivu::queueGetReloadSynthPartState (QueuePlacement placement)
                 break;
 
             case SendQueueAction::done_error:
-                bulkTransferWatchdogTimer.stopTimer();
+                stopBulkTransferWatchdog();
                 reportCriticalCommsError ("queueGetReloadSynthPartState -> SendQueueAction::done_error");
                 break;
         }

@@ -215,6 +215,25 @@ TEST_F (ContentUpload, AReloadThatNeverEndsTimesOutOnceAndLeavesTheWaitingTransf
     EXPECT_EQ (content.getRecords (TYPE_MR_SKR, 1)[1], firstBytes (seekers[1], 28));
 }
 
+TEST_F (ContentUpload, AReloadAfterOneThatFinishedStillHasItsTimeLimit)
+{
+    const juce::String timeout = "queueGetReloadSynthPartState -> bulkTransferWatchdogTimer.hasTimedOut ()";
+    const auto before = countOf (MivuProperties::getCriticalCommsErrors(), timeout);
+
+    content.setReloadBusyReplies (1);
+    client.toggleValue (MivuProperties::TriggerReloadSynthPartPropertyId, false);
+    waitForQueueToDrain();
+    ASSERT_EQ (countOf (commandLog(), "get 1/11"), 2);
+
+    // The first cycle's end must leave the shared watchdog ready to run again,
+    // or this one asks the device for ever.
+    content.setReloadBusyReplies (-1);
+    client.toggleValue (MivuProperties::TriggerReloadSynthPartPropertyId, false);
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return countOf (MivuProperties::getCriticalCommsErrors(), timeout) == before + 1; },
+                                      15000));
+    content.setReloadBusyReplies (0);
+}
+
 TEST_F (ContentUpload, TheSongReadBackAsksForItsPiecesInOrder)
 {
     client.toggleValue (MivuProperties::RequestSongDataPropertyId, false);
