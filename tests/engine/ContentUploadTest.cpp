@@ -215,23 +215,40 @@ TEST_F (ContentUpload, AReloadThatNeverEndsTimesOutOnceAndLeavesTheWaitingTransf
     EXPECT_EQ (content.getRecords (TYPE_MR_SKR, 1)[1], firstBytes (seekers[1], 28));
 }
 
-TEST_F (ContentUpload, AReloadAfterOneThatFinishedStillHasItsTimeLimit)
+TEST_F (ContentUpload, AReloadAfterOneThatEndedStillHasItsTimeLimit)
 {
     const juce::String timeout = "queueGetReloadSynthPartState -> bulkTransferWatchdogTimer.hasTimedOut ()";
-    const auto before = countOf (MivuProperties::getCriticalCommsErrors(), timeout);
+    const juce::String refused = "queueGetReloadSynthPartState -> SendQueueAction::done_error";
 
-    content.setReloadBusyReplies (1);
-    client.toggleValue (MivuProperties::TriggerReloadSynthPartPropertyId, false);
-    waitForQueueToDrain();
-    ASSERT_EQ (countOf (commandLog(), "get 1/11"), 2);
+    struct Case { const char* what; std::function<void()> endFirstCycle; int refusedReports; };
+    const Case cases[] = {
+        { "finished", [this] { content.setReloadBusyReplies (1); }, 0 },
+        { "refused", [this] { content.refuseReloadStateRequests (1); }, 1 },
+    };
 
-    // The first cycle's end must leave the shared watchdog ready to run again,
-    // or this one asks the device for ever.
-    content.setReloadBusyReplies (-1);
-    client.toggleValue (MivuProperties::TriggerReloadSynthPartPropertyId, false);
-    EXPECT_TRUE (mivutest::pumpUntil ([&] { return countOf (MivuProperties::getCriticalCommsErrors(), timeout) == before + 1; },
-                                      15000));
-    content.setReloadBusyReplies (0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto timeoutsBefore = countOf (MivuProperties::getCriticalCommsErrors(), timeout);
+        const auto refusedBefore = countOf (MivuProperties::getCriticalCommsErrors(), refused);
+
+        c.endFirstCycle();
+        client.toggleValue (MivuProperties::TriggerReloadSynthPartPropertyId, false);
+        waitForQueueToDrain();
+        ASSERT_EQ (countOf (MivuProperties::getCriticalCommsErrors(), refused), refusedBefore + c.refusedReports);
+        ASSERT_EQ (countOf (MivuProperties::getCriticalCommsErrors(), timeout), timeoutsBefore);
+
+        // However the first cycle ended, it must leave the shared watchdog
+        // ready to run again, or this one asks the device for ever.
+        content.setReloadBusyReplies (-1);
+        client.toggleValue (MivuProperties::TriggerReloadSynthPartPropertyId, false);
+        EXPECT_TRUE (mivutest::pumpUntil ([&]
+        {
+            return countOf (MivuProperties::getCriticalCommsErrors(), timeout) == timeoutsBefore + 1;
+        }, 15000));
+        content.setReloadBusyReplies (0);
+        waitForQueueToDrain();
+    }
 }
 
 TEST_F (ContentUpload, TheSongReadBackAsksForItsPiecesInOrder)

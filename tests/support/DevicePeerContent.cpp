@@ -159,6 +159,12 @@ namespace mivutest
 
             case 11:
             {
+                if (reloadRefusals > 0)
+                {
+                    --reloadRefusals;
+                    return DevicePeer::Reply::ack (1);
+                }
+
                 const bool busy = reloadBusy != 0;
                 if (reloadBusy > 0)
                     --reloadBusy;
@@ -354,5 +360,11 @@ namespace mivutest
     {
         std::lock_guard<std::mutex> l (mutex);
         reloadBusy = replies;
+    }
+
+    void DevicePeerContent::refuseReloadStateRequests (int requests)
+    {
+        std::lock_guard<std::mutex> l (mutex);
+        reloadRefusals = requests;
     }
 }

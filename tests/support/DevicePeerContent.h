@@ -64,6 +64,8 @@ namespace mivutest
 
         // -1: busy for ever.
         void setReloadBusyReplies (int replies);
+        // The next requests of the reload state are refused (error 1).
+        void refuseReloadStateRequests (int requests);
 
     private:
         std::optional<DevicePeer::Reply> answerLocked (const Bytes& payload);
@@ -88,5 +90,6 @@ namespace mivutest
         size_t outgoingPosition = 0;
         bool outgoingEnded = true;
         int reloadBusy = 0;
+        int reloadRefusals = 0;
     };
 }
