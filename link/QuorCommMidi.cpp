@@ -161,12 +161,19 @@ void QuorCommMidi::resendTimerFired()
     {
         const juce::ScopedLock sl (lock);
 
+        if (! resendMessage.has_value())
+        {
+            resendTimeout.stopTimer();
+            return;
+        }
+
         // The timer may have been restarted for a newer message between the
-        // framework's dispatch and this call; that message's own tick comes later.
-        if (! resendMessage.has_value()
-            || juce::Time::getMillisecondCounterHiRes() - resendArmedAtMs < resendIntervalMs / 2)
+        // framework's dispatch and this call; it keeps running for that
+        // message's own tick.
+        if (juce::Time::getMillisecondCounterHiRes() - resendArmedAtMs < resendIntervalMs / 2)
             return;
 
+        resendTimeout.stopTimer();
         const juce::MidiMessage message (*resendMessage);
         timedOut = sendMessageLocked (message, true);
     }

@@ -74,14 +74,15 @@ public:
 
 private:
     // The one resend timer: restarted for each message, never destroyed while
-    // the link lives, so no callback can run on a freed timer.
+    // the link lives, so no callback can run on a freed timer. Its callback
+    // stops it under the link's lock: stopping it here could cancel a restart
+    // for a newer message made between the framework's dispatch and this call.
     class Timeout : public juce::Timer
     {
     public:
         ~Timeout() override { stopTimer(); }
         void timerCallback() override
         {
-            stopTimer();
             if (callback)
                 callback();
         }
