@@ -329,6 +329,9 @@ void QuorCommMidi::timerCallback()
             }
             else
             {
+                // Still searching: a port that came and went before the link
+                // opened only leaves the list. Reporting closingSuccess here would
+                // tell the engine of a close while it waits for the link to open.
                 return;
             }
         }

@@ -78,12 +78,20 @@ TEST_F (QuorCommMidiPorts, OpensWhenAnInputAndAnOutputAreFound)
 
 TEST_F (QuorCommMidiPorts, OnlyOutputsLeaveTheLinkSearching)
 {
-    backend->addOutput ("Quorvent Mivu");
+    const auto output = backend->addOutput ("Quorvent Mivu");
     link->open();
     ASSERT_TRUE (mivutest::pumpUntil ([&] { return link->isOutputAvailable(); }, 2000));
     mivutest::pumpFor (5 * link->portScanIntervalMs);
     EXPECT_EQ (link->getLinkState(), QuorCommMidi::linkSearching);
     EXPECT_EQ (countOf (openingSuccess), 0);
+
+    // The opened output going away before the link ever opened only leaves
+    // the list: the engine, waiting for the open, hears of no close.
+    backend->removePort (output);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return ! link->isOutputAvailable(); }, 2000));
+    mivutest::pumpFor (5 * link->portScanIntervalMs);
+    EXPECT_EQ (link->getLinkState(), QuorCommMidi::linkSearching);
+    EXPECT_TRUE (statusList().empty());
 }
 
 TEST_F (QuorCommMidiPorts, AVanishingPortClosesAndTheLinkSearchesAgain)
