@@ -37,6 +37,20 @@ namespace
 
     const auto version0 = static_cast<CommsSignatureVersion> (0);
 
+    // A status wait's time limit is started by its first query only. The
+    // queries that follow keep it running, even once it has expired: a limit
+    // that expired between a reply and the next query must still end the
+    // wait at that query's reply, not start another second.
+    void armStatusWait (WatchdogTimer& timer, std::atomic<bool>& armed)
+    {
+        if (! armed)
+        {
+            timer.timedOut = false;
+            armed = true;
+            timer.startTimer (statusTimeLimitMs);
+        }
+    }
+
     juce::String illegalByteCount (size_t count)
     {
         return "ERROR - sendNextBulkTransferBlock has illegal number of bytes: " + juce::String ((juce::uint64) count);
@@ -221,6 +235,9 @@ void Mivu::queueProcessBulkTransfer()
 
                 if (pull.has_value())
                 {
+                    // A new status wait begins: whatever the last wait left
+                    // behind (one that timed out stays armed) is cleared.
+                    stopBulkTransferWatchdog();
                     if (*pull)
                         queueGetTxStatus();
                     else
@@ -243,7 +260,7 @@ void Mivu::queueGetRxStatus()
         switch (a)
         {
             case SendQueueAction::send:
-                startBulkTransferWatchdog();
+                armStatusWait (bulkTransferWatchdogTimer, bulkTransferWatchdogArmed);
                 sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, rxStatusId, {}), true, true, version0);
                 break;
 
@@ -334,6 +351,7 @@ void Mivu::queueBulkProcessSaveCommand()
             }
 
             case SendQueueAction::done_success:
+                stopBulkTransferWatchdog();
                 queueGetSaveTypeFlag();
                 break;
 
@@ -365,7 +383,7 @@ void Mivu::queueGetSaveTypeFlag()
                     return;
                 }
 
-                startBulkTransferWatchdog();
+                armStatusWait (bulkTransferWatchdogTimer, bulkTransferWatchdogArmed);
                 sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, *saveId, {}), true, true, version0);
                 break;
             }
@@ -412,7 +430,7 @@ void Mivu::queueGetTxStatus()
         switch (a)
         {
             case SendQueueAction::send:
-                startBulkTransferWatchdog();
+                armStatusWait (bulkTransferWatchdogTimer, bulkTransferWatchdogArmed);
                 sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, txStatusId, {}), true, true, version0);
                 break;
 

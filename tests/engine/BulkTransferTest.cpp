@@ -343,8 +343,11 @@ TEST_F (BulkTransfer, StatusStuckAtZeroFailsAtTheFirstPollAfterOneSecond)
         const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
 
         EXPECT_EQ (criticalErrors(), juce::StringArray (c.report));
-        // juce::Timer may fire a few milliseconds early.
+        // juce::Timer may fire a few milliseconds early. The device answers at
+        // once, so the first reply after the limit comes within milliseconds;
+        // a limit started again for the same wait would end it a second later.
         EXPECT_GE (elapsed, 950.0);
+        EXPECT_LT (elapsed, 1900.0);
         EXPECT_FALSE (engine->bulkTransferWatchdogTimer.isTimerRunning());
     }
 }
