@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -490,4 +494,47 @@ TEST_F (LinkFixture, CloseDropsThePendingFrameWithoutAReport)
     ASSERT_TRUE (mivutest::pumpUntil ([&] { return hasStatus (closingSuccess); }, 3000));
     EXPECT_TRUE (link.isOutputAvailable());
     EXPECT_EQ (getStatuses(), (std::vector<Status> { { closeRequested, 0 }, { closing, 0 }, { closingSuccess, 0 } }));
+}
+
+TEST_F (LinkFixture, OpensAt115200EightNoneOneKeepingTheFlowControl)
+{
+    // The terminal as something else left it: 9600, two stop bits, and one
+    // of the three flow controls, which the link keeps.
+    struct Case { const char* name; tcflag_t cflag; tcflag_t iflag; int flowControl; };
+    const Case cases[] = {
+        { "none",     0,       0,             0 },
+        { "hardware", CRTSCTS, 0,             1 },
+        { "software", 0,       IXON | IXOFF,  2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        {
+            const int fd = ::open (peer.getPath().toRawUTF8(), O_RDWR | O_NOCTTY);
+            ASSERT_NE (fd, -1);
+            termios t {};
+            ASSERT_EQ (tcgetattr (fd, &t), 0);
+            cfmakeraw (&t);
+            t.c_cflag = (t.c_cflag & ~(tcflag_t) CRTSCTS) | CSTOPB | c.cflag;
+            t.c_iflag = (t.c_iflag & ~(tcflag_t) (IXON | IXOFF)) | c.iflag;
+            cfsetispeed (&t, B9600);
+            cfsetospeed (&t, B9600);
+            ASSERT_EQ (tcsetattr (fd, TCSANOW, &t), 0);
+            ::close (fd);
+        }
+
+        openOnPeer();
+
+        SerialPortConfig read { 1, 1, 9, 9, 9 };
+        ASSERT_TRUE (link.serialPort.getConfig (read));
+        EXPECT_EQ (read.baudRate, 115200u);
+        EXPECT_EQ (read.dataBits, 8);
+        EXPECT_EQ (read.parity, 0);
+        EXPECT_EQ (read.stopBits, 0);
+        EXPECT_EQ (read.flowControl, c.flowControl);
+
+        link.close();
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return hasStatus (closingSuccess) && link.requestedStatus.load() == 0; }, 3000));
+    }
 }
