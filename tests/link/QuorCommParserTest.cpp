@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace
@@ -88,16 +89,23 @@ TEST (QuorCommParser, StreamCases)
     auto badCrc = frame (version2, 3, examplePayload);
     badCrc.back() ^= 0x01;
 
-    struct Case { const char* name; Bytes stream; std::vector<juce::uint8> expectedSequenceNumbers; };
+    // Parser statistics: first start byte not recognised, wrong second start
+    // byte, zero (or over-long) length, CRC mismatch, good frames.
+    using Counters = std::array<juce::uint32, 5>;
+
+    struct Case { const char* name; Bytes stream; std::vector<juce::uint8> expectedSequenceNumbers; Counters counters; };
 
     const Case cases[] = {
-        { "garbage before a frame", Bytes { 0x00, 0xFF, 0x3E, 0x01, 0x13 } + good2, { 2 } },
-        // The second 2D resets the parser, then 3E is skipped in state 0.
-        { "2D 2D 3E loses its frame", Bytes { 0x2D } + good1, {} },
-        { "zero length, then a frame", Bytes { 0x82, 0x01, 0x09, 0x00, 0x00 } + good1, { 1 } },
-        { "bad CRC, then a good frame", badCrc + good1, { 1 } },
-        { "v1 and v2 interleaved", good1 + good2 + good1 + good2, { 1, 2, 1, 2 } },
-        { "over-long length, then a frame", Bytes { 0x82, 0x01, 0x04, 0x04, 0x01 } + Bytes (40, 0x11) + good2, { 2 } },
+        { "garbage before a frame", Bytes { 0x00, 0xFF, 0x3E, 0x01, 0x13 } + good2, { 2 }, { 5, 0, 0, 0, 1 } },
+        // The second 2D resets the parser, then 3E and the rest are skipped in state 0.
+        { "2D 2D 3E loses its frame", Bytes { 0x2D } + good1, {}, { 10, 1, 0, 0, 0 } },
+        // Each version has its own second start byte.
+        { "82 then version 1's 3E", Bytes { 0x82, 0x3E } + good2, { 2 }, { 0, 1, 0, 0, 1 } },
+        { "2D then version 2's 01", Bytes { 0x2D, 0x01 } + good1, { 1 }, { 0, 1, 0, 0, 1 } },
+        { "zero length, then a frame", Bytes { 0x82, 0x01, 0x09, 0x00, 0x00 } + good1, { 1 }, { 0, 0, 1, 0, 1 } },
+        { "bad CRC, then a good frame", badCrc + good1, { 1 }, { 0, 0, 0, 1, 1 } },
+        { "v1 and v2 interleaved", good1 + good2 + good1 + good2, { 1, 2, 1, 2 }, { 0, 0, 0, 0, 4 } },
+        { "over-long length, then a frame", Bytes { 0x82, 0x01, 0x04, 0x04, 0x01 } + Bytes (40, 0x11) + good2, { 2 }, { 40, 0, 1, 0, 1 } },
     };
 
     for (const auto& c : cases)
@@ -110,5 +118,8 @@ TEST (QuorCommParser, StreamCases)
             seqs.push_back (f.sequenceNumber);
 
         EXPECT_EQ (seqs, c.expectedSequenceNumbers) << c.name;
+        EXPECT_EQ ((Counters { link.unrecognisedStartByteCount, link.wrongSecondStartByteCount, link.zeroLengthCount,
+                               link.crcMismatchCount, link.goodFrameCount }),
+                   c.counters) << c.name;
     }
 }
