@@ -91,6 +91,50 @@ corpora = {
     },
 }
 
+
+# The engine fuzzer's input: a setup byte (bit 0: wait for the system
+# information; the bits above: which work is queued first), then answers of
+# [sequence choice][length][payload]; choice 0 answers the frame in flight.
+def answers(setup, *payloads, choice=0):
+    out = bytearray([setup])
+    for payload in payloads:
+        out += bytes([choice, len(payload)]) + bytes(payload)
+    return bytes(out)
+
+
+def setup(work):
+    return work << 1
+
+
+ack = bytes([0x01, 0x00, 0x00])
+
+
+def get_reply(group, ident, data=b""):
+    return bytes([0x02, group, ident >> 8, ident & 0xFF]) + bytes(data)
+
+
+blob_block = bytes((i * 7 + 3) & 0xFF for i in range(200))
+corpora["EnginePayloadFuzzer"] = {
+    "ack-of-transport-request": answers(setup(1), ack),
+    "transport-state-reply": answers(setup(1), get_reply(7, 1, [3])),
+    "looper-checksums-reply": answers(setup(2), get_reply(3, 20, bytes(range(16)))),
+    "error-ack": answers(setup(1), bytes([0x01, 0x01, 0x02])),
+    "later-ack": answers(setup(1), ack, choice=0xF1),
+    "earlier-ack-then-right-one": answers(setup(1), ack, choice=0xE0) + bytes([0, 3]) + ack,
+    "system-info-reply": answers(1, get_reply(1, 1, [1, 4, 2, 0x01, 0x08])),
+    "system-info-wrong-length": answers(1, get_reply(1, 1, [1, 4])),
+    "blob-push-acks-and-status": answers(setup(3), ack, ack, ack, get_reply(1, 10, [2])),
+    "blob-push-busy-then-failed": answers(setup(3), ack, ack, ack, get_reply(1, 10, [0]), get_reply(1, 10, [1])),
+    "blob-pull-data": answers(setup(4), ack, ack, get_reply(1, 18, [2]), get_reply(1, 16, blob_block),
+                              get_reply(1, 16)),
+    "preset-pieces-replies": answers(setup(5), ack, get_reply(3, 27, b"Sub Bass\x00"), ack, ack,
+                                     get_reply(1, 18, [2]), get_reply(1, 16, bytes(12) + blob_block[:177]),
+                                     get_reply(1, 16)),
+    "song-name-reply": answers(setup(8), get_reply(1, 6, b"MV2A0042731\x00"), get_reply(3, 21, b"Night Drive")),
+    "seeker-version": answers(setup(11), get_reply(1, 12, [7]), ack),
+    "unknown-type": answers(setup(0), bytes([0x09, 0x01, 0x02])),
+}
+
 assert len(sysex(ten_byte_v2)) == 15
 
 for target, seeds in corpora.items():
