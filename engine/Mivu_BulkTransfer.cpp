@@ -260,6 +260,9 @@ void Mivu::queueGetRxStatus()
         switch (a)
         {
             case SendQueueAction::send:
+                // A reply without its status byte leaves the value alone: it
+                // must read as still working, never as the last wait's answer.
+                bulkRxStatus = 0;
                 armStatusWait (bulkTransferWatchdogTimer, bulkTransferWatchdogArmed);
                 sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, rxStatusId, {}), true, true, version0);
                 break;
@@ -383,6 +386,7 @@ void Mivu::queueGetSaveTypeFlag()
                     return;
                 }
 
+                saveTypeFlag = FLASH_SAVING;
                 armStatusWait (bulkTransferWatchdogTimer, bulkTransferWatchdogArmed);
                 sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, *saveId, {}), true, true, version0);
                 break;
@@ -430,6 +434,7 @@ void Mivu::queueGetTxStatus()
         switch (a)
         {
             case SendQueueAction::send:
+                bulkTxStatus = 0;
                 armStatusWait (bulkTransferWatchdogTimer, bulkTransferWatchdogArmed);
                 sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, txStatusId, {}), true, true, version0);
                 break;

@@ -352,6 +352,55 @@ TEST_F (BulkTransfer, StatusStuckAtZeroFailsAtTheFirstPollAfterOneSecond)
     }
 }
 
+TEST_F (BulkTransfer, AStatusReplyWithoutItsByteIsNeverTakenForTheLastWaitsAnswer)
+{
+    struct Case { const char* what; juce::uint16 statusId; bool pull; juce::uint16 save; const char* report; };
+    const Case cases[] = {
+        { "receive status", 10, false, 0xFFFF, "queueGetRxStatus -> bulkTransferWatchdogTimer.hasTimedOut ()" },
+        { "save status", 9, false, 9, "queueGetSaveTypeFlag -> bulkTransferWatchdogTimer.hasTimedOut ()" },
+        { "transmit status", 18, true, 0xFFFF, "queueGetTxStatus -> bulkTransferWatchdogTimer.hasTimedOut ()" },
+    };
+
+    store.setBlob (TYPE_MR_SKR, 1, patternedBlock (20, 1));
+    const auto answer = serial->onWrite;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto transfer = [&]
+        {
+            auto op = writeOf (TYPE_MR_SKR, { c.pull ? Bytes { 0, 0, 1 } : patternedBlock (20, 1) }, c.save);
+            op.pull = c.pull;
+            bool onDoneCalled = false;
+            op.onDone = [&onDoneCalled] (Mivu::BulkTransferOperation::Blocks) { onDoneCalled = true; };
+            queueTransfer (std::move (op), c.what);
+            EXPECT_TRUE (waitUntilIdle (10000));
+            return onDoneCalled;
+        };
+
+        // A clean transfer leaves the device's last answer at "done".
+        serial->onWrite = answer;
+        logger.clear();
+        EXPECT_EQ (transfer(), c.pull);
+        ASSERT_TRUE (criticalErrors().isEmpty());
+
+        // Now the device answers the status query without its status byte.
+        serial->onWrite = [this, &answer, &c] (const FakeQuorComm::Write& w)
+        {
+            const auto& p = w.payload;
+            if (p.size() == 4 && p[0] == 2 && p[1] == 1 && ((p[2] << 8) | p[3]) == c.statusId)
+                serial->inject ({ 2, 1, p[2], p[3] }, w.sequenceNumber);
+            else
+                answer (w);
+        };
+
+        EXPECT_FALSE (transfer());
+        EXPECT_EQ (criticalErrors(), juce::StringArray (c.report));
+    }
+
+    serial->onWrite = answer;
+}
+
 TEST_F (BulkTransfer, ReadEndsEarlyWhenComplete)
 {
     store.setBlob (TYPE_MODIFIER, 0, patternedBlock (1500, 0));
