@@ -10,6 +10,8 @@ namespace
     // Group-1 ids of the save steps after a modifier or seeker upload.
     constexpr juce::uint16 modifierSaveCmdId = 8;
     constexpr juce::uint16 seekerSaveCmdId = 9;
+    // How long the device may take to reload its synthesiser parts.
+    constexpr int reloadTimeLimitMs = 1000;
 
     BulkTransferOperation makeWrite (juce::uint16 blobType, juce::uint16 saveCmdId, BulkTransferOperation::Blocks blocks)
     {
@@ -190,6 +192,9 @@ void Mivu::queueReloadSynthPart()
                 break;
 
             case SendQueueAction::done_success:
+                // A new cycle: whatever the last status wait left behind
+                // (a limit that ran out stays armed) is cleared first.
+                stopBulkTransferWatchdog();
                 queueGetReloadSynthPartState (QueuePlacement::front);
                 break;
         }
@@ -207,7 +212,16 @@ void Mivu::queueGetReloadSynthPartState (QueuePlacement placement)
             case SendQueueAction::send:
                 sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, MivuCommands::getReloadSynthPartState.getId(), {}),
                                     true, true, static_cast<CommsSignatureVersion> (0));
-                startBulkTransferWatchdog();
+
+                // Started by the cycle's first request only. A limit that ran
+                // out between a reply and the next request must end the poll
+                // at that request's reply, not start another second.
+                if (! bulkTransferWatchdogArmed)
+                {
+                    bulkTransferWatchdogTimer.timedOut = false;
+                    bulkTransferWatchdogArmed = true;
+                    bulkTransferWatchdogTimer.startTimer (reloadTimeLimitMs);
+                }
                 break;
 
             // Stopped through the watchdog's own helper, which disarms it, so

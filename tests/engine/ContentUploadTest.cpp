@@ -215,39 +215,58 @@ TEST_F (ContentUpload, AReloadThatNeverEndsTimesOutOnceAndLeavesTheWaitingTransf
     EXPECT_EQ (content.getRecords (TYPE_MR_SKR, 1)[1], firstBytes (seekers[1], 28));
 }
 
-TEST_F (ContentUpload, AReloadAfterOneThatEndedStillHasItsTimeLimit)
+TEST_F (ContentUpload, EveryReloadPollEndsOneSecondAfterItsFirstRequest)
 {
     const juce::String timeout = "queueGetReloadSynthPartState -> bulkTransferWatchdogTimer.hasTimedOut ()";
     const juce::String refused = "queueGetReloadSynthPartState -> SendQueueAction::done_error";
+    const auto reports = [] (const juce::String& text) { return countOf (MivuProperties::getCriticalCommsErrors(), text); };
 
-    struct Case { const char* what; std::function<void()> endFirstCycle; int refusedReports; };
+    // Toggles the reload with the device busy for ever and returns the time
+    // until the poll gave up.
+    const auto stuckReload = [&]
+    {
+        const auto before = reports (timeout);
+        content.setReloadBusyReplies (-1);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        client.toggleValue (MivuProperties::TriggerReloadSynthPartPropertyId, false);
+        const bool ended = mivutest::pumpUntil ([&] { return reports (timeout) == before + 1; }, 15000);
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        content.setReloadBusyReplies (0);
+        waitForQueueToDrain();
+        return ended ? elapsed : -1.0;
+    };
+
+    struct Case { const char* what; std::function<void()> firstCycle; int refusedReports; };
     const Case cases[] = {
-        { "finished", [this] { content.setReloadBusyReplies (1); }, 0 },
-        { "refused", [this] { content.refuseReloadStateRequests (1); }, 1 },
+        { "after one that finished", [&]
+          {
+              content.setReloadBusyReplies (1);
+              client.toggleValue (MivuProperties::TriggerReloadSynthPartPropertyId, false);
+              waitForQueueToDrain();
+          }, 0 },
+        { "after one the device refused", [&]
+          {
+              content.refuseReloadStateRequests (1);
+              client.toggleValue (MivuProperties::TriggerReloadSynthPartPropertyId, false);
+              waitForQueueToDrain();
+          }, 1 },
+        { "after one that timed out", [&] { stuckReload(); }, 0 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto timeoutsBefore = countOf (MivuProperties::getCriticalCommsErrors(), timeout);
-        const auto refusedBefore = countOf (MivuProperties::getCriticalCommsErrors(), refused);
+        const auto refusedBefore = reports (refused);
+        c.firstCycle();
+        ASSERT_EQ (reports (refused), refusedBefore + c.refusedReports);
 
-        c.endFirstCycle();
-        client.toggleValue (MivuProperties::TriggerReloadSynthPartPropertyId, false);
-        waitForQueueToDrain();
-        ASSERT_EQ (countOf (MivuProperties::getCriticalCommsErrors(), refused), refusedBefore + c.refusedReports);
-        ASSERT_EQ (countOf (MivuProperties::getCriticalCommsErrors(), timeout), timeoutsBefore);
-
-        // However the first cycle ended, it must leave the shared watchdog
-        // ready to run again, or this one asks the device for ever.
-        content.setReloadBusyReplies (-1);
-        client.toggleValue (MivuProperties::TriggerReloadSynthPartPropertyId, false);
-        EXPECT_TRUE (mivutest::pumpUntil ([&]
-        {
-            return countOf (MivuProperties::getCriticalCommsErrors(), timeout) == timeoutsBefore + 1;
-        }, 15000));
-        content.setReloadBusyReplies (0);
-        waitForQueueToDrain();
+        // However the last cycle ended, this one gets a fresh second, counted
+        // from its first request: a limit that runs out between a reply and
+        // the next request ends the poll at that request, it does not start
+        // another second.
+        const auto elapsed = stuckReload();
+        EXPECT_GE (elapsed, 950.0) << "never timed out when -1";
+        EXPECT_LT (elapsed, 1900.0);
     }
 }
 
