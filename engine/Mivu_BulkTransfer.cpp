@@ -611,8 +611,8 @@ void Mivu::failBulkTransfer (const juce::String& message)
     reportCriticalCommsError (message);
 }
 
-// Started before the status query leaves: a reply handled before the limit
-// was armed would otherwise read the flag of the last wait.
+// The synthesiser reload poll shares this limit; the blob status waits arm it
+// through armStatusWait, before their query leaves.
 // juce::Timer's own running flag is not safe to read off the message thread:
 // running means armed here and not yet expired.
 void Mivu::startBulkTransferWatchdog()
