@@ -119,10 +119,10 @@ void Mivu::init (juce::ValueTree settingsRoot, juce::ValueTree newRuntimeRoot)
 
     properties.init (runtimeRoot, true);
     properties.onStartDeviceDetection = [this] { restartDeviceDetection(); };
-    initSynthPatchCallbacks();
     initDeviceSettingsCallbacks();
     initTransportCallbacks();
     initContentCallbacks();
+    initSynthPatchCallbacks();
     properties.startListening();
 
     runtimeProperties.init (runtimeRoot, true);

@@ -124,6 +124,17 @@ void Mivu::parseCommandGet (const juce::uint8* reply, int length, juce::uint8 n)
         return;
     }
 
+    // Nothing in flight: its command already ended (a time-out, a drop), so
+    // the reply answers nothing. Its data must not land in whatever runs
+    // next, a late system information reply or blob data above all.
+    if (! activeSendEvent.action)
+    {
+        DebugLog (logSource, getWithoutActiveEvent);
+        resetActiveSendEvent();
+        comm->reset();
+        return;
+    }
+
     // Group and id are needed to know what the reply is; without them the
     // command keeps waiting for a proper answer or its time-out.
     if (reply == nullptr || length < 3)

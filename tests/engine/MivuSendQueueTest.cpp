@@ -282,6 +282,84 @@ TEST_F (MivuSendQueue, AnswerWithNothingInFlightIsLoggedAndDropped)
     EXPECT_TRUE (logger.linesContaining ("(Mivu_ParseFuncs) -> Mivu::parseCommand").size() == 2);
 }
 
+TEST_F (MivuSendQueue, LateReplyToACommandThatTimedOutIsDropped)
+{
+    startConnected();
+    auto device = runtimeRoot.getChildWithName ("Mivu");
+    const juce::String noActiveEvent ("Mivu::parseCommandGet - payload received with no active send event");
+
+    const auto flushMessageThread = []
+    {
+        auto done = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([done] { *done = true; });
+        mivutest::pumpUntil ([done] { return done->load(); }, 5000);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<juce::uint8> get;
+        std::vector<juce::uint8> lateData;
+    };
+
+    // Each get times out on the link; the device's answer comes after that,
+    // still carrying the number the engine expects, with nothing in flight.
+    const Case cases[] = {
+        { "system information", { 2, 1, 0, 1 }, { 9, 9, 9, 0x01, 0x08 } },
+        { "blob data", { 2, 1, 0, 16 }, { 0xDE, 0xAD } },
+        { "battery level", { 2, 3, 0, 15 }, { 42 } },
+        { "tuning", { 2, 3, 0, 8 }, { 1, 2, 3 } },
+    };
+
+    {
+        const juce::ScopedLock sl (engine->bulkTransferLock);
+        engine->receivedBlobData = { {} };
+    }
+    flushMessageThread();   // the connection's own status write
+    const auto versionBefore = engine->commsSignatureVersion.load();
+    const auto maxPayloadBefore = engine->maxPayload.load();
+    const auto deviceBefore = device.createCopy();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto recorder = std::make_shared<Recorder>();
+        const auto before = serial->numWrites();
+        engine->addToSendQueue (recordingAction (recorder, c.get), c.what, Mivu::QueuePlacement::back,
+                                static_cast<CommsSignatureVersion> (0));
+        ASSERT_TRUE (waitForWrites (*serial, before + 1));
+        const auto n = serial->getWrites().back().sequenceNumber;
+
+        serial->injectStatus (QuorCommStatus::responseTimeout, n);
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return recorder->get().size() == 2 && ! engine->sendEventBusy; }, 5000));
+        EXPECT_EQ (recorder->get().back(), Action::done_error);
+
+        const auto logged = logger.linesContaining (noActiveEvent).size();
+        auto reply = c.get;
+        reply.insert (reply.end(), c.lateData.begin(), c.lateData.end());
+        serial->inject (reply, n);
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return logger.linesContaining (noActiveEvent).size() > logged; }, 5000));
+        flushMessageThread();
+
+        // A late hello must not set the frame signature or start a read-back.
+        EXPECT_EQ (engine->commsSignatureVersion.load(), versionBefore);
+        const juce::ScopedLock sl (engine->sendQueueLock);
+        EXPECT_TRUE (engine->sendQueue.empty()) << engine->sendQueue.front().name;
+    }
+
+    EXPECT_EQ (engine->maxPayload.load(), maxPayloadBefore);
+    {
+        const juce::ScopedLock sl (engine->bulkTransferLock);
+        EXPECT_EQ (engine->receivedBlobData, std::vector<std::vector<juce::uint8>> { {} });
+    }
+    EXPECT_TRUE (device.isEquivalentTo (deviceBefore)) << device.toXmlString();
+
+    // The next command goes out and its own answer is used.
+    serial->onWrite = [this] (const FakeQuorComm::Write& w) { serial->inject ({ 2, 3, 0, 15, 77 }, w.sequenceNumber); };
+    engine->queueGetCommand (MivuCommands::requestBatteryChargePercent, {});
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return (int) device.getProperty ("batteryChargePercent") == 77; }, 5000));
+}
+
 TEST_F (MivuSendQueue, QueueCommandNeedsAConnectionOwnEventsDoNot)
 {
     startEngine();
