@@ -177,10 +177,20 @@ void Mivu::queueRequestCurves (MivuMode::ModeId mode, e_blob_rx_type_t type,
     const auto name = "queueRequest(" + getBlobTypeText (type) + ")Curves (" + MivuMode::getModeName (mode) + ")";
     auto op = makeRead (type, { ContentBlocks::buildShortRequest (mode) }, true);
 
-    op.onDone = [onData] (BulkTransferOperation::Blocks blocks)
+    op.onDone = [onData, name] (BulkTransferOperation::Blocks blocks)
     {
+        const auto data = ContentBlocks::joinBlockData (blocks, ContentBlocks::curveReplyHeaderSize);
+
+        // Curve tables are never empty: a reply without data would wipe the
+        // mode's curves, so they stay as they were.
+        if (data.empty())
+        {
+            DebugLog (logSource, name + " - the reply holds no curve data, curves kept");
+            return;
+        }
+
         if (onData)
-            onData (ContentBlocks::encodeBase64 (ContentBlocks::joinBlockData (blocks, ContentBlocks::curveReplyHeaderSize)));
+            onData (ContentBlocks::encodeBase64 (data));
     };
 
     queueContentTransfer (std::move (op), [this, name, onFailure]

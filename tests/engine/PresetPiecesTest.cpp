@@ -1,6 +1,7 @@
 #include "tests/engine/ContentUploadPeerFixture.h"
 
 #include "content/BezierCurvesEntry.h"
+#include "tests/support/LogCapture.h"
 
 using namespace contenttest;
 
@@ -180,6 +181,52 @@ TEST_F (PresetPieces, ACurveReadTheDeviceCannotServeLeavesTheCurvesAndReportsNot
 
     EXPECT_EQ (bezierText (MivuMode::chords), mine);
     EXPECT_EQ (MivuProperties::getCriticalCommsErrors().size(), errorsBefore);
+}
+
+TEST_F (PresetPieces, ACurveReplyWithoutDataKeepsTheCurves)
+{
+    using Read = void (Mivu::*) (MivuMode::ModeId);
+    using Store = void (MivuProperties::*) (MivuMode::ModeId, juce::String);
+    struct Case
+    {
+        juce::uint16 type;
+        Read read;
+        Store store;
+        std::function<juce::String()> text;
+        const char* logged;
+    };
+    const auto mode = MivuMode::drums;
+    const Case cases[] = {
+        { TYPE_BEZIER, &Mivu::queueRequestBezierCurves, &MivuProperties::setBezierCurves, [this, mode] { return bezierText (mode); },
+          "queueRequest(TYPE_BEZIER)Curves (Drums) - the reply holds no curve data, curves kept" },
+        { TYPE_EVENT_CURVES, &Mivu::queueRequestEventCurveAssignments, &MivuProperties::setEventCurveAssignments, [this, mode] { return eventCurvesText (mode); },
+          "queueRequest(TYPE_EVENT_CURVES)Curves (Drums) - the reply holds no curve data, curves kept" },
+        { TYPE_GESTURE_CURVES, &Mivu::queueRequestGestureCurveAssignments, &MivuProperties::setGestureCurveAssignments, [this, mode] { return gestureCurvesText (mode); },
+          "queueRequest(TYPE_GESTURE_CURVES)Curves (Drums) - the reply holds no curve data, curves kept" },
+    };
+
+    mivutest::LogCapture log;
+    peer.setGetReply (7, 7, { 0x2E, 0xE0 });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.logged);
+        // Curves of this side, written the way the engine writes (nothing is sent).
+        const auto before = b64 (counting (c.type == TYPE_BEZIER ? 256 : 14, (int) c.type));
+        (engine->properties.*c.store) (mode, before);
+        ASSERT_EQ (c.text(), before);
+
+        // The device answers with the header alone.
+        content.setTable (c.type, ContentBlocks::getDevicePartNumber (mode), {});
+        peer.clearReceived();
+        (engine.get()->*c.read) (mode);
+        engine->queueRequestTempo();
+        ASSERT_TRUE (waitForLogLine ("get 7/7"));
+        ASSERT_TRUE (drainPostedWork());
+
+        EXPECT_EQ (c.text(), before);
+        EXPECT_TRUE (log.waitFor (c.logged));
+    }
 }
 
 TEST_F (PresetPieces, TempoAndChecksumRequestsFallBackToTheirDefaults)
