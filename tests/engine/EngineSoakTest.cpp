@@ -5,6 +5,7 @@
 //
 //   MIVU_SOAK_SECONDS   length of the run (default 60)
 //   MIVU_SOAK_SEED      the fault pattern (default: from the clock; printed)
+//   MIVU_SOAK_FAULT_PERCENT  scales every fault's chance (default 100)
 
 #include "engine/Mivu.h"
 #include "platform/SerialPortLister.h"
@@ -124,6 +125,10 @@ protected:
 
         DevicePeerFaults::Settings settings;
         settings.seed = seed;
+        const auto scale = (double) environmentNumber ("MIVU_SOAK_FAULT_PERCENT", 100) / 100.0;
+        for (auto* chance : { &settings.lostRequestChance, &settings.lostAnswerChance, &settings.corruptCrcChance,
+                              &settings.wrongSequenceChance, &settings.delayChance, &settings.errorAckChance })
+            *chance *= scale;
         faults = std::make_unique<DevicePeerFaults> (settings);
 
         deviceState.attach (peer);
@@ -372,6 +377,8 @@ protected:
                   + " completion trigger(s) left waiting after unplug " + juce::String (unplugs));
 
         // Work cut off with the connection is not reported done: forget it.
+        pushesCutOff += push ? 1 : 0;
+        pullsCutOff += pull ? 1 : 0;
         push.reset();
         pull.reset();
 
@@ -381,7 +388,8 @@ protected:
         const auto start = juce::Time::getMillisecondCounterHiRes();
         if (! pumpUntil ([this] { return connected(); }, 30000))
         {
-            fail ("no reconnection within 30 s after unplug " + juce::String (unplugs));
+            fail ("no reconnection within 30 s after unplug " + juce::String (unplugs) + ": detection stays in "
+                  + Mivu::getDeviceDetectionStateName (engine->getDeviceDetectionState()));
             return;
         }
         ++reconnects;
@@ -398,8 +406,10 @@ protected:
             std::printf ("[ soak     ]   %-22s %llu\n", DevicePeerFaults::getFaultName ((DevicePeerFaults::Fault) f),
                          (unsigned long long) counts[(size_t) f]);
         std::printf ("[ soak     ] unplugs %d, reconnects %d (longest %.0f ms)\n", unplugs, reconnects, longestReconnectMs);
-        std::printf ("[ soak     ] pushes %d: done and identical %d, failed %d; pulls done and identical %d, failed %d\n",
-                     pushesStarted, pushesDone, pushesFailed, pullsDone, pullsFailed);
+        std::printf ("[ soak     ] pushes %d: done and identical %d, failed %d, cut off by an unplug %d\n",
+                     pushesStarted, pushesDone, pushesFailed, pushesCutOff);
+        std::printf ("[ soak     ] pulls %d: done and identical %d, failed %d, cut off by an unplug %d\n",
+                     pullsStarted, pullsDone, pullsFailed, pullsCutOff);
         std::printf ("[ soak     ] completion triggers queued %llu, fired %llu; longest wait of a command %.0f ms\n",
                      (unsigned long long) triggersQueued, (unsigned long long) watcher.triggersFired, longestWaitMs);
         if (! samples.empty())
@@ -462,6 +472,7 @@ protected:
 
     int pushesStarted = 0, pushesDone = 0, pushesFailed = 0;
     int pullsStarted = 0, pullsDone = 0, pullsFailed = 0;
+    int pushesCutOff = 0, pullsCutOff = 0;
     juce::uint64 triggersQueued = 0;
     int unplugs = 0, reconnects = 0;
     double longestReconnectMs = 0, longestWaitMs = 0;
@@ -485,6 +496,9 @@ TEST_F (EngineSoak, EngineSurvivesFaultsAndUnplugsWithEveryDoneBlobIntact)
     while (juce::Time::getMillisecondCounterHiRes() < end && failures.size() < 10)
     {
         pumpUntil ([] { return false; }, 20);
+        // The peer's log of received frames is not needed here; over hours it
+        // would be most of the memory the run holds.
+        peer.clearReceived();
         const auto now = juce::Time::getMillisecondCounterHiRes();
 
         if (now >= nextUnplug)
@@ -500,7 +514,9 @@ TEST_F (EngineSoak, EngineSurvivesFaultsAndUnplugsWithEveryDoneBlobIntact)
         if (! push && ! pull)
             startPush();
 
-        if (now >= nextMarker)
+        // The engine's own state, not the tree's posted copy: a marker queued
+        // after the clean-up would wait for the next connection, rightly.
+        if (now >= nextMarker && engine->getDeviceDetectionState() == State::connected)
         {
             queueCompletionMarker();
             nextMarker = now + 700 + random.nextInt (1000);
