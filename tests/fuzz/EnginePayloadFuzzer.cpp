@@ -247,8 +247,8 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // The fuzzer's thread is the message thread. Kept to the end of the
-    // process: the engine's threads run across inputs.
+    // The fuzzer's thread is the message thread. One engine serves every
+    // input: its threads run across inputs.
     juce::initialiseJuce_GUI();
 
     struct QuietLogger : juce::Logger
@@ -258,6 +258,14 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     QuorLogger::setCurrentLogger (new QuietLogger());
 
     rig = new Rig();
+
+    // The engine stops its threads before the framework goes.
+    std::atexit ([]
+    {
+        delete rig;
+        rig = nullptr;
+        juce::shutdownJuce_GUI();
+    });
     return 0;
 }
 
