@@ -458,6 +458,7 @@ private:
     bool handleGetReply (juce::uint8 group, juce::uint16 id, const juce::uint8* data, int dataLength,
                          juce::uint8 sequenceNumber);
     bool handleSystemInfoReply (const juce::uint8* data, int dataLength, juce::uint8 sequenceNumber);
+    void closePortWhenNoProbeIsLeft();
     // Message thread: the active-mode reply under the pending rule.
     void writeReportedActiveMode (MivuMode::ModeId mode);
     void handleSongNameReply (const juce::uint8* data, int dataLength);

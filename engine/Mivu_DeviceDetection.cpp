@@ -282,11 +282,31 @@ void Mivu::queueRequestSystemInfo()
         {
             if (a == SendQueueAction::send)
                 sendCommandPayload (buildCommandPayload (probe.type, probe.group, probe.getId(), {}), true, false, version);
+            else if (a == SendQueueAction::done_error)
+                closePortWhenNoProbeIsLeft();
         }, probe.name, QueuePlacement::back, version);
     };
 
     addProbe (MivuCommands::requestSystemInfoOldSignature, version1);
     addProbe (MivuCommands::requestSystemInfoNewSignature, version2);
+}
+
+// Runs when a probe ends without an answer, by time-out or by an error
+// acknowledgement: once the last probe has failed this port holds no device
+// we can speak to, and closing it sends detection on to the next port.
+void Mivu::closePortWhenNoProbeIsLeft()
+{
+    if (deviceDetectionState.load() != State::waitingForSystemInfo)
+        return;
+
+    bool queueEmpty;
+    {
+        const juce::ScopedLock sl (sendQueueLock);
+        queueEmpty = sendQueue.empty();
+    }
+
+    if (queueEmpty && activeComm.load() == serialComm.get())
+        serialComm->close();
 }
 
 bool Mivu::handleSystemInfoReply (const juce::uint8* data, int dataLength, juce::uint8 n)
@@ -460,22 +480,6 @@ void Mivu::handleSerialStatusUpdate (QuorCommStatus status, juce::uint16 argumen
                 }
 
                 completeTimedOutCommand (argument);
-                return;
-            }
-
-            if (state == State::waitingForSystemInfo)
-            {
-                bool queueWasEmpty;
-                {
-                    const juce::ScopedLock sl (sendQueueLock);
-                    queueWasEmpty = sendQueue.empty();
-                }
-
-                completeTimedOutCommand (argument);
-
-                // Both probes have gone unanswered: this port holds no device.
-                if (queueWasEmpty && activeComm.load() == serialComm.get())
-                    serialComm->close();
                 return;
             }
 

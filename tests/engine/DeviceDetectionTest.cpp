@@ -2,6 +2,8 @@
 
 #include "link/QuorCommStatus.h"
 
+#include <functional>
+
 using Action = Mivu::SendQueueAction;
 
 class DeviceDetection : public enginetest::DeviceDetectionFixture
@@ -148,6 +150,41 @@ TEST_F (DeviceDetection, OpenedPortIsProbedWithBothSignaturesAndClosedWhenNeithe
 
     serial->injectStatus (closingSuccess);
     EXPECT_TRUE (waitForState (State::tryNextPort));
+}
+
+TEST_F (DeviceDetection, APortIsClosedHoweverItsLastProbeFails)
+{
+    // An error acknowledgement or a later sequence number ends the last probe
+    // as surely as a time-out: the port must not be left waiting for ever.
+    struct Case { const char* name; std::function<void (FakeQuorComm&, juce::uint8)> failLastProbe; };
+    const Case cases[] = {
+        { "time-out", [] (FakeQuorComm& link, juce::uint8 n) { link.injectStatus (responseTimeout, n); } },
+        { "error acknowledgement", [] (FakeQuorComm& link, juce::uint8 n) { link.injectAck (n, 0x1234); } },
+        { "acknowledgement of a later frame", [] (FakeQuorComm& link, juce::uint8 n) { link.injectAck ((juce::uint8) (n + 1)); } },
+    };
+
+    startEngine();
+    holdDetection();
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto writesBefore = serial->getWrites().size();
+        const auto callsBefore = serial->getCalls().size();
+
+        engine->setDeviceDetectionState (State::waitingForOpenToComplete);
+        serial->injectStatus (openingSuccess);
+        ASSERT_TRUE (waitForState (State::waitingForSystemInfo));
+        ASSERT_TRUE (waitForWrites (*serial, (int) writesBefore + 1));
+        serial->injectStatus (responseTimeout, serial->getWrites()[writesBefore].sequenceNumber);
+        ASSERT_TRUE (waitForWrites (*serial, (int) writesBefore + 2));
+
+        c.failLastProbe (*serial, serial->getWrites()[writesBefore + 1].sequenceNumber);
+        EXPECT_TRUE (mivutest::pumpUntil ([&] { return serial->getCalls().indexOf ("close", false, callsBefore) >= 0; }, 2000));
+
+        serial->injectStatus (closingSuccess);
+        EXPECT_TRUE (waitForState (State::tryNextPort));
+    }
 }
 
 TEST_F (DeviceDetection, LateTimeOutNeverFailsTheCommandSentAfterIt)
