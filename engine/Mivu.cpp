@@ -202,8 +202,11 @@ void Mivu::queueCommsEvent (std::function<void()> event)
     if (shuttingDown)
         return;
 
-    const juce::ScopedLock sl (commsEventLock);
-    commsEvents.push_back (std::move (event));
+    {
+        const juce::ScopedLock sl (commsEventLock);
+        commsEvents.push_back (std::move (event));
+    }
+    commsEventArrived.signal();
 }
 
 void Mivu::dequeueCommsEvent()
@@ -221,7 +224,7 @@ void Mivu::dequeueCommsEvent()
     if (event)
         event();
     else
-        juce::Thread::sleep (1);
+        commsEventArrived.wait (1);
 }
 
 void Mivu::dequeueSendCommand()
@@ -288,7 +291,7 @@ void Mivu::dequeueSendCommand()
     }
 
     checkForStall();
-    juce::Thread::sleep (1);
+    sendWorkArrived.wait (1);
 }
 
 void Mivu::checkForStall()
@@ -330,11 +333,14 @@ void Mivu::addToSendQueue (std::function<void (SendQueueAction)> action, juce::S
     event.name = std::move (name);
     event.signatureVersion = version;
 
-    const juce::ScopedLock sl (sendQueueLock);
-    if (placement == QueuePlacement::front)
-        sendQueue.push_front (std::move (event));
-    else
-        sendQueue.push_back (std::move (event));
+    {
+        const juce::ScopedLock sl (sendQueueLock);
+        if (placement == QueuePlacement::front)
+            sendQueue.push_front (std::move (event));
+        else
+            sendQueue.push_back (std::move (event));
+    }
+    sendWorkArrived.signal();
 }
 
 std::vector<juce::uint8> Mivu::buildCommandPayload (juce::uint8 type, juce::uint8 group, juce::uint16 id,
@@ -464,6 +470,7 @@ void Mivu::resetActiveSendEvent()
     activeSendEvent.sentWhileDisconnected = false;
     activeSendEvent.signatureVersion = static_cast<CommsSignatureVersion> (0);
     sendEventBusy = false;
+    sendWorkArrived.signal();
 }
 
 //==============================================================================

@@ -350,6 +350,11 @@ public:
 
     LambdaHiResTimer highPriorityPollTimer { "highPriorityPollTimer" };
     LambdaHiResTimer lowPriorityPollTimer { "lowPriorityPollTimer" };
+    // Wake the send and comms-event threads early from their idle 1 ms
+    // waits when work arrives; declared before the threads, so they outlive them.
+    juce::WaitableEvent sendWorkArrived;
+    juce::WaitableEvent commsEventArrived;
+
     LambdaThread dequeueThread { "dequeueThread" };
     LambdaThread commsEventThread { "commsEventThread" };
     LambdaThread deviceDetectionThread { "deviceDetectionThread" };
