@@ -207,6 +207,10 @@ namespace
         auto completed = std::make_shared<std::atomic<bool>> (false);
 
         auto actions = std::make_shared<std::atomic<int>> (0);
+
+        // Counted before the command is queued: the send thread may write it
+        // before addToSendQueue returns.
+        auto answeredWrites = rig->link->writes.load();
         engine.addToSendQueue ([&engine, completed, actions] (Mivu::SendQueueAction a)
         {
             *actions = *actions * 10 + 1 + (int) a;
@@ -217,7 +221,6 @@ namespace
                 *completed = true;
         }, "fuzz check", Mivu::QueuePlacement::back, static_cast<CommsSignatureVersion> (0));
 
-        auto answeredWrites = rig->link->writes.load();
         const auto end = juce::Time::getMillisecondCounter() + 5000;
         while (! completed->load())
         {
@@ -258,6 +261,15 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     QuorLogger::setCurrentLogger (new QuietLogger());
 
     rig = new Rig();
+
+    // Starting a timer builds JUCE's timer thread, and with it the registry of
+    // objects deleted at shutdown, before the handler below is registered: so
+    // the registry outlives the handler that empties it.
+    {
+        struct Nudge : juce::Timer { void timerCallback() override {} } nudge;
+        nudge.startTimer (1000);
+        nudge.stopTimer();
+    }
 
     // The engine stops its threads before the framework goes.
     std::atexit ([]
