@@ -3,6 +3,7 @@
 // sent as maximal frames through a bare echo on the same kind of pty.
 // Arguments: the device's packet size, and the block size of the transfer.
 
+#include "benchmarks/PtyEcho.h"
 #include "engine/Mivu.h"
 #include "link/QuorComm.h"
 #include "link/QuorCommPacket.h"
@@ -175,19 +176,10 @@ namespace
         {
             for (const auto& frame : frames)
             {
-                if (::write (fd, frame.data(), frame.size()) != (ssize_t) frame.size())
+                if (! mivubench::writeAndReadEcho (fd, frame.data(), frame.size(), back.data()))
                 {
-                    state.SkipWithError ("write failed");
+                    state.SkipWithError ("echo failed");
                     break;
-                }
-
-                size_t got = 0;
-                while (got < frame.size())
-                {
-                    const auto n = ::read (fd, back.data() + got, frame.size() - got);
-                    if (n <= 0)
-                        break;
-                    got += (size_t) n;
                 }
             }
         }

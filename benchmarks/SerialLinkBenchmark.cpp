@@ -2,6 +2,7 @@
 // bare write-and-read over the same pseudo-terminal: the floor the link can
 // approach.
 
+#include "benchmarks/PtyEcho.h"
 #include "link/QuorCommPacket.h"
 #include "link/QuorCommSerial.h"
 #include "tests/support/DevicePeer.h"
@@ -101,19 +102,10 @@ namespace
 
         for (auto _ : state)
         {
-            if (::write (fd, frame.data(), frame.size()) != (ssize_t) frame.size())
+            if (! mivubench::writeAndReadEcho (fd, frame.data(), frame.size(), back.data()))
             {
-                state.SkipWithError ("write failed");
+                state.SkipWithError ("echo failed");
                 break;
-            }
-
-            size_t got = 0;
-            while (got < back.size())
-            {
-                const auto n = ::read (fd, back.data() + got, back.size() - got);
-                if (n <= 0)
-                    break;
-                got += (size_t) n;
             }
         }
 
