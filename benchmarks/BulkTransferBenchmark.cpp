@@ -17,7 +17,6 @@
 #include <juce_events/juce_events.h>
 
 #include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace
@@ -145,19 +144,12 @@ namespace
             return std::optional<DevicePeer::Reply> (DevicePeer::Reply::payloadOf (r.payload));
         });
 
-        const int fd = ::open (peer.getPath().toRawUTF8(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const int fd = mivubench::openRawPty (peer.getPath().toRawUTF8());
         if (fd < 0)
         {
             state.SkipWithError ("cannot open the pty");
             return;
         }
-
-        termios t {};
-        tcgetattr (fd, &t);
-        cfmakeraw (&t);
-        t.c_cc[VMIN] = 1;
-        t.c_cc[VTIME] = 0;
-        tcsetattr (fd, TCSANOW, &t);
 
         const auto blob = makeBlob();
         std::vector<Bytes> frames;

@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace
@@ -79,20 +78,13 @@ namespace
         DevicePeer peer;
         makeEcho (peer);
 
-        const int fd = ::open (peer.getPath().toRawUTF8(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const int fd = mivubench::openRawPty (peer.getPath().toRawUTF8());
 
         if (fd < 0)
         {
             state.SkipWithError ("cannot open the pty");
             return;
         }
-
-        termios t {};
-        tcgetattr (fd, &t);
-        cfmakeraw (&t);
-        t.c_cc[VMIN] = 1;
-        t.c_cc[VTIME] = 0;
-        tcsetattr (fd, TCSANOW, &t);
 
         std::vector<juce::uint8> frame ((size_t) QuorCommPacket::frameSize ((int) payload.size()));
         QuorCommPacket packet { frame.data(), (juce::uint16) frame.size(), version2 };

@@ -94,6 +94,23 @@ namespace enginetest
             engine->setDeviceDetectionState (Mivu::DeviceDetectionState::connected);
         }
 
+        // The queued send events' names, in queue order.
+        juce::StringArray queuedEventNames()
+        {
+            juce::StringArray names;
+            const juce::ScopedLock sl (engine->sendQueueLock);
+            for (auto& event : engine->sendQueue)
+                names.add (event.name);
+            return names;
+        }
+
+        // Nothing queued and nothing in flight.
+        bool sendQueueIdle()
+        {
+            const juce::ScopedLock sl (engine->sendQueueLock);
+            return engine->sendQueue.empty() && ! engine->sendEventBusy;
+        }
+
         bool waitForWrites (FakeQuorComm& link, size_t count, int timeoutMs = 5000)
         {
             return mivutest::pumpUntil ([&] { return link.numWrites() >= count; }, timeoutMs);

@@ -5,15 +5,6 @@ using enginetest::EngineFixture;
 class MivuPollTimer : public EngineFixture
 {
 protected:
-    juce::StringArray queuedNames()
-    {
-        juce::StringArray names;
-        const juce::ScopedLock sl (engine->sendQueueLock);
-        for (auto& event : engine->sendQueue)
-            names.add (event.name);
-        return names;
-    }
-
     bool anyFlagSet()
     {
         for (auto* list : { &engine->highPriorityPolls, &engine->lowPriorityPolls })
@@ -42,7 +33,7 @@ TEST_F (MivuPollTimer, TicksPollOnlyWhileConnectedAndEnabled)
                                                    : Mivu::DeviceDetectionState::getList);
         engine->pollingEnabled = c.enable;
         mivutest::pumpFor (300);
-        EXPECT_TRUE (queuedNames().isEmpty());
+        EXPECT_TRUE (queuedEventNames().isEmpty());
         EXPECT_FALSE (anyFlagSet());
     }
 
@@ -52,10 +43,10 @@ TEST_F (MivuPollTimer, TicksPollOnlyWhileConnectedAndEnabled)
     const juce::StringArray fast { "queueGetActiveMode", "queueRequestTransportState", "queuePollTempo", "queueRequestLooperCrcs" };
     const juce::StringArray slow { "queueRequestBatteryChargePercent", "queueRequestAnyEventsInLooper" };
 
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return queuedNames().size() >= fast.size() + slow.size(); }, 3000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return queuedEventNames().size() >= fast.size() + slow.size(); }, 3000));
     mivutest::pumpFor (300);
 
-    auto names = queuedNames();
+    auto names = queuedEventNames();
     for (auto& name : fast)
         EXPECT_EQ (names.indexOf (name, false, names.indexOf (name) + 1), -1) << name << " queued twice";
     juce::StringArray expected (fast);

@@ -46,20 +46,9 @@ protected:
     }
 
     // The queued events' names, joined by ", ".
-    std::string queuedNames()
-    {
-        juce::StringArray names;
-        const juce::ScopedLock sl (engine->sendQueueLock);
-        for (auto& event : engine->sendQueue)
-            names.add (event.name);
-        return names.joinIntoString (", ").toStdString();
-    }
+    std::string queuedNames() { return queuedEventNames().joinIntoString (", ").toStdString(); }
 
-    bool idle()
-    {
-        const juce::ScopedLock sl (engine->sendQueueLock);
-        return engine->sendQueue.empty() && ! engine->sendEventBusy;
-    }
+    bool idle() { return sendQueueIdle(); }
 
     // The critical comms errors logged since the log was cleared, joined by "; ".
     std::string criticalErrorsLogged()
