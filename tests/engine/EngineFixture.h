@@ -13,9 +13,8 @@
 
 namespace enginetest
 {
-    // Collects every log line the process writes. The log writer thread reads
-    // the current logger without a lock, so one logger is installed once and
-    // kept for the life of the test process.
+    // Collects every log line the process writes: one logger installed once
+    // and kept for the life of the test process.
     struct CapturingLogger : juce::Logger
     {
         static CapturingLogger& get()
@@ -23,7 +22,7 @@ namespace enginetest
             static CapturingLogger* instance = []
             {
                 auto* l = new CapturingLogger();
-                juce::Logger::setCurrentLogger (l);
+                QuorLogger::setCurrentLogger (l);
                 return l;
             }();
             return *instance;
