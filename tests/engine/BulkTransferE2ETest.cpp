@@ -68,9 +68,10 @@ protected:
     enginetest::CapturingLogger& logger = enginetest::CapturingLogger::get();
     juce::ValueTree settingsRoot { "MivuApp" };
     juce::ValueTree runtimeRoot { "Runtime" };
-    DevicePeer peer;
+    // The stores outlive the peer, whose thread answers from them.
     DevicePeerBlobStore store;
     DevicePeerDeviceState deviceState { withPacketSize (GetParam()) };
+    DevicePeer peer;
     SerialPortLister::ScopedOverride ports { [this]
     {
         juce::StringArray paths;

@@ -118,10 +118,11 @@ protected:
         return engine->bulkTransferQueue.empty();
     }
 
+    // The locks are taken one at a time: the engine takes the blob queue's
+    // lock before the send queue's, never the other way round.
     bool idle()
     {
-        const juce::ScopedLock sl (engine->sendQueueLock);
-        return bulkQueueEmpty() && engine->sendQueue.empty() && ! engine->sendEventBusy;
+        return bulkQueueEmpty() && sendQueueIdle();
     }
 
     bool waitUntilIdle (int timeoutMs = 5000)

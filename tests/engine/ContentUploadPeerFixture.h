@@ -194,9 +194,11 @@ namespace contenttest
 
         juce::ValueTree settingsRoot { "MivuApp" };
         juce::ValueTree runtimeRoot { "Runtime" };
-        mivutest::DevicePeer peer;
+        // The device's content and state outlive the peer, whose thread
+        // answers from them until it is destroyed.
         mivutest::DevicePeerContent content;
         mivutest::DevicePeerDeviceState deviceState;
+        mivutest::DevicePeer peer;
         // Engaged before the engine starts: detection never sees the machine's own ports.
         std::optional<enginetest::SerialLinkBehindDetection> linkBehindDetection;
         std::optional<SerialPortLister::ScopedOverride> ports;

@@ -448,10 +448,12 @@ protected:
 
     juce::ValueTree settingsRoot { "MivuApp" };
     juce::ValueTree runtimeRoot { "Runtime" };
-    DevicePeer peer;
+    // The device's state, store and faults outlive the peer, whose thread
+    // answers from them.
     DevicePeerDeviceState deviceState;
     DevicePeerBlobStore store;
     std::unique_ptr<DevicePeerFaults> faults;
+    DevicePeer peer;
     SerialPortLister::ScopedOverride ports { [this]
     {
         juce::StringArray paths;

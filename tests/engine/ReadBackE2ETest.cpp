@@ -70,8 +70,9 @@ protected:
     juce::ValueTree settingsRoot { "MivuApp" };
     juce::ValueTree runtimeRoot { "Runtime" };
     juce::ValueTree device, runtime;
-    DevicePeer peer;
+    // The device state outlives the peer, whose thread answers from it.
     DevicePeerDeviceState deviceState;
+    DevicePeer peer;
     SerialPortLister::ScopedOverride ports { [this] { return juce::StringArray (peer.getPath()); } };
     std::unique_ptr<Mivu> engine;
 };
