@@ -1,21 +1,40 @@
 #include "content/BezierCurvesEntry.h"
 
+#include "device/DefaultCurveSet.h"
+
+BezierCurvesEntry::BezierCurvesEntry()
+    : CurveRecordEntry (BezierCurvesId, BezierCurvesDataPropertyId)
+{
+}
+
+BezierCurvesEntry::~BezierCurvesEntry() = default;
+
 juce::String BezierCurvesEntry::getDefaultBeziderCurvesString()
 {
-    // The control points sit at 0.33 and 0.66 of full scale, as the device
-    // expects, not at thirds.
-    constexpr float fullScale = 32767.0f;
-    constexpr float values[] = { 0.0f, 0.0f,
-                                 10813.11f, 10813.11f,
-                                 21626.22f, 21626.22f,
-                                 fullScale, fullScale };
-    constexpr int numCurves = 8;
+    return DefaultCurveSet::toBase64();
+}
 
-    juce::MemoryOutputStream stream (256);
+juce::ValueTree BezierCurvesEntry::create (const juce::String& name, const juce::String& data)
+{
+    BezierCurvesEntry record;
+    return createRecord (record, name, data, defaultName);
+}
 
-    for (int curve = 0; curve < numCurves; ++curve)
-        for (auto value : values)
-            stream.writeFloat (value);
+void BezierCurvesEntry::setBezierCurvesData (const juce::String& data, bool)
+{
+    setData (data);
+}
 
-    return juce::Base64::toBase64 (stream.getData(), stream.getDataSize());
+juce::String BezierCurvesEntry::getDefaultData() const
+{
+    return getDefaultBeziderCurvesString();
+}
+
+void BezierCurvesEntry::processValueTree()
+{
+    juce::MemoryOutputStream decoded;
+    const bool isBase64 = juce::Base64::convertFromBase64 (decoded, getData());
+
+    if (! isBase64 || decoded.getDataSize() != (size_t) DefaultCurveSet::numBytes)
+        setData (getDefaultData());
 }

@@ -1,6 +1,6 @@
 #include "device/MivuProperties.h"
 
-#include "content/BezierCurvesEntry.h"
+#include "device/DefaultCurveSet.h"
 #include "device/PatchChecksum.h"
 #include "foundation/ValueTreeHelpers.h"
 
@@ -142,7 +142,7 @@ void MivuProperties::initValueTree()
         c.setProperty (SeekersModePropertyId, name, nullptr);
     });
 
-    const auto defaultCurves = BezierCurvesEntry::getDefaultBeziderCurvesString();
+    const auto defaultCurves = DefaultCurveSet::toBase64();
     appendPerMode (BezierCurvesId, [&defaultCurves] (juce::ValueTree& c, const juce::String& name)
     {
         c.setProperty (BezierCurvesModePropertyId, name, nullptr);

@@ -1,4 +1,4 @@
-#include "content/BezierCurvesEntry.h"
+#include "device/DefaultCurveSet.h"
 #include "device/MivuProperties.h"
 #include "tests/device/CallbackRecorder.h"
 #include "tests/device/TreeEventLog.h"
@@ -193,7 +193,7 @@ TEST_F (DeviceTree, ChildrenInTheirFixedOrder)
     }
 
     // Contents as created.
-    const auto defaultCurves = BezierCurvesEntry::getDefaultBeziderCurvesString();
+    const auto defaultCurves = DefaultCurveSet::toBase64();
     for (const auto& child : mivu)
     {
         const auto type = child.getType().toString();
