@@ -1,4 +1,5 @@
 #include "tests/gui/X11Probe.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -124,6 +125,7 @@ namespace
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    mivutest::LocalHttpServer::bypassProxiesForLoopback();
 
     // CTest lists the tests before it runs them; listing needs no display.
     if (testing::GTEST_FLAG (list_tests))

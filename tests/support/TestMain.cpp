@@ -1,3 +1,5 @@
+#include "tests/support/LocalHttpServer.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -28,6 +30,7 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
     takeSoakOptions (argc, argv);
+    mivutest::LocalHttpServer::bypassProxiesForLoopback();
 
     // The thread running main is the message thread for every test.
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
