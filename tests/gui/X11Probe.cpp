@@ -136,3 +136,67 @@ namespace x11probe
         return (int) colours.size();
     }
 }
+
+namespace x11probe
+{
+    Capture capture (unsigned long window, int x, int y, int width, int height)
+    {
+        Capture result;
+        XWindowAttributes attributes {};
+
+        if (! XGetWindowAttributes (display, window, &attributes) || attributes.map_state != IsViewable)
+            return result;
+
+        const int left = x < 0 ? 0 : x;
+        const int top = y < 0 ? 0 : y;
+        const int right = (x + width) > attributes.width ? attributes.width : x + width;
+        const int bottom = (y + height) > attributes.height ? attributes.height : y + height;
+
+        if (right <= left || bottom <= top)
+            return result;
+
+        // Our requests come after JUCE's on another connection: the sync
+        // makes the server finish with everything queued so far first.
+        XSync (display, False);
+        XImage* image = XGetImage (display, window, left, top, (unsigned int) (right - left),
+                                   (unsigned int) (bottom - top), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return result;
+
+        result.width = right - left;
+        result.height = bottom - top;
+        result.pixels.resize ((size_t) (result.width * result.height));
+
+        const unsigned long redMask = image->red_mask, greenMask = image->green_mask, blueMask = image->blue_mask;
+
+        auto channel = [] (unsigned long pixel, unsigned long mask) -> std::uint32_t
+        {
+            if (mask == 0)
+                return 0;
+
+            int shift = 0;
+            while (((mask >> shift) & 1) == 0)
+                ++shift;
+
+            const unsigned long maxValue = mask >> shift;
+            return (std::uint32_t) ((((pixel & mask) >> shift) * 255 + maxValue / 2) / maxValue);
+        };
+
+        for (int row = 0; row < result.height; ++row)
+            for (int column = 0; column < result.width; ++column)
+            {
+                const auto pixel = XGetPixel (image, column, row);
+                result.pixels[(size_t) (row * result.width + column)] = 0xff000000u
+                    | (channel (pixel, redMask) << 16) | (channel (pixel, greenMask) << 8) | channel (pixel, blueMask);
+            }
+
+        XDestroyImage (image);
+        return result;
+    }
+
+    bool rootPosition (unsigned long window, int& x, int& y)
+    {
+        Window child = 0;
+        return XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child) != 0;
+    }
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 // What the X server itself says about our windows, through a connection of
 // the test's own. Kept apart from Xlib's header, whose macros clash with
 // JUCE and GoogleTest.
@@ -21,6 +24,21 @@ namespace x11probe
     // Distinct pixel values the server holds for the window's area: what the
     // user actually sees of it. 0 when it cannot be read.
     int distinctColours (unsigned long window);
+
+    // Pixels the server holds for an area of a window, as 0xAARRGGBB with
+    // alpha 0xff, row by row. Empty when the window is not viewable or the
+    // area lies outside it (it is clipped to the window).
+    struct Capture
+    {
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint32_t> pixels;
+    };
+
+    Capture capture (unsigned long window, int x, int y, int width, int height);
+
+    // The window's position on the root window.
+    bool rootPosition (unsigned long window, int& x, int& y);
 
     // What a window manager sends when the user clicks a window's close box.
     void sendDeleteWindow (unsigned long window);

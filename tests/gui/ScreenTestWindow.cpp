@@ -1,0 +1,218 @@
+#include "tests/gui/ScreenTestWindow.h"
+
+#include "tests/gui/X11Probe.h"
+#include "tests/support/PumpUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace mivutest
+{
+    namespace
+    {
+        std::set<ScreenTestWindow*>& openWindows()
+        {
+            static std::set<ScreenTestWindow*> windows;
+            return windows;
+        }
+
+        void nudgeAll()
+        {
+            for (auto* window : openWindows())
+                if (auto native = window->nativeWindow())
+                    x11probe::nudge (native);
+        }
+
+        juce::String currentTestName()
+        {
+            if (auto* info = testing::UnitTest::GetInstance()->current_test_info())
+                return juce::String (info->test_suite_name()) + "." + info->name();
+
+            return "outside-a-test";
+        }
+
+        bool samePixels (const juce::Image& a, const juce::Image& b)
+        {
+            if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+                return false;
+
+            const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+
+            for (int y = 0; y < a.getHeight(); ++y)
+                if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+                    return false;
+
+            return true;
+        }
+    }
+
+    bool pumpUntilWithX (const std::function<bool()>& condition, int timeoutMs)
+    {
+        return pumpUntil ([&]
+        {
+            nudgeAll();
+            return condition();
+        }, timeoutMs);
+    }
+
+    struct ScreenTestWindow::Host : public juce::Component
+    {
+        Host (juce::Colour b) : background (b) { setOpaque (true); }
+
+        void paint (juce::Graphics& g) override { g.fillAll (background); }
+        void paintOverChildren (juce::Graphics&) override { ++paints; }
+        void resized() override
+        {
+            if (auto* content = getChildComponent (0))
+                content->setBounds (getLocalBounds());
+        }
+
+        juce::Colour background;
+        int paints = 0;
+    };
+
+    ScreenTestWindow::ScreenTestWindow (juce::Component& content, int width, int height, juce::Colour background)
+        : host (std::make_unique<Host> (background))
+    {
+        openWindows().insert (this);
+        host->addAndMakeVisible (content);
+        host->setBounds (60, 60, width, height);
+        host->addToDesktop (0);
+        host->setVisible (true);
+        host->toFront (true);
+    }
+
+    ScreenTestWindow::~ScreenTestWindow()
+    {
+        if (testing::Test::HasFailure())
+        {
+            if (! last.isValid())
+                last = capture();
+
+            const auto file = keepScreenshot ("failed");
+            std::printf ("screenshot of the failed screen: %s\n", file.getFullPathName().toRawUTF8());
+        }
+
+        openWindows().erase (this);
+
+        // The content belongs to the test; it leaves the window untouched.
+        while (host->getNumChildComponents() > 0)
+            host->removeChildComponent (0);
+
+        host->removeFromDesktop();
+        host.reset();
+    }
+
+    unsigned long ScreenTestWindow::nativeWindow() const
+    {
+        auto* peer = host->getPeer();
+        return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+    }
+
+    juce::Component& ScreenTestWindow::getHost() { return *host; }
+
+    bool ScreenTestWindow::waitUntilShown (int timeoutMs)
+    {
+        return pumpUntilWithX ([this]
+        {
+            const auto native = nativeWindow();
+            return native != 0 && x11probe::isViewable (native) && host->paints > 0;
+        }, timeoutMs);
+    }
+
+    juce::Image ScreenTestWindow::capture()
+    {
+        const auto shot = x11probe::capture (nativeWindow(), 0, 0, host->getWidth(), host->getHeight());
+        if (shot.width == 0 || shot.height == 0)
+            return {};
+
+        juce::Image image (juce::Image::ARGB, shot.width, shot.height, false);
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x)
+                data.setPixelColour (x, y, juce::Colour ((juce::uint32) shot.pixels[(size_t) (y * shot.width + x)]));
+
+        last = image;
+        return image;
+    }
+
+    juce::Image ScreenTestWindow::captureSettled (int timeoutMs)
+    {
+        if (! waitUntilShown (timeoutMs))
+            return {};
+
+        const int paintsBefore = host->paints;
+        host->repaint();
+
+        if (! pumpUntilWithX ([&] { return host->paints > paintsBefore; }, timeoutMs))
+            return {};
+
+        juce::Image previous;
+        juce::Image settled;
+
+        pumpUntilWithX ([&]
+        {
+            auto now = capture();
+            if (samePixels (now, previous))
+            {
+                settled = now;
+                return true;
+            }
+
+            previous = now;
+            return false;
+        }, timeoutMs);
+
+        return settled;
+    }
+
+    bool ScreenTestWindow::waitForPixels (const std::function<bool (const juce::Image&)>& condition, int timeoutMs)
+    {
+        if (! waitUntilShown (timeoutMs))
+            return false;
+
+        return pumpUntilWithX ([&]
+        {
+            const auto image = capture();
+            return image.isValid() && condition (image);
+        }, timeoutMs);
+    }
+
+    juce::Point<int> ScreenTestWindow::toScreen (juce::Point<int> contentPoint) const
+    {
+        int x = 0, y = 0;
+        x11probe::rootPosition (nativeWindow(), x, y);
+        return { x + contentPoint.x, y + contentPoint.y };
+    }
+
+    juce::File ScreenTestWindow::screenshotFolder()
+    {
+        const auto configured = juce::SystemStats::getEnvironmentVariable ("MIVU_SCREENSHOT_DIR", {});
+        return configured.isNotEmpty() ? juce::File (configured)
+                                       : juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
+    }
+
+    juce::File ScreenTestWindow::keepScreenshot (const juce::String& label)
+    {
+        if (! last.isValid())
+            capture();
+
+        auto folder = screenshotFolder();
+        folder.createDirectory();
+        auto file = folder.getChildFile (juce::File::createLegalFileName (currentTestName() + "-" + label + ".png"));
+        file.deleteFile();
+
+        if (last.isValid())
+        {
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat png;
+            if (out.openedOk())
+                png.writeImageToStream (last, out);
+        }
+
+        return file;
+    }
+}

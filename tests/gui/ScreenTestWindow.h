@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace mivutest
+{
+    // Pumps the message loop until the condition holds, nudging every window
+    // of the kit so that JUCE reads the X events queued for it (clicks from
+    // xdotool, paint completions) without waiting for other traffic.
+    bool pumpUntilWithX (const std::function<bool()>& condition, int timeoutMs = 5000);
+
+    // A real top-level window on the X server showing one component at a
+    // given size, with no title bar, over a background of a known colour.
+    // What it shows is read back from the server, not from JUCE. When the
+    // running test has failed by the time the window goes, its last picture
+    // is kept as a PNG beside the test output (see screenshotFolder()).
+    class ScreenTestWindow
+    {
+    public:
+        ScreenTestWindow (juce::Component& content, int width, int height,
+                          juce::Colour background = juce::Colours::black);
+        ~ScreenTestWindow();
+
+        // Mapped on the server and painted at least once.
+        bool waitUntilShown (int timeoutMs = 10000);
+
+        // Repaints, waits for the paint and then for two equal read-backs in
+        // a row: the settled picture of a still screen, in content pixels.
+        juce::Image captureSettled (int timeoutMs = 5000);
+
+        // Reads back until the condition holds for a picture (for moving
+        // screens); returns the condition's last result.
+        bool waitForPixels (const std::function<bool (const juce::Image&)>& condition, int timeoutMs = 5000);
+
+        // The server's pixels of the content now, without waiting.
+        juce::Image capture();
+
+        // The last picture read back.
+        const juce::Image& lastCapture() const noexcept { return last; }
+
+        // Root-window coordinates of a point of the content, for xdotool.
+        juce::Point<int> toScreen (juce::Point<int> contentPoint) const;
+
+        unsigned long nativeWindow() const;
+        juce::Component& getHost();
+
+        // Writes the last picture (or a new one) as <folder>/<test>-<label>.png
+        // and returns the file.
+        juce::File keepScreenshot (const juce::String& label);
+
+        // $MIVU_SCREENSHOT_DIR, else "screenshots" in the working folder.
+        static juce::File screenshotFolder();
+
+    private:
+        struct Host;
+        std::unique_ptr<Host> host;
+        juce::Image last;
+    };
+}
