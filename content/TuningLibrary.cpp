@@ -5,7 +5,7 @@
 #include "foundation/ValueTreeHelpers.h"
 
 TuningLibrary::TuningLibrary()
-    : ValueTreeWrapper (TuningLibraryId)
+    : ChildListWrapper (TuningLibraryId)
 {
 }
 
@@ -19,16 +19,14 @@ void TuningLibrary::import (juce::ValueTree source)
     from.wrap (source);
 
     // Every child is visited: one that holds no list is skipped, not an end.
-    // The count is taken first, so importing the library into itself ends.
-    const auto sourceTree = from.getValueTree();
-    const int count = sourceTree.getNumChildren();
-    for (int i = 0; i < count; ++i)
+    from.forEachChild ([this] (juce::ValueTree child)
     {
         TuningList list;
-        list.wrap (sourceTree.getChild (i).createCopy());
+        list.wrap (child.createCopy());
         if (list.isWrapping())
             valueTree.appendChild (list.getValueTree(), nullptr);
-    }
+        return true;
+    });
 }
 
 juce::ValueTree TuningLibrary::getTuningEntry (const juce::String& category, const juce::String& name) const
@@ -44,22 +42,4 @@ juce::ValueTree TuningLibrary::getTuningEntry (const juce::String& category, con
         entry.wrap (child);
         return readValue<juce::String> (entry.getValueTree(), TuningEntry::NamePropertyId) == name;
     });
-}
-
-void TuningLibrary::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
-{
-    if (parent == valueTree && onChildAdded)
-        onChildAdded (child);
-}
-
-void TuningLibrary::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
-{
-    if (parent == valueTree && onChildRemoved)
-        onChildRemoved (child);
-}
-
-void TuningLibrary::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex)
-{
-    if (parent == valueTree && onChildOrderChanged)
-        onChildOrderChanged (oldIndex, newIndex);
 }

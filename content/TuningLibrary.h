@@ -1,14 +1,12 @@
 #pragma once
 
-#include "foundation/ValueTreeWrapper.h"
-
-#include <functional>
+#include "content/ChildListWrapper.h"
 
 // The built-in catalogue of scales and drum tunings ("TuningLibrary" under
 // the run-time root): one "TuningList" per category, each holding
 // "TuningEntry" trees. Filled once at start-up by import() from the embedded
 // list; everyone else only reads it.
-class TuningLibrary : public ValueTreeWrapper
+class TuningLibrary : public ChildListWrapper
 {
 public:
     inline static const juce::Identifier TuningLibraryId { "TuningLibrary" };
@@ -27,15 +25,7 @@ public:
     // category and name; an invalid tree when there is none.
     juce::ValueTree getTuningEntry (const juce::String& category, const juce::String& name) const;
 
-    // Changes of the library's own children only.
-    std::function<void (juce::ValueTree)> onChildAdded;
-    std::function<void (juce::ValueTree)> onChildRemoved;
-    std::function<void (int, int)> onChildOrderChanged;
-
 protected:
-    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
-    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
-    void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
     void initValueTree() override;
 
 private:

@@ -1,7 +1,7 @@
 #include "content/TuningList.h"
 
 TuningList::TuningList()
-    : ValueTreeWrapper (TuningListId)
+    : ChildListWrapper (TuningListId)
 {
 }
 
@@ -22,22 +22,4 @@ void TuningList::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Id
         dispatchValue (onCategoryChange, tree, id);
     else if (id == KeySelectionPropertyId)
         dispatchValue (onKeySelectionChange, tree, id);
-}
-
-void TuningList::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
-{
-    if (parent == valueTree && onChildAdded)
-        onChildAdded (child);
-}
-
-void TuningList::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
-{
-    if (parent == valueTree && onChildRemoved)
-        onChildRemoved (child);
-}
-
-void TuningList::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex)
-{
-    if (parent == valueTree && onChildOrderChanged)
-        onChildOrderChanged (oldIndex, newIndex);
 }

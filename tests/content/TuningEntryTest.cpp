@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
     const juce::String major { "P1, M2, M3, P4, P5, M6, M7, P8" };
@@ -110,51 +112,40 @@ TEST_P (TuningEntryNotes, OnlyEightNotesFromZeroTo127AreTaken)
     }
 }
 
-TEST_P (TuningEntryNotes, KeyChangesRecomputeTonalNotes)
+TEST_P (TuningEntryNotes, KeyAndIntervalChangesRecomputeTonalNotes)
 {
-    struct Case { const char* key; const char* storedKey; int octave; const char* tuning; };
+    using Change = std::function<void (TuningEntry&)>;
+    const auto key = [] (const char* k) -> Change { return [k] (TuningEntry& e) { e.setKey (k); }; };
+    const auto root = [] (int i) -> Change { return [i] (TuningEntry& e) { e.setRootNote (i); }; };
+
+    struct Case { const char* label; Change change; const char* storedKey; int octave; const char* tuning; };
     const Case cases[] = {
-        { "D",  "D",  2, "50, 52, 54, 55, 57, 59, 61, 62" },
-        { "C#", "Db", 2, "49, 51, 53, 54, 56, 58, 60, 61" },
-        { "H",  "B",  1, "47, 49, 51, 52, 54, 56, 58, 59" },  // unknown: a semitone below C2
-        { "c",  "B",  1, "47, 49, 51, 52, 54, 56, 58, 59" },
-        { "",   "",   2, "48, 50, 52, 53, 55, 57, 59, 60" },  // empty: tuning kept
+        { "key D",       key ("D"),  "D",  2, "50, 52, 54, 55, 57, 59, 61, 62" },
+        { "key C#",      key ("C#"), "Db", 2, "49, 51, 53, 54, 56, 58, 60, 61" },
+        { "key H",       key ("H"),  "B",  1, "47, 49, 51, 52, 54, 56, 58, 59" },  // a semitone below C2
+        { "key c",       key ("c"),  "B",  1, "47, 49, 51, 52, 54, 56, 58, 59" },
+        { "empty key",   key (""),   "",   2, "48, 50, 52, 53, 55, 57, 59, 60" },  // tuning kept
+        { "root 9",      root (9),   "A",  2, "57, 59, 61, 62, 64, 66, 68, 69" },
+        { "root 12",     root (12),  "",   2, "48, 50, 52, 53, 55, 57, 59, 60" },
+        { "root -1",     root (-1),  "",   2, "48, 50, 52, 53, 55, 57, 59, 60" },
+        { "intervals",   [] (TuningEntry& e) { e.setScaleIntervals ("P1, m3, P4, P5, m7, P8, m10, P11"); },
+                         "C",  2, "48, 51, 53, 55, 58, 60, 63, 65" },
+        { "octave then update", [] (TuningEntry& e) { e.setValue<int> (-1, TuningEntry::OctavePropertyId, true);
+                                                      e.updateMidiNotes(); },
+                         "C", -1, "12, 14, 16, 17, 19, 21, 23, 24" },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.key);
+        SCOPED_TRACE (c.label);
         auto tree = tonal ("48, 50, 52, 53, 55, 57, 59, 60");
         TuningEntry entry;
         entry.wrap (tree);
-        entry.setKey (c.key);
+        c.change (entry);
         EXPECT_EQ (entry.getKey(), juce::String (c.storedKey));
         EXPECT_EQ ((int) tree[TuningEntry::OctavePropertyId], c.octave);
         EXPECT_EQ (text (tree, TuningEntry::TuningPropertyId), juce::String (c.tuning));
     }
-
-    struct RootCase { int index; const char* key; const char* tuning; };
-    const RootCase roots[] = {
-        { 9,  "A", "57, 59, 61, 62, 64, 66, 68, 69" },
-        { 12, "",  "48, 50, 52, 53, 55, 57, 59, 60" },
-        { -1, "",  "48, 50, 52, 53, 55, 57, 59, 60" },
-    };
-    for (const auto& r : roots)
-    {
-        SCOPED_TRACE (r.index);
-        auto tree = tonal ("48, 50, 52, 53, 55, 57, 59, 60");
-        TuningEntry entry;
-        entry.wrap (tree);
-        entry.setRootNote (r.index);
-        EXPECT_EQ (entry.getKey(), juce::String (r.key));
-        EXPECT_EQ (text (tree, TuningEntry::TuningPropertyId), juce::String (r.tuning));
-    }
-
-    auto tree = tonal ("48, 50, 52, 53, 55, 57, 59, 60");
-    TuningEntry entry;
-    entry.wrap (tree);
-    entry.setScaleIntervals ("P1, m3, P4, P5, m7, P8, m10, P11");
-    EXPECT_EQ (text (tree, TuningEntry::TuningPropertyId), "48, 51, 53, 55, 58, 60, 63, 65");
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltAndReadFromFile, TuningEntryNotes, testing::Bool(),
