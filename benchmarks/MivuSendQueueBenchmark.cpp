@@ -6,7 +6,7 @@
 #include "engine/Mivu.h"
 #include "link/QuorCommSerial.h"
 #include "tests/engine/FakeQuorComm.h"
-#include "tests/engine/SerialLinkBehindDetection.h"
+#include "tests/support/SerialLinkBehindDetection.h"
 #include "tests/support/DevicePeer.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-#include "tests/engine/ContentUploadPeerFixture.h"
+#include "tests/support/ContentUploadPeerFixture.h"
 
 using namespace contenttest;
 

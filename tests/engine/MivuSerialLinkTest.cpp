@@ -1,7 +1,7 @@
 #include "tests/engine/EngineFixture.h"
 
 #include "link/QuorCommSerial.h"
-#include "tests/engine/SerialLinkBehindDetection.h"
+#include "tests/support/SerialLinkBehindDetection.h"
 #include "tests/support/DevicePeer.h"
 
 using Action = Mivu::SendQueueAction;

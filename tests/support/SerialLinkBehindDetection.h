@@ -7,6 +7,7 @@
 
 namespace enginetest
 {
+    // Header only: the tests that include it link the engine.
     // Opens the engine's serial link on a path of the test's choosing and marks
     // the device connected, leaving device detection out of it: for tests of
     // what travels over an open link. The engine closes a link that opens

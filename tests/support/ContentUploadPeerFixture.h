@@ -3,7 +3,7 @@
 #include "engine/ContentBlocks.h"
 #include "engine/Mivu.h"
 #include "link/QuorCommSerial.h"
-#include "tests/engine/SerialLinkBehindDetection.h"
+#include "tests/support/SerialLinkBehindDetection.h"
 #include "tests/support/DevicePeer.h"
 #include "tests/support/DevicePeerContent.h"
 #include "tests/support/DevicePeerDeviceState.h"
