@@ -54,7 +54,10 @@ target_link_libraries(mivu_juce_headless PUBLIC
 # GUI modules on top, for the screens and windows.
 find_package(X11 REQUIRED)
 find_package(OpenGL REQUIRED)
-set(MIVU_JUCE_GUI_MODULES juce_gui_basics juce_gui_extra juce_opengl)
+# juce_audio_utils (with the formats and processors it stands on) gives the
+# audio component that plays the tutorial videos' sound.
+set(MIVU_JUCE_GUI_MODULES juce_gui_basics juce_gui_extra juce_opengl
+  juce_audio_formats juce_audio_processors juce_audio_utils)
 
 add_library(mivu_juce_gui STATIC)
 foreach(module IN LISTS MIVU_JUCE_GUI_MODULES)
@@ -62,5 +65,8 @@ foreach(module IN LISTS MIVU_JUCE_GUI_MODULES)
   target_compile_definitions(mivu_juce_gui PUBLIC JUCE_MODULE_AVAILABLE_${module}=1)
 endforeach()
 target_include_directories(mivu_juce_gui SYSTEM PUBLIC ${X11_INCLUDE_DIR})
+# No audio files are read: leave out the codecs Debian's JUCE takes from
+# system libraries that are not installed.
+target_compile_definitions(mivu_juce_gui PUBLIC JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
 target_compile_options(mivu_juce_gui PRIVATE -w)
 target_link_libraries(mivu_juce_gui PUBLIC mivu_juce_headless OpenGL::GL ${X11_LIBRARIES})
