@@ -11,8 +11,12 @@ extern "C"
 #include <libswscale/swscale.h>
 }
 
+#include "foundation/DebugLog.h"
+
 #include <cmath>
+#include <cstdarg>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -30,6 +34,30 @@ namespace
     using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 
     constexpr int maxDecoderThreads = 2;
+
+    // FFmpeg's own messages go to our log instead of stderr, errors only.
+    void logFromFfmpeg (void* context, int level, const char* format, va_list arguments)
+    {
+        if (level > av_log_get_level())
+            return;
+
+        char line[1024] = {};
+        int printPrefix = 1;
+        av_log_format_line2 (context, level, format, arguments, line, sizeof (line), &printPrefix);
+        const auto text = juce::String (juce::CharPointer_UTF8 (line)).trimEnd();
+        if (text.isNotEmpty())
+            DebugLog ("FFmpeg", text);
+    }
+
+    void routeFfmpegLog()
+    {
+        static std::once_flag once;
+        std::call_once (once, []
+        {
+            av_log_set_level (AV_LOG_ERROR);
+            av_log_set_callback (logFromFfmpeg);
+        });
+    }
 }
 
 struct FFmpegMediaReader::Impl
@@ -363,6 +391,7 @@ struct FFmpegMediaReader::Impl
 FFmpegMediaReader::FFmpegMediaReader (const juce::File& file, Streams streams)
     : impl (std::make_unique<Impl>())
 {
+    routeFfmpegLog();
     impl->opened = impl->open (file, streams);
 }
 
