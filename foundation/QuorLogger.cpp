@@ -10,6 +10,30 @@ namespace
     // std::mutex has a trivial destructor: usable until the process ends.
     std::mutex outputMutex;
 
+    void writeToStderr (const juce::String& line)
+    {
+        std::fputs (line.toRawUTF8(), stderr);
+        std::fputc ('\n', stderr);
+        std::fflush (stderr);
+    }
+
+    // The crash path may not wait for ever: the crashing thread itself may
+    // hold the lock. Another thread holds it only for a batch, so a short
+    // wait nearly always wins.
+    template <typename TryLock>
+    bool tryForAWhile (TryLock&& tryLock)
+    {
+        for (int attempt = 0; attempt < 250; ++attempt)
+        {
+            if (tryLock())
+                return true;
+
+            juce::Thread::sleep (1);
+        }
+
+        return false;
+    }
+
     void writeLocked (juce::StringArray& lines)
     {
         for (auto& line : lines)
@@ -21,9 +45,7 @@ namespace
             }
             else
             {
-                std::fputs (line.toRawUTF8(), stderr);
-                std::fputc ('\n', stderr);
-                std::fflush (stderr);
+                writeToStderr (line);
             }
         }
     }
@@ -47,8 +69,21 @@ void QuorLogger::writeLines (juce::StringArray& lines, bool giveUpIfBusy)
 {
     std::unique_lock<std::mutex> l (outputMutex, std::defer_lock);
 
-    if (giveUpIfBusy ? l.try_lock() : (l.lock(), true))
+    if (! giveUpIfBusy)
+    {
+        l.lock();
         writeLocked (lines);
+    }
+    else if (tryForAWhile ([&l] { return l.try_lock(); }))
+    {
+        writeLocked (lines);
+    }
+    else
+    {
+        // Better on standard error than lost.
+        for (auto& line : lines)
+            writeToStderr (line);
+    }
 
     lines.clear();
     lines.minimiseStorageOverheads();
@@ -85,7 +120,9 @@ void QuorLogger::flush()
 
 void QuorLogger::flushFromCrashHandler()
 {
-    const juce::ScopedTryLock sl (lock);
-    if (sl.isLocked())
+    if (tryForAWhile ([this] { return lock.tryEnter(); }))
+    {
         writeLines (*filling, true);
+        lock.exit();
+    }
 }

@@ -17,8 +17,8 @@ public:
     // Writes out and empties the buffer being filled.
     void flush();
 
-    // For a crash handler: like flush, but gives up rather than wait on a
-    // lock that the crashing thread may hold.
+    // For a crash handler: like flush, but waits for the locks only a
+    // quarter of a second, since the crashing thread may hold them.
     void flushFromCrashHandler();
 
     // Safe at any time, including after the writer is gone (then a no-op).
@@ -29,7 +29,9 @@ public:
     // so the old logger can be destroyed as soon as it returns.
     static void setCurrentLogger (juce::Logger* newLogger);
 
-    // Writes the lines out and empties the array.
+    // Writes the lines out and empties the array. With giveUpIfBusy the
+    // lines go to standard error when the logger stays busy for a quarter
+    // of a second.
     static void writeLines (juce::StringArray& lines, bool giveUpIfBusy = false);
 
 private:
