@@ -55,9 +55,10 @@ target_link_libraries(mivu_juce_headless PUBLIC
 find_package(X11 REQUIRED)
 find_package(OpenGL REQUIRED)
 # juce_audio_utils (with the formats and processors it stands on) gives the
-# audio component that plays the tutorial videos' sound.
+# audio component that plays the tutorial videos' sound; juce_analytics the
+# usage events' logger.
 set(MIVU_JUCE_GUI_MODULES juce_gui_basics juce_gui_extra juce_opengl
-  juce_audio_formats juce_audio_processors juce_audio_utils)
+  juce_audio_formats juce_audio_processors juce_audio_utils juce_analytics)
 
 add_library(mivu_juce_gui STATIC)
 foreach(module IN LISTS MIVU_JUCE_GUI_MODULES)
