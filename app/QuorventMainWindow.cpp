@@ -1,0 +1,59 @@
+#include "app/QuorventMainWindow.h"
+
+QuorventMainWindow::QuorventMainWindow (const juce::String& name, juce::Colour backgroundColour,
+                                        int requiredButtons, bool addToDesktop)
+    : juce::DocumentWindow (name, backgroundColour, requiredButtons, addToDesktop)
+{
+    setUsingNativeTitleBar (false);
+    setLookAndFeel (&titleBarLAF);
+}
+
+QuorventMainWindow::~QuorventMainWindow()
+{
+    // The title-bar buttons and the content still refer to the look-and-feel.
+    setLookAndFeel (nullptr);
+}
+
+void QuorventMainWindow::resized()
+{
+    if (guiTree.isValid())
+    {
+        guiTree.setProperty (BoundsWidthPropertyId, getWidth(), nullptr);
+        guiTree.setProperty (BoundsHeightPropertyId, getHeight(), nullptr);
+    }
+
+    juce::DocumentWindow::resized();
+}
+
+void QuorventMainWindow::moved()
+{
+    if (guiTree.isValid())
+    {
+        guiTree.setProperty (BoundsXPropertyId, getX(), nullptr);
+        guiTree.setProperty (BoundsYPropertyId, getY(), nullptr);
+    }
+
+    // Remembers the last position that is not full screen.
+    juce::DocumentWindow::moved();
+    runtimeProperties.triggerWindowMoved();
+}
+
+void QuorventMainWindow::closeButtonPressed()
+{
+    // The same road as the system's quit request; the window stays until the
+    // application agrees to quit.
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+void QuorventMainWindow::minimiseButtonPressed()
+{
+    runtimeProperties.triggerMinimiseButtonPressed();
+    juce::DocumentWindow::minimiseButtonPressed();
+}
+
+void QuorventMainWindow::maximiseButtonPressed()
+{
+    runtimeProperties.triggerMaximiseButtonPressed();
+    juce::DocumentWindow::maximiseButtonPressed();
+}
