@@ -83,18 +83,8 @@ namespace
         // The whole window as the X server holds it.
         juce::Image capture()
         {
-            const auto shot = x11probe::capture (native(), 0, 0, window->getWidth(), window->getHeight());
-            if (shot.width == 0)
-                return {};
-
-            juce::Image image (juce::Image::ARGB, shot.width, shot.height, false);
-            const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
-            for (int y = 0; y < shot.height; ++y)
-                for (int x = 0; x < shot.width; ++x)
-                    data.setPixelColour (x, y, juce::Colour ((juce::uint32) shot.pixels[(size_t) (y * shot.width + x)]));
-
-            last = image;
-            return image;
+            last = mivutest::readBackWindow (native(), window->getWidth(), window->getHeight());
+            return last;
         }
 
         // Read back until the condition holds for a picture.

@@ -122,9 +122,9 @@ namespace mivutest
         }, timeoutMs);
     }
 
-    juce::Image ScreenTestWindow::capture()
+    juce::Image readBackWindow (unsigned long nativeWindow, int width, int height)
     {
-        const auto shot = x11probe::capture (nativeWindow(), 0, 0, host->getWidth(), host->getHeight());
+        const auto shot = x11probe::capture (nativeWindow, 0, 0, width, height);
         if (shot.width == 0 || shot.height == 0)
             return {};
 
@@ -134,6 +134,15 @@ namespace mivutest
         for (int y = 0; y < shot.height; ++y)
             for (int x = 0; x < shot.width; ++x)
                 data.setPixelColour (x, y, juce::Colour ((juce::uint32) shot.pixels[(size_t) (y * shot.width + x)]));
+
+        return image;
+    }
+
+    juce::Image ScreenTestWindow::capture()
+    {
+        auto image = readBackWindow (nativeWindow(), host->getWidth(), host->getHeight());
+        if (! image.isValid())
+            return {};
 
         last = image;
         return image;

@@ -12,6 +12,10 @@ namespace mivutest
     // xdotool, paint completions) without waiting for other traffic.
     bool pumpUntilWithX (const std::function<bool()>& condition, int timeoutMs = 5000);
 
+    // The server's pixels of the top-left width x height of any native
+    // window (clipped to it); an invalid image when it cannot be read.
+    juce::Image readBackWindow (unsigned long nativeWindow, int width, int height);
+
     // A real top-level window on the X server showing one component at a
     // given size, with no title bar, over a background of a known colour.
     // What it shows is read back from the server, not from JUCE. When the
