@@ -9,9 +9,11 @@ namespace mivutest::xdo
     {
         juce::String coordinate (int value) { return juce::String (value); }
 
+        // No --sync: it waits for the pointer to move, which never comes when
+        // it is already there. The server keeps the order of the events anyway.
         void addMove (juce::StringArray& args, juce::Point<int> p)
         {
-            args.addArray ({ "mousemove", "--sync", coordinate (p.x), coordinate (p.y) });
+            args.addArray ({ "mousemove", coordinate (p.x), coordinate (p.y) });
         }
     }
 
