@@ -1,6 +1,8 @@
 #include "firmware/FirmwareUpdaterService.h"
 
+#include "firmware/CapsenseUpdaterUtility.h"
 #include "firmware/DfuUpdaterUtility.h"
+#include "firmware/Esp32UpdaterUtility.h"
 #include "foundation/DebugLog.h"
 
 #include <cerrno>
@@ -36,11 +38,11 @@ namespace
         switch (which)
         {
             case FirmwareUpdaterService::esp32Programmer:
-                return { "quorvent_esp32_programmer/quorvent_esp32_programmer", {} };
+                return { Esp32UpdaterUtility().executableRelativePath, {} };
             case FirmwareUpdaterService::dfuUtil:
                 return { DfuUpdaterUtility().executableRelativePath, "dfu-util" };
             case FirmwareUpdaterService::capsense:
-                return { "capsense/mivu_capsense_bootloader", {} };
+                return { CapsenseUpdaterUtility().executableRelativePath, {} };
             case FirmwareUpdaterService::firmwareBundle:
                 break;
         }
@@ -151,7 +153,22 @@ juce::File FirmwareUpdaterService::resolveUtility (FwUtility which, juce::String
     return tool;
 }
 
-juce::String FirmwareUpdaterService::installUtility (FwUtility which)
+bool FirmwareUpdaterService::hasLocalUtility (FwUtility which)
+{
+    std::lock_guard<std::mutex> guard (utilityLock);
+    if (configuredPaths.count ((int) which) > 0)
+        return true;
+    const auto location = locationOf (which);
+    return location.defaultOnPath.isNotEmpty() && findOnPath (location.defaultOnPath) != juce::File();
+}
+
+juce::String FirmwareUpdaterService::installLocalUtility (FwUtility which, const juce::File& utilitiesFolder)
+{
+    std::lock_guard<std::mutex> guard (utilityLock);
+    return installUtility (which, utilitiesFolder);
+}
+
+juce::String FirmwareUpdaterService::installUtility (FwUtility which, const juce::File& utilitiesFolder)
 {
     if (which < esp32Programmer || which > firmwareBundle)
         return "unknown utility requested";
@@ -165,10 +182,10 @@ juce::String FirmwareUpdaterService::installUtility (FwUtility which)
     if (tool == juce::File())
         return problem;
 
-    if (updateUtilitiesFolder == juce::File())
+    if (utilitiesFolder == juce::File())
         return "No update utilities folder to extract to";
 
-    const auto linkFile = updateUtilitiesFolder.getChildFile (location.relativePath);
+    const auto linkFile = utilitiesFolder.getChildFile (location.relativePath);
     const auto toolFolder = linkFile.getParentDirectory();
 
     if (! toolFolder.createDirectory())
@@ -196,7 +213,7 @@ juce::String FirmwareUpdaterService::installUtility (FwUtility which)
 juce::String FirmwareUpdaterService::extractFwUpdateUtility (FwUtility which)
 {
     std::lock_guard<std::mutex> guard (utilityLock);
-    const auto problem = installUtility (which);
+    const auto problem = installUtility (which, updateUtilitiesFolder);
 
     // The detection loop asks every few hundred milliseconds: log a problem
     // once, not at every check.

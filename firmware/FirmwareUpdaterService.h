@@ -38,6 +38,14 @@ public:
     // Calls from several threads are serialised.
     juce::String extractFwUpdateUtility (FwUtility which);
 
+    // True when the tool is installed on this machine: a path is configured
+    // for it, or it has a default on PATH that is found there. Such a tool is
+    // linked into a utilities folder, never downloaded.
+    bool hasLocalUtility (FwUtility which);
+    // Links the local tool into the given utilities folder as extraction does
+    // into the service's own; returns what went wrong, or an empty text.
+    juce::String installLocalUtility (FwUtility which, const juce::File& utilitiesFolder);
+
     // The application data folder's "UpdateUtilities" (none when the
     // instance was built without a folder).
     juce::File getUpdateUtilitiesFolder() const;
@@ -53,7 +61,7 @@ private:
     FirmwareUpdaterService (const juce::File& appDataFolder, juce::ValueTree runtimeRoot);
 
     juce::File resolveUtility (FwUtility which, juce::String& problem) const;
-    juce::String installUtility (FwUtility which);
+    juce::String installUtility (FwUtility which, const juce::File& utilitiesFolder);
 
     const juce::File updateUtilitiesFolder;
     const juce::ValueTree runtimeRoot;

@@ -1,7 +1,18 @@
 #include "firmware/FirmwareUpdaterUtility.h"
 
+#include "firmware/FirmwareUpdaterService.h"
+#include "platform/CloudHost.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <mutex>
+#include <sys/stat.h>
+#include <time.h>
+
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <vector>
@@ -63,6 +74,298 @@ namespace
     }
 }
 
+//==============================================================================
+namespace
+{
+    std::mutex& sleepLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+
+    FirmwareUpdaterUtility::SleepFunction& sleepOverride()
+    {
+        static FirmwareUpdaterUtility::SleepFunction function;
+        return function;
+    }
+
+    // Wakes the sleeping thread when it is asked to exit.
+    struct ExitWaker : juce::Thread::Listener
+    {
+        explicit ExitWaker (juce::Thread& t) : thread (t) { thread.addListener (this); }
+        ~ExitWaker() override { thread.removeListener (this); }
+        void exitSignalSent() override { thread.notify(); }
+        juce::Thread& thread;
+    };
+
+    void defaultSleep (int milliseconds)
+    {
+        auto* thread = juce::Thread::getCurrentThread();
+        if (thread == nullptr)
+        {
+            juce::Thread::sleep (milliseconds);
+            return;
+        }
+
+        ExitWaker waker (*thread);
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+        while (! thread->threadShouldExit())
+        {
+            const auto remaining = deadline - juce::Time::getMillisecondCounterHiRes();
+            if (remaining <= 0)
+                break;
+            thread->wait ((int) std::ceil (remaining));
+        }
+    }
+
+    // Owner, group and others may execute; read and write bits are kept.
+    bool makeExecutable (const juce::File& file)
+    {
+        struct stat info {};
+        const auto path = file.getFullPathName().toRawUTF8();
+        return ::stat (path, &info) == 0 && ::chmod (path, (info.st_mode & 0666) | 0111) == 0;
+    }
+
+    // Every non-hidden file directly in the folder whose name has no extension.
+    bool makeToolsExecutable (const juce::File& folder)
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        {
+            const auto file = entry.getFile();
+            if (entry.isHidden() || file.getFileName().startsWithChar ('.') || file.getFileExtension().isNotEmpty())
+                continue;
+            if (! makeExecutable (file))
+                return false;
+        }
+        return true;
+    }
+}
+
+void FirmwareUpdaterUtility::sleep (int milliseconds)
+{
+    SleepFunction function;
+    {
+        std::lock_guard<std::mutex> guard (sleepLock());
+        function = sleepOverride();
+    }
+
+    if (function)
+        function (milliseconds);
+    else
+        defaultSleep (milliseconds);
+}
+
+void FirmwareUpdaterUtility::setSleepFunction (SleepFunction function)
+{
+    std::lock_guard<std::mutex> guard (sleepLock());
+    sleepOverride() = std::move (function);
+}
+
+FirmwareUpdaterUtility::ScopedSleepFunction::ScopedSleepFunction (SleepFunction function)
+{
+    std::lock_guard<std::mutex> guard (sleepLock());
+    previous = sleepOverride();
+    sleepOverride() = std::move (function);
+}
+
+FirmwareUpdaterUtility::ScopedSleepFunction::~ScopedSleepFunction()
+{
+    setSleepFunction (std::move (previous));
+}
+
+juce::String FirmwareUpdaterUtility::fwUpdaterUtilitiesUrlPrefix()
+{
+    return CloudHost::getUpdateUtilitiesPrefix();
+}
+
+void FirmwareUpdaterUtility::setArchivePath (const juce::String& archivePath)
+{
+    const auto prefix = fwUpdaterUtilitiesUrlPrefix();
+    updaterUrl = prefix.isEmpty() ? juce::URL() : juce::URL (prefix + archivePath);
+}
+
+juce::String FirmwareUpdaterUtility::httpDate (juce::Time time)
+{
+    static const char* const days[] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
+    static const char* const months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+
+    const time_t seconds = (time_t) (time.toMilliseconds() / 1000);
+    struct tm utc {};
+    ::gmtime_r (&seconds, &utc);
+
+    char text[40];
+    std::snprintf (text, sizeof (text), "%s, %02d %s %04d %02d:%02d:%02d GMT",
+                   days[utc.tm_wday % 7], utc.tm_mday, months[utc.tm_mon % 12], utc.tm_year + 1900,
+                   utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return text;
+}
+
+bool FirmwareUpdaterUtility::isRelevantFirmware (const juce::File& file)
+{
+    const auto fileName = file.getFileName();
+    if (! fileName.containsChar ('.'))
+        return false;
+    return getAllowedExtensions().contains (fileName.fromLastOccurrenceOf (".", true, false), false);
+}
+
+void FirmwareUpdaterUtility::dumpDirectoryContentsToLog (juce::File folder)
+{
+    log (folder.getFullPathName());
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto file = entry.getFile();
+        // A linked folder is listed, not entered, so a loop of links ends.
+        if (entry.isDirectory() && ! file.isSymbolicLink())
+            dumpDirectoryContentsToLog (file);
+        else
+            log (file.getFullPathName());
+    }
+}
+
+juce::File FirmwareUpdaterUtility::getUpdater (const juce::File& utilitiesFolder)
+{
+    updaterExecutable = utilitiesFolder.getChildFile (executableRelativePath);
+    log ("Downloading Updater Util - " + name);
+
+    auto finish = [this] (bool success)
+    {
+        updaterAvailable = success;
+        return success ? updaterExecutable : juce::File();
+    };
+
+    // A tool installed on this machine is linked in and never downloaded.
+    auto& service = FirmwareUpdaterService::getInstance();
+    const auto kind = (FirmwareUpdaterService::FwUtility) utilityKind();
+    if (service.hasLocalUtility (kind))
+    {
+        const auto problem = service.installLocalUtility (kind, utilitiesFolder);
+        if (problem.isNotEmpty())
+            reportError ("Unable to install utility - " + name + " (" + problem + ")");
+        return finish (problem.isEmpty() && updaterExecutable.existsAsFile());
+    }
+
+    const auto toolFolder = updaterExecutable.getParentDirectory();
+    switch (downloadAndInstall (toolFolder, utilitiesFolder))
+    {
+        case Fetch::installed: return finish (true);
+        case Fetch::keptOld:   return finish (updaterExecutable.existsAsFile());
+        case Fetch::failed:    break;
+    }
+    return finish (false);
+}
+
+FirmwareUpdaterUtility::Fetch FirmwareUpdaterUtility::downloadAndInstall (const juce::File& toolFolder,
+                                                                            const juce::File& utilitiesFolder)
+{
+    const bool oldToolWorks = updaterExecutable.existsAsFile();
+    auto keepOld = [&] (const juce::String& problem)
+    {
+        if (problem.isNotEmpty())
+            reportError (problem);
+        return oldToolWorks ? Fetch::keptOld : Fetch::failed;
+    };
+    const auto unreachable = "Unable to download utility - " + name;
+
+    // Without a host, or without a digest to check the archive against,
+    // nothing is downloaded.
+    if (updaterUrl.isEmpty() || expectedArchiveSha256.isEmpty())
+        return keepOld (unreachable);
+
+    const auto folderTime = toolFolder.isDirectory() ? toolFolder.getLastModificationTime() : juce::Time (0);
+    auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                       .withConnectionTimeoutMs (archiveConnectionTimeoutMs)
+                       .withNumRedirectsToFollow (5);
+
+    if (updaterUrl.createInputStream (juce::URL::InputStreamOptions (options)
+                                          .withExtraHeaders ("If-Modified-Since: " + httpDate (folderTime)))
+        == nullptr)
+        return keepOld (unreachable);
+
+    int status = 0;
+    auto stream = updaterUrl.createInputStream (juce::URL::InputStreamOptions (options).withStatusCode (&status));
+    if (stream == nullptr || status < 200 || status > 299)
+        return keepOld (oldToolWorks ? juce::String() : unreachable);
+
+    juce::MemoryBlock archive;
+    {
+        char buffer[16384];
+        for (;;)
+        {
+            const auto count = stream->read (buffer, sizeof (buffer));
+            if (count <= 0)
+                break;
+            if ((juce::int64) archive.getSize() + count > maxArchiveBytes)
+                return keepOld ("Downloaded invalid utility - " + name);
+            archive.append (buffer, (size_t) count);
+        }
+    }
+    stream.reset();
+
+    if (juce::SHA256 (archive).toHexString() != expectedArchiveSha256)
+        return keepOld ("Downloaded invalid utility - " + name);
+
+    juce::MemoryInputStream archiveStream (archive, false);
+    juce::ZipFile zip (archiveStream);
+    if (zip.getNumEntries() == 0)
+        return keepOld ("Unable to extract utility - " + name);
+
+    // Unpacked and checked beside the tool folder, then swapped in whole.
+    const auto staging = utilitiesFolder.getNonexistentChildFile ("." + toolFolder.getFileName() + "-new", {}, false);
+    if (! staging.createDirectory())
+        return keepOld ("Unable to create directory for utility - " + name);
+
+    auto abandon = [&] (const juce::String& problem)
+    {
+        staging.deleteRecursively();
+        return keepOld (problem);
+    };
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        if (zip.uncompressEntry (i, staging, true).failed())
+            return abandon ("Unable to extract utility - " + name);
+
+    sleep (2000);
+
+    const auto stagedExecutable = staging.getChildFile (updaterExecutable.getFileName());
+    if (! stagedExecutable.existsAsFile())
+    {
+        reportError ("Unable to find extracted utility - " + name);
+        dumpDirectoryContentsToLog (staging);
+        return abandon ({});
+    }
+
+    if (! makeToolsExecutable (staging))
+        return abandon ("Unable to make utility executable - " + name);
+
+    const auto previous = utilitiesFolder.getNonexistentChildFile ("." + toolFolder.getFileName() + "-old", {}, false);
+    const bool hadFolder = toolFolder.exists();
+    if (hadFolder && ! toolFolder.moveFileTo (previous))
+        return abandon ("Unable to delete previous directory for utility - " + name);
+
+    if (! staging.moveFileTo (toolFolder))
+    {
+        if (hadFolder)
+            previous.moveFileTo (toolFolder);
+        return abandon ("Unable to create directory for utility - " + name);
+    }
+
+    if (hadFolder)
+        previous.deleteRecursively();
+    return Fetch::installed;
+}
+
+bool FirmwareUpdaterUtility::runFlashingCommand (juce::StringArray arguments, const juce::File& firmwareFile,
+                                                 juce::Thread* thread)
+{
+    if (firmwareFile == juce::File() || ! firmwareFile.existsAsFile() || updaterExecutable == juce::File()
+        || ! updaterExecutable.existsAsFile() || (thread != nullptr && thread->threadShouldExit()))
+        return false;
+
+    return executeCommand (arguments, [this] (const juce::String& line) { log (line); }) == 0;
+}
+
 void FirmwareUpdaterUtility::reportError (const juce::String& text) const
 {
     if (onError)
@@ -81,6 +384,13 @@ int FirmwareUpdaterUtility::executeCommand (juce::StringArray& arguments,
 {
     arguments.insert (0, updaterExecutable.getFullPathName());
     log ("Executing: " + arguments.joinIntoString (" "));
+
+    // The whole interval, not what is left of it: the tools need the device
+    // to settle after the previous command.
+    if (commandStarted && juce::Time::getMillisecondCounter() - lastCommandTime < minCommandInterval)
+        sleep ((int) minCommandInterval);
+    lastCommandTime = juce::Time::getMillisecondCounter();
+    commandStarted = true;
 
     const auto program = arguments[0].unquoted();
     if (program.isEmpty())

@@ -2,7 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
+#include <vector>
 #include <ostream>
 
 namespace juce
@@ -19,27 +22,86 @@ namespace juce
 
 namespace mivutest
 {
-    // A copy of the stand-in dfu-util in a temporary folder whose name holds
-    // spaces and shell metacharacters, so anything that went through a shell
-    // would break. Removed with the object.
-    struct StandInDfuTool
+    // A copy of a stand-in tool in a temporary folder whose name holds spaces
+    // and shell metacharacters, so anything that went through a shell would
+    // break. Its state files sit beside it (see the scripts). Removed with
+    // the object.
+    struct StandInTool
     {
-        StandInDfuTool()
+        StandInTool (const juce::String& script, const juce::String& executableName)
+            : executable (folder.getChildFile (executableName))
         {
             folder.createDirectory();
-            juce::File (MIVU_DFU_STANDIN).copyFileTo (executable);
+            juce::File (script).copyFileTo (executable);
             executable.setExecutePermission (true);
         }
 
-        ~StandInDfuTool()
+        ~StandInTool()
         {
             folder.deleteRecursively();
         }
 
+        // One entry per run, its arguments in order.
+        std::vector<juce::StringArray> runs() const
+        {
+            std::vector<juce::StringArray> result;
+            for (auto& line : juce::StringArray::fromLines (folder.getChildFile ("argv.log").loadFileAsString()))
+                if (line.isNotEmpty())
+                    result.push_back (juce::StringArray::fromTokens (line, "\t", {}));
+            return result;
+        }
+
+        // Start times of the runs, in milliseconds.
+        std::vector<double> startTimesMs() const
+        {
+            std::vector<double> result;
+            for (auto& line : juce::StringArray::fromLines (folder.getChildFile ("starts.log").loadFileAsString()))
+                if (line.isNotEmpty())
+                    result.push_back ((double) line.getLargeIntValue() / 1.0e6);
+            return result;
+        }
+
+        // Exit codes of the next runs that take one, in order.
+        void queueExitCodes (std::initializer_list<int> codes) const
+        {
+            juce::String text;
+            for (int code : codes)
+                text << code << "\n";
+            folder.getChildFile ("exit-codes").appendText (text);
+        }
+
+        void setListingCase (const juce::String& listingCase) const
+        {
+            folder.getChildFile ("listing-case").replaceWithText (listingCase);
+        }
+
+        // Files the dfu-util stand-in received with -D, in order.
+        juce::Array<juce::File> receivedFiles() const
+        {
+            auto files = folder.getChildFile ("received").findChildFiles (juce::File::findFiles, false);
+            std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+            {
+                return a.getFileName().getIntValue() < b.getFileName().getIntValue();
+            });
+            return files;
+        }
+
         juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("dfu tools; touch pwned $(id)", {}, false) };
-        juce::File executable { folder.getChildFile ("dfu-util") };
+                                .getNonexistentChildFile ("flash tools; touch pwned $(id)", {}, false) };
+        juce::File executable;
     };
+
+    struct StandInDfuTool : StandInTool
+    {
+        StandInDfuTool() : StandInTool (MIVU_DFU_STANDIN, "dfu-util") {}
+    };
+
+#ifdef MIVU_FLASH_STANDIN
+    struct StandInFlashTool : StandInTool
+    {
+        explicit StandInFlashTool (const juce::String& executableName) : StandInTool (MIVU_FLASH_STANDIN, executableName) {}
+    };
+#endif
 
     // Sets an environment variable for the scope (the stand-in reads its case
     // from MIVU_STANDIN_DFU_CASE), restoring the earlier value.
