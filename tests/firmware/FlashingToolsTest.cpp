@@ -375,6 +375,10 @@ TEST (FlashingTools, SerialPortToolsGetTheFileAndThePortInTheirOrder)
     EXPECT_EQ (touchTool.runs(), (std::vector<juce::StringArray> { { "/dev/ttyACM0", touchFirmware.getFullPathName() },
                                                                     { touchFirmware.getFullPathName() } }));
 
+    // The empty port is left out of what the tool gets, but shows in the log.
+    EXPECT_TRUE (touchLog.logs.contains ("Executing: " + touchTool.executable.getFullPathName() + "  "
+                                         + touchFirmware.getFullPathName()));
+
     // Tool lines reach the log as they are.
     EXPECT_TRUE (espLog.logs.contains ("Writing at 0x00010000... (50 %)"));
     EXPECT_TRUE (espLog.logs.contains ("Hash of data verified."));
@@ -396,16 +400,27 @@ TEST (FlashingTools, CommandsStartAtLeastTheIntervalApart)
     StandInFlashTool tool ("mivu_capsense_bootloader");
     CapsenseUpdaterUtility utility;
     utility.updaterExecutable = tool.executable;
-
-    for (int i = 0; i < 2; ++i)
+    auto run = [&]
     {
         juce::StringArray arguments { "port", "file" };
-        EXPECT_EQ (utility.executeCommand (arguments, {}), 0);
-    }
+        return utility.executeCommand (arguments, {});
+    };
 
-    const auto starts = tool.startTimesMs();
-    ASSERT_EQ (starts.size(), 2u);
-    EXPECT_GE (starts[1] - starts[0], 1000.0);
+    // Real waits: the second start comes a whole interval after the first.
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (run(), 0);
+    EXPECT_EQ (run(), 0);
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - before, 1000.0);
+
+    // The whole interval is slept, not what is left of it; a command that
+    // comes later than the interval does not wait.
+    RecordedSleeps sleeps;
+    utility.minCommandInterval = 2000;
+    EXPECT_EQ (run(), 0);
+    utility.lastCommandTime -= 2500;
+    EXPECT_EQ (run(), 0);
+    EXPECT_EQ (sleeps.get(), std::vector<int> { 2000 });
+    EXPECT_EQ (tool.runs().size(), 4u);
 }
 
 TEST (FlashingTools, DefaultSleepEndsWhenTheThreadIsAskedToExit)
