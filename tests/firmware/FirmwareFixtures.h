@@ -1,6 +1,7 @@
 #pragma once
 
 #include "firmware/FirmwareUpdaterUtility.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_cryptography/juce_cryptography.h>
@@ -15,9 +16,8 @@ namespace firmwaretest
     struct TempFolder
     {
         explicit TempFolder (const juce::String& prefix = "mivu-firmware-test")
-            : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (prefix, {}, false))
+            : folder (mivutest::makeUniqueTempFolder (prefix))
         {
-            folder.createDirectory();
         }
 
         ~TempFolder() { folder.deleteRecursively(); }

@@ -182,11 +182,18 @@ TEST (FlashingToolFetch, AnyFailureLeavesTheWorkingToolAsItWas)
               h.server.setRedirectChain (ToolHost::archivePath(), 6, "/real.zip");
           }, true, { unreachable } },
         { "no digest in the feed", [] (ToolHost&) {}, false, { unreachable } },
+        // The download's body stops half-way, after its headers have come.
         { "cut-off body", [] (ToolHost& h) {
-              auto response = LocalHttpServer::Response::bytes (h.archive.getData(), h.archive.getSize());
-              response.cutOffAfterBytes = (int) h.archive.getSize() / 2;
-              h.server.setRoute (ToolHost::archivePath(), response);
-          }, true, { unreachable } },
+              auto cutOff = LocalHttpServer::Response::bytes (h.archive.getData(), h.archive.getSize());
+              cutOff.stallAfterBytes = (int) h.archive.getSize() / 4;
+              cutOff.stallMs = 200;
+              cutOff.cutOffAfterBytes = (int) h.archive.getSize() / 2;
+              h.server.setRoute (ToolHost::archivePath(), [cutOff] (const LocalHttpServer::Request& request)
+              {
+                  return request.header ("If-Modified-Since").isNotEmpty() ? LocalHttpServer::Response::text (304, {})
+                                                                           : cutOff;
+              });
+          }, true, { invalid } },
     };
 
     for (const auto& c : cases)

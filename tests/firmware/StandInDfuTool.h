@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/UniqueTempFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -31,7 +33,6 @@ namespace mivutest
         StandInTool (const juce::String& script, const juce::String& executableName)
             : executable (folder.getChildFile (executableName))
         {
-            folder.createDirectory();
             juce::File (script).copyFileTo (executable);
             executable.setExecutePermission (true);
         }
@@ -86,8 +87,7 @@ namespace mivutest
             return files;
         }
 
-        juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("flash tools; touch pwned $(id)", {}, false) };
+        juce::File folder { makeUniqueTempFolder ("flash tools; touch pwned $(id)") };
         juce::File executable;
     };
 

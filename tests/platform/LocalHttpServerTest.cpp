@@ -1,5 +1,6 @@
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -74,10 +75,8 @@ namespace
 
     struct TempFolder
     {
-        TempFolder() { folder.createDirectory(); }
         ~TempFolder() { folder.deleteRecursively(); }
-        juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("mivu-http-test", {}, false) };
+        juce::File folder { mivutest::makeUniqueTempFolder ("mivu-http-test") };
     };
 }
 
