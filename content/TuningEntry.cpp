@@ -1,5 +1,6 @@
 #include "content/TuningEntry.h"
 
+#include "content/CommaList.h"
 #include "content/MusicalNotes.h"
 #include "content/TuningLibrary.h"
 #include "foundation/ValueTreeHelpers.h"
@@ -153,16 +154,7 @@ juce::int8 TuningEntry::getScaleIndex() const
 
 juce::StringArray TuningEntry::getMidiNotes() const
 {
-    const auto text = readText (TuningPropertyId);
-    juce::StringArray pieces;
-    if (text.isEmpty())
-        return pieces;
-
-    int start = 0;
-    for (int comma; (comma = text.indexOfChar (start, ',')) >= 0; start = comma + 1)
-        pieces.add (text.substring (start, comma));
-    pieces.add (text.substring (start));
-    return pieces;
+    return CommaList::split (readText (TuningPropertyId));
 }
 
 juce::ValueTree TuningEntry::create (juce::String type)
