@@ -5,11 +5,8 @@
 #include "content/EventCurveAssignmentsEntry.h"
 #include "content/GestureCurveAssignmentsEntry.h"
 #include "content/ModifierList.h"
-#include "content/MusicalNotes.h"
-#include "content/PatternEntry.h"
 #include "content/PatternList.h"
 #include "content/PresetEntry.h"
-#include "content/SeekerEntry.h"
 #include "content/SeekerList.h"
 #include "content/TuningEntry.h"
 #include "device/MivuKitPatch.h"
@@ -270,7 +267,10 @@ void SongEntry::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Ide
         dispatchValue (onArtistChange, tree, id);
     else if (id == CoverImageHelper::CoverImagePropertyId)
     {
+        // Clearing empties the text before the cache key, so an empty text
+        // must not fall back to the image still cached under the old key.
         if (onCoverImageChange)
-            onCoverImageChange (CoverImageHelper::getCoverImage (valueTree));
+            onCoverImageChange (readValue<juce::String> (tree, id).isEmpty() ? juce::Image()
+                                                                              : CoverImageHelper::getCoverImage (valueTree));
     }
 }
