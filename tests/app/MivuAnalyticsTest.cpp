@@ -410,3 +410,31 @@ TEST_F (MivuAnalyticsTest, ForeignFileIsLeftAloneThenReplacedAtTheNextSave)
     analytics->saveUnloggedEvents (events);
     EXPECT_EQ (juce::parseXML (savedFile())->getNumChildElements(), 2);
 }
+
+TEST (MivuAnalyticsExit, JuceShutDownStopsTheDestinationOnceAndKeepsWhatWasLeft)
+{
+    TempFolder temp;
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { MIVU_ANALYTICS_EXIT_CHILD, temp.folder.getFullPathName(), "45" },
+                              juce::ChildProcess::wantStdErr));
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE (child.waitForProcessToFinish (30000));
+
+    // No double deletion between juce::Analytics, which owns its
+    // destinations, and the shut-down list that also holds this one.
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+
+    auto document = juce::parseXML (temp.folder.getChildFile ("Quorvent/Mivu/mivuAnalytics.oal"));
+    ASSERT_NE (document, nullptr) << output;
+    EXPECT_EQ (document->getTagName(), "events");
+
+    // 46 events with the session start; the dispatcher took one or two
+    // batches of at most 20 before it stopped. The last one logged is last.
+    const int saved = document->getNumChildElements();
+    EXPECT_GE (saved, 46 - 40);
+    EXPECT_LT (saved, 46);
+    auto* last = document->getChildElement (saved - 1);
+    ASSERT_NE (last, nullptr);
+    EXPECT_EQ (last->getStringAttribute ("name"), "burst");
+    EXPECT_EQ (last->getChildByName ("parameters")->getStringAttribute ("n"), "44");
+}
