@@ -1,18 +1,12 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "tests/support/UniqueTempFolder.h"
 
-// A fresh folder under the system's temporary folder, deleted with its
-// contents when the object goes.
+// A fresh folder of this test process alone under the system's temporary
+// folder, deleted with its contents when the object goes.
 struct TempFolder
 {
-    TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("mivu-app-test", {}, false))
-    {
-        folder.createDirectory();
-    }
-
+    TempFolder() : folder (mivutest::makeUniqueTempFolder ("mivu-app-test")) {}
     ~TempFolder() { folder.deleteRecursively(); }
 
     const juce::File folder;
