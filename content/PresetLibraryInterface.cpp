@@ -1,0 +1,72 @@
+#include "content/PresetLibraryInterface.h"
+
+#include "content/PresetLibrary.h"
+#include "foundation/DebugLog.h"
+
+PresetLibraryInterface::PresetLibraryInterface() = default;
+PresetLibraryInterface::~PresetLibraryInterface() = default;
+
+void PresetLibraryInterface::init (juce::ValueTree, juce::ValueTree runtimeRoot)
+{
+    runtimeProperties.wrap (runtimeRoot);
+    mivuProperties.wrap (runtimeRoot);
+    runtimeTree = runtimeRoot;
+
+    runtimeProperties.onSystemRequestedQuit = [this]
+    {
+        if (busy)
+            runtimeProperties.setValue<int> (RuntimeProperties::QuitStateStay,
+                                             RuntimeProperties::PreferredQuitStatePropertyId, false);
+    };
+
+    mivuProperties.onLoadPresetComplete = [this] { finish (onLoadComplete); };
+    mivuProperties.onPresetPullComplete = [this] { finish (onPresetPullComplete); };
+
+    mivuProperties.onConnectionStatusChange = [this] (MivuProperties::ConnectionStatus status)
+    {
+        if (busy && status != MivuProperties::connected)
+            endBusyWithoutDevice (status);
+    };
+
+    runtimeProperties.startListening();
+    mivuProperties.startListening();
+}
+
+void PresetLibraryInterface::loadPreset (MivuMode::ModeId mode, juce::ValueTree preset,
+                                         std::function<void()> onStarted, std::function<void()> onComplete)
+{
+    onLoadStarted = std::move (onStarted);
+    onLoadComplete = std::move (onComplete);
+
+    if (onLoadStarted)
+        onLoadStarted();
+
+    busy = true;
+    PresetLibrary::loadPreset (mode, preset, runtimeTree);
+
+    // Without a device nobody answers the completion marker.
+    const auto status = (MivuProperties::ConnectionStatus) ValueTreeWrapper::readValue<int> (
+        mivuProperties.getValueTree(), MivuProperties::ConnectionStatusPropertyId);
+
+    if (busy && status != MivuProperties::connected)
+        endBusyWithoutDevice (status);
+}
+
+void PresetLibraryInterface::finish (const std::function<void()>& continuation)
+{
+    // Every tile hears every completion: only a busy one acts on it.
+    if (! busy)
+        return;
+
+    busy = false;
+    if (continuation)
+        continuation();
+}
+
+void PresetLibraryInterface::endBusyWithoutDevice (MivuProperties::ConnectionStatus status)
+{
+    DebugLog ("PresetLibraryInterface",
+              "Preset load ended without its completion: the device is not connected (status "
+                  + juce::String ((int) status) + ")");
+    finish (onLoadComplete);
+}
