@@ -444,9 +444,10 @@ TEST_F (DeviceDetection, MidiStatusesKeepTheLinkSearchingAndReportTheLegacyForma
     // A time-out drops the command in flight without running its failure.
     engine->setDeviceDetectionState (State::connected);
     auto dropped = std::make_shared<Recorder>();
+    // Counted before queueing: the send thread may write the command at once.
+    const auto writesBefore = midi->numWrites();
     engine->addToSendQueue (recordingAction (dropped, { 3, 7, 0, 7, 1, 0 }), "dropped", Mivu::QueuePlacement::back,
                             static_cast<CommsSignatureVersion> (0));
-    const auto writesBefore = midi->numWrites();
     ASSERT_TRUE (mivutest::pumpUntil ([&] { return dropped->get() == std::vector<Action> { Action::send }; }, 5000));
     midi->injectStatus (responseTimeout);
     EXPECT_TRUE (mivutest::pumpUntil ([&] { return ! engine->sendEventBusy; }, 5000));
