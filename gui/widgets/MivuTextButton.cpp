@@ -10,9 +10,10 @@ namespace MivuGUI
         setOpaque (false);
     }
 
-    void MivuTextButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+    void MivuTextButton::paintButton (juce::Graphics& g, bool highlighted, bool)
     {
-        const bool lit = highlighted || down;
+        // A pressed button is under the mouse too; the press itself is not shown.
+        const bool lit = highlighted;
 
         auto fill = buttonType == Primary ? (lit ? MivuColors::AppBlue.brighter (0.3f) : MivuColors::AppBlue)
                                           : juce::Colours::white.withAlpha ((juce::uint8) (lit ? 0x80 : 0x4c));
