@@ -106,8 +106,13 @@ TEST_F (PresetLoadE2E, TheDeviceStoresTheActiveRecordsAndCurvesAndBusyEndsOnItsC
     EXPECT_EQ (engine->properties.getPresetName (MivuMode::bass), "Deep Bass");
 }
 
-TEST_F (PresetLoadE2E, UnpluggingDuringALoadEndsBusyAndLetsTheApplicationQuit)
+TEST_F (PresetLoadE2E, UnpluggingDuringASecondLoadEndsBusyAndLetsTheApplicationQuit)
 {
+    tile.loadPreset (MivuMode::bass, bassPreset(), {}, [this] { ++completed; });
+    ASSERT_TRUE (mivutest::pumpUntil ([this] { return ! tile.isBusy(); }, 20000)) << "the first load never completed";
+    ASSERT_EQ (completed, 1);
+    completed = 0;
+
     peer.clearReceived();
     tile.loadPreset (MivuMode::bass, bassPreset(), {}, [this] { ++completed; });
     // The lock is the load's first command; the patch and the blocks follow.
