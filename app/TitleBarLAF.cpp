@@ -1,55 +1,13 @@
 #include "app/TitleBarLAF.h"
 
+#include "BinaryData.h"
+
 namespace
 {
-    std::unique_ptr<juce::Drawable> fromSvg (const juce::String& svg)
+    std::unique_ptr<juce::Drawable> picture (const char* data, int size)
     {
-        auto xml = juce::parseXML (svg);
-        jassert (xml != nullptr);
-        return xml != nullptr ? juce::Drawable::createFromSVG (*xml) : nullptr;
+        return juce::Drawable::createFromImageData (data, (size_t) size);
     }
-
-    juce::String svgOpen (int size)
-    {
-        return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + juce::String (size)
-             + "\" height=\"" + juce::String (size) + "\" viewBox=\"0 0 " + juce::String (size)
-             + " " + juce::String (size) + "\">";
-    }
-
-    const char* const grey = "#6C6C6C";
-    const char* const dark = "#2A2A2A";
-    const char* const blue = "#1AABE1";
-    const char* const white = "#FFFFFF";
-
-    // 20 x 20: a disc with a cross.
-    juce::String closePicture (const char* disc, const char* cross)
-    {
-        return svgOpen (20)
-             + "<circle cx=\"10\" cy=\"10\" r=\"10\" fill=\"" + disc + "\"/>"
-             + "<path d=\"M6.5 6.5 L13.5 13.5 M13.5 6.5 L6.5 13.5\" stroke=\"" + cross
-             + "\" stroke-width=\"2\" stroke-linecap=\"round\" fill=\"none\"/></svg>";
-    }
-
-    // 19 x 19: a rounded square with a bar along its bottom.
-    juce::String minimisePicture (const char* square, const char* bar)
-    {
-        return svgOpen (19)
-             + "<rect x=\"0\" y=\"0\" width=\"19\" height=\"19\" rx=\"2.2\" ry=\"2.2\" fill=\"" + square + "\"/>"
-             + "<rect x=\"4.5\" y=\"12.5\" width=\"10\" height=\"2.2\" fill=\"" + bar + "\"/></svg>";
-    }
-
-    // 19 x 19: a rounded square around an inner square.
-    juce::String maximisePicture (const char* square, const char* inner)
-    {
-        return svgOpen (19)
-             + "<rect x=\"0\" y=\"0\" width=\"19\" height=\"19\" rx=\"2.2\" ry=\"2.2\" fill=\"" + square + "\"/>"
-             + "<rect x=\"5\" y=\"5\" width=\"9\" height=\"9\" fill=\"none\" stroke=\"" + inner
-             + "\" stroke-width=\"1.8\"/></svg>";
-    }
-
-    const juce::String titleBarPicture =
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"667\" height=\"25\" viewBox=\"0 0 667 25\">"
-        "<polygon points=\"0,0 667,0 667,25 0,25\" fill=\"#202020\" stroke=\"#6C6C6C\" stroke-width=\"1\"/></svg>";
 }
 
 const juce::StringArray& TitleBarLAF::TitleButton::descriptions()
@@ -67,18 +25,18 @@ TitleBarLAF::TitleButton::TitleButton (int type)
     switch (buttonType)
     {
         case juce::DocumentWindow::closeButton:
-            normalImage = fromSvg (closePicture (grey, dark));
-            overImage = fromSvg (closePicture (blue, white));
+            normalImage = picture (BinaryData::TitleClose_svg, BinaryData::TitleClose_svgSize);
+            overImage = picture (BinaryData::TitleCloseOver_svg, BinaryData::TitleCloseOver_svgSize);
             break;
 
         case juce::DocumentWindow::minimiseButton:
-            normalImage = fromSvg (minimisePicture (grey, dark));
-            overImage = fromSvg (minimisePicture (blue, white));
+            normalImage = picture (BinaryData::TitleMinimise_svg, BinaryData::TitleMinimise_svgSize);
+            overImage = picture (BinaryData::TitleMinimiseOver_svg, BinaryData::TitleMinimiseOver_svgSize);
             break;
 
         case juce::DocumentWindow::maximiseButton:
-            normalImage = fromSvg (maximisePicture (grey, dark));
-            overImage = fromSvg (maximisePicture (blue, white));
+            normalImage = picture (BinaryData::TitleMaximise_svg, BinaryData::TitleMaximise_svgSize);
+            overImage = picture (BinaryData::TitleMaximiseOver_svg, BinaryData::TitleMaximiseOver_svgSize);
             break;
 
         default:
@@ -97,7 +55,7 @@ void TitleBarLAF::TitleButton::paintButton (juce::Graphics& g, bool highlighted,
 }
 
 TitleBarLAF::TitleBarLAF()
-    : titleBarImage (fromSvg (titleBarPicture))
+    : titleBarImage (picture (BinaryData::TitleBar_svg, BinaryData::TitleBar_svgSize))
 {
 }
 
