@@ -1,5 +1,6 @@
 #include "gui/widgets/FadeListHorizontalComponent.h"
 #include "gui/widgets/FadeListVerticalComponent.h"
+#include "tests/gui/MouseWatcher.h"
 #include "tests/gui/PixelChecks.h"
 #include "tests/gui/ScreenTestWindow.h"
 #include "tests/gui/XdoInput.h"
@@ -60,6 +61,7 @@ TEST (FadeLists, RealDragsMoveTheSelectionByTensOfPixelsWithinTheList)
     horizontalWindow.getHost().setTopLeftPosition (300, 60);
     ASSERT_TRUE (verticalWindow.waitUntilShown());
     ASSERT_TRUE (horizontalWindow.waitUntilShown());
+    mivutest::MouseWatcher verticalMouse (vertical), horizontalMouse (horizontal);
 
     for (const auto& c : dragCases)
     {
@@ -68,11 +70,13 @@ TEST (FadeLists, RealDragsMoveTheSelectionByTensOfPixelsWithinTheList)
         fill (vertical, c.startIndex);
         const auto from = verticalWindow.toScreen ({ 70, 110 });
         ASSERT_TRUE (mivutest::xdo::drag (from, from + juce::Point<int> (0, c.distance), 1));
+        ASSERT_TRUE (verticalMouse.waitForUps (verticalMouse.downs));
         EXPECT_EQ (vertical.selectedIndex, c.expectedIndex) << "vertical";
 
         fill (horizontal, c.startIndex);
         const auto start = horizontalWindow.toScreen ({ 180, 20 });
         ASSERT_TRUE (mivutest::xdo::drag (start, start + juce::Point<int> (c.distance, 0), 1));
+        ASSERT_TRUE (horizontalMouse.waitForUps (horizontalMouse.downs));
         EXPECT_EQ (horizontal.selectedIndex, c.expectedIndex) << "horizontal";
     }
 }
@@ -84,8 +88,11 @@ TEST (FadeLists, WithoutASelectionNothingIsDrawnAndDragsAreIgnored)
     mivutest::ScreenTestWindow window (vertical, 140, 220, background);
     EXPECT_TRUE (mivutest::areaIs (window.captureSettled(), { 0, 0, 140, 220 }, background, 0));
 
+    mivutest::MouseWatcher mouse (vertical);
     const auto from = window.toScreen ({ 70, 110 });
     ASSERT_TRUE (mivutest::xdo::drag (from, from + juce::Point<int> (0, 60), 3));
+    ASSERT_TRUE (mouse.waitForUps (1));
+    EXPECT_GT (mouse.drags, 0);
     EXPECT_EQ (vertical.selectedIndex, -1);
 
     FadeListHorizontalComponent horizontal;

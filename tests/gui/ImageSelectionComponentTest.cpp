@@ -1,5 +1,6 @@
 #include "gui/widgets/ImageSelectionComponent.h"
 #include "platform/NativeFileChooser.h"
+#include "tests/gui/MouseWatcher.h"
 #include "tests/gui/PixelChecks.h"
 #include "tests/gui/ScreenTestWindow.h"
 #include "tests/gui/XdoInput.h"
@@ -47,12 +48,15 @@ namespace
                 requests.push_back (r);
                 return answer;
             });
+            const int upsBefore = mouse.ups;
             ASSERT_TRUE (mivutest::xdo::click (window->toScreen ({ 80, 60 })));
+            ASSERT_TRUE (mouse.waitForUps (upsBefore + 1));
         }
 
         juce::File folder;
         ImageSelectionComponent tile { labelColour, emptyColour };
         std::unique_ptr<mivutest::ScreenTestWindow> window { std::make_unique<mivutest::ScreenTestWindow> (tile, 160, 120) };
+        mivutest::MouseWatcher mouse { tile };
         std::vector<NativeFileChooser::Request> requests;
         int changes = 0;
     };

@@ -1,6 +1,7 @@
 #include "device/MivuProperties.h"
 #include "gui/widgets/ModeQuantizeIcon.h"
 #include "gui/widgets/ModeSelector.h"
+#include "tests/gui/MouseWatcher.h"
 #include "tests/gui/PixelChecks.h"
 #include "tests/gui/ScreenTestWindow.h"
 #include "tests/gui/XdoInput.h"
@@ -31,6 +32,7 @@ TEST (ModeSelector, ClicksStepTheActiveModeBetweenDrumsAndLead)
     selector.init (trees.runtimeRoot);
     mivutest::ScreenTestWindow window (selector, 250, 40);
     ASSERT_TRUE (window.waitUntilShown());
+    mivutest::MouseWatcher mouse (selector);
 
     EXPECT_EQ (selector.previousButton.getBounds(), juce::Rectangle<int> (0, 0, 50, 40));
     EXPECT_EQ (selector.nextButton.getBounds(), juce::Rectangle<int> (200, 0, 50, 40));
@@ -52,8 +54,9 @@ TEST (ModeSelector, ClicksStepTheActiveModeBetweenDrumsAndLead)
     for (const auto& s : steps)
     {
         SCOPED_TRACE (s.name);
+        const int upsBefore = mouse.ups;
         ASSERT_TRUE (mivutest::xdo::click (s.click));
-        EXPECT_TRUE (mivutest::pumpUntilWithX ([&] { return activeMode (trees) == s.expected; }));
+        ASSERT_TRUE (mouse.waitForUps (upsBefore + 1));
         EXPECT_EQ (activeMode (trees), s.expected);
         EXPECT_EQ (selector.modeLabel.getText(), s.name);
         EXPECT_EQ (selector.previousButton.isEnabled(), s.previousEnabled);
@@ -78,9 +81,12 @@ TEST (ModeSelector, OnTheMixerBothButtonsAreEnabledAndDoNothing)
 
     mivutest::ScreenTestWindow window (selector, 250, 40);
     ASSERT_TRUE (window.waitUntilShown());
+    mivutest::MouseWatcher mouse (selector);
     for (auto x : { 25, 225 })
     {
+        const int upsBefore = mouse.ups;
         ASSERT_TRUE (mivutest::xdo::click (window.toScreen ({ x, 20 })));
+        ASSERT_TRUE (mouse.waitForUps (upsBefore + 1));
         EXPECT_EQ (activeMode (trees), 4);
     }
 

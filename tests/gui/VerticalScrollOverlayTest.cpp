@@ -14,17 +14,12 @@ namespace
             overlay.setScrollRange ({ 0.0, 1000.0 });
             overlay.setScrollPosition (500.0);
             overlay.onClick = [this] (const juce::MouseEvent&) { ++clicks; };
-            overlay.onPositionChanged = [this]
-            {
-                ++changes;
-                lastChangeMs = juce::Time::getMillisecondCounterHiRes();
-            };
+            overlay.onPositionChanged = [this] { ++changes; };
         }
 
         VerticalScrollOverlay overlay;
         int clicks = 0;
         int changes = 0;
-        double lastChangeMs = 0;
     };
 }
 
@@ -85,7 +80,7 @@ TEST_F (ScrollOverlay, AReleasedDragGlidesOnAndStops)
     EXPECT_EQ (clicks, 0);
 
     EXPECT_TRUE (mivutest::pumpUntil ([&] { return overlay.getScrollPosition() > released + 5.0; }, 5000)) << "it glides on";
-    EXPECT_TRUE (mivutest::pumpUntil ([&] { return juce::Time::getMillisecondCounterHiRes() - lastChangeMs > 400.0; }, 20000))
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return overlay.scrollPosition.behaviour.isStopped (overlay.getScrollPosition()); }, 20000))
         << "and stops";
     const double stopped = overlay.getScrollPosition();
     mivutest::pumpFor (100);
