@@ -4,6 +4,13 @@
 #include "firmware/DfuUpdaterUtility.h"
 #include "firmware/Esp32UpdaterUtility.h"
 #include "foundation/DebugLog.h"
+#include "foundation/SafeFileOperations.h"
+#include "foundation/ValueTreeHelpers.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdlib>
@@ -90,29 +97,100 @@ FirmwareUpdaterService& FirmwareUpdaterService::getInstance (juce::File appDataF
     std::lock_guard<std::mutex> guard (instanceLock());
     auto& instance = instanceHolder();
     if (instance == nullptr)
-        instance.reset (new FirmwareUpdaterService (appDataFolder, runtimeRoot));
+    {
+        instance.reset (new FirmwareUpdaterService());
+        if (appDataFolder == juce::File())
+            DebugLog ("FirmwareUpdaterService", "created without an application data folder: no update utilities folder");
+    }
+
+    if (appDataFolder != juce::File() || runtimeRoot.isValid())
+        instance->complete (appDataFolder, runtimeRoot);
+
     return *instance;
 }
 
 void FirmwareUpdaterService::resetInstance()
 {
-    std::lock_guard<std::mutex> guard (instanceLock());
-    instanceHolder().reset();
+    std::unique_ptr<FirmwareUpdaterService> old;
+    {
+        std::lock_guard<std::mutex> guard (instanceLock());
+        old = std::move (instanceHolder());
+    }
 }
 
-FirmwareUpdaterService::FirmwareUpdaterService (const juce::File& appDataFolder, juce::ValueTree root)
-    : updateUtilitiesFolder (appDataFolder == juce::File() ? juce::File()
-                                                            : appDataFolder.getChildFile ("UpdateUtilities")),
-      runtimeRoot (root)
+FirmwareUpdaterService::FirmwareUpdaterService() : juce::Thread ("FW Update Thread")
 {
-    if (updateUtilitiesFolder == juce::File())
-        DebugLog ("FirmwareUpdaterService", "created without an application data folder: no update utilities folder");
+    deviceProperties.onConnectionStatusChange = [this] (MivuProperties::ConnectionStatus status)
+    {
+        connectionStatus = (int) status;
+    };
+
+    deviceRuntimeProperties.onSerialPortNameChange = [this] (juce::String name)
+    {
+        const juce::ScopedWriteLock lock (requestLock);
+        if (serialPortName.isEmpty())
+            serialPortName = name;
+    };
+
+    deviceRuntimeProperties.onFirmwareUploadCancel = [this] { signalThreadShouldExit(); };
 }
 
-FirmwareUpdaterService::~FirmwareUpdaterService() = default;
+void FirmwareUpdaterService::complete (const juce::File& appDataFolder, juce::ValueTree runtimeRoot)
+{
+    {
+        std::lock_guard<std::mutex> guard (folderLock);
+        if (completed)
+            return;
+        if (appDataFolder != juce::File())
+        {
+            updateUtilitiesFolder = appDataFolder.getChildFile ("UpdateUtilities");
+            completed = true;
+        }
+    }
+
+    if (runtimeRoot.isValid())
+        ValueTreeHelpers::callOnMessageThread ([this, token = aliveFlag.getToken(), runtimeRoot]
+        {
+            if (WrapperAliveFlag::isAlive (token))
+                attachTrees (runtimeRoot);
+        });
+}
+
+void FirmwareUpdaterService::attachTrees (juce::ValueTree runtimeRoot)
+{
+    if (deviceProperties.isWrapping() && deviceRuntimeProperties.isWrapping())
+        return;
+
+    deviceProperties.wrap (runtimeRoot);
+    deviceRuntimeProperties.wrap (runtimeRoot);
+    deviceProperties.startListening();
+    deviceRuntimeProperties.startListening();
+
+    if (deviceProperties.isWrapping())
+        connectionStatus = (int) deviceProperties.getValueTree().getProperty (MivuProperties::ConnectionStatusPropertyId, 0);
+
+    if (deviceRuntimeProperties.isWrapping())
+    {
+        const juce::ScopedWriteLock lock (requestLock);
+        if (serialPortName.isEmpty())
+            serialPortName = deviceRuntimeProperties.getValueTree()
+                                 .getProperty (MivuRuntimeProperties::SerialPortNameId).toString();
+    }
+}
+
+FirmwareUpdaterService::~FirmwareUpdaterService()
+{
+    writeLogToFile();
+
+    // The waits end at once on the exit request; a tool that is running is
+    // let finish, as a half-flashed processor is worse than a late exit.
+    signalThreadShouldExit();
+    stopThread (-1);
+}
 
 juce::File FirmwareUpdaterService::getUpdateUtilitiesFolder() const
 {
+    std::lock_guard<std::mutex> guard (folderLock);
     return updateUtilitiesFolder;
 }
 
@@ -213,7 +291,7 @@ juce::String FirmwareUpdaterService::installUtility (FwUtility which, const juce
 juce::String FirmwareUpdaterService::extractFwUpdateUtility (FwUtility which)
 {
     std::lock_guard<std::mutex> guard (utilityLock);
-    const auto problem = installUtility (which, updateUtilitiesFolder);
+    const auto problem = installUtility (which, getUpdateUtilitiesFolder());
 
     // The detection loop asks every few hundred milliseconds: log a problem
     // once, not at every check.
@@ -222,4 +300,675 @@ juce::String FirmwareUpdaterService::extractFwUpdateUtility (FwUtility which)
     lastLoggedProblem = problem;
 
     return problem;
+}
+
+//==============================================================================
+namespace
+{
+    juce::String extensionOf (const juce::File& file)
+    {
+        const auto name = file.getFileName();
+        return name.containsChar ('.') ? name.fromLastOccurrenceOf (".", true, false) : juce::String();
+    }
+
+    // The non-hidden files directly in a folder, by name.
+    juce::Array<juce::File> filesDirectlyIn (const juce::File& folder)
+    {
+        auto files = folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false);
+        files.removeIf ([] (const juce::File& f) { return f.getFileName().startsWithChar ('.'); });
+        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+        {
+            return a.getFileName() < b.getFileName();
+        });
+        return files;
+    }
+
+    juce::File makeUniqueTemporaryFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("mivu-fw-XXXXXX").getFullPathName().toStdString();
+        if (::mkdtemp (pattern.data()) == nullptr)
+            return {};
+        return juce::File (juce::String (pattern));
+    }
+
+    juce::XmlElement* firstChildNamed (const juce::XmlElement& parent, const juce::String& tag)
+    {
+        for (auto* child : parent.getChildIterator())
+            if (child->getTagName().equalsIgnoreCase (tag))
+                return child;
+        return nullptr;
+    }
+}
+
+//==============================================================================
+void FirmwareUpdaterService::setFeedUrl (const juce::URL& url)
+{
+    {
+        const juce::ScopedWriteLock lock (requestLock);
+        firmwareFeedUrl = url;
+    }
+    feedCheckRequested = true;
+}
+
+void FirmwareUpdaterService::clearUpdate()
+{
+    const juce::ScopedWriteLock lock (requestLock);
+    requestedVersion = {};
+    updateFiles.clear();
+    downloadedBundle.reset();
+}
+
+void FirmwareUpdaterService::requestUpdate (const juce::String& version, const juce::String& portName)
+{
+    const juce::ScopedWriteLock lock (requestLock);
+    clearUpdate();
+    requestedVersion = version;
+    serialPortName = portName;
+    startPassIfIdle();
+}
+
+void FirmwareUpdaterService::startPassIfIdle()
+{
+    passRequested = true;
+    if (loopActive)
+        return;
+
+    loopActive = true;
+    // A pass that has just ended may still be leaving its thread.
+    waitForThreadToExit (-1);
+    startThread();
+}
+
+void FirmwareUpdaterService::updateFromFiles (const juce::Array<juce::File>& files, const juce::String& portName)
+{
+    const juce::ScopedWriteLock lock (requestLock);
+    {
+        const juce::ScopedWriteLock logGuard (logLock);
+        uploadLog.clear();
+    }
+    clearUpdate();
+
+    CapsenseUpdaterUtility capsenseDriver;
+    DfuUpdaterUtility dfuDriver;
+    Esp32UpdaterUtility esp32Driver;
+
+    for (const auto& file : files)
+    {
+        if (file.getFullPathName().isNotEmpty() && file.isDirectory())
+        {
+            updateFiles = filesDirectlyIn (file);
+            continue;
+        }
+
+        if (extensionOf (file) == ".zip" && ! file.getFileName().containsIgnoreCase ("esp32"))
+        {
+            auto bundle = std::make_shared<juce::MemoryBlock>();
+            const auto size = file.existsAsFile() ? file.getSize() : -1;
+            bool read = size >= 0 && size <= maxBundleBytes;
+            if (read)
+            {
+                juce::FileInputStream stream (file);
+                bundle->setSize ((size_t) size);
+                read = stream.openedOk() && stream.read (bundle->getData(), (int) size) == (int) size;
+            }
+            if (! read)
+            {
+                reportError ("Unable to read update file - " + file.getFullPathName());
+                return;
+            }
+            downloadedBundle = bundle;
+            continue;
+        }
+
+        if (capsenseDriver.isRelevantFirmware (file) || dfuDriver.isRelevantFirmware (file)
+            || esp32Driver.isRelevantFirmware (file))
+        {
+            updateFiles.add (file);
+            continue;
+        }
+
+        reportError ("Invalid update file - " + file.getFullPathName());
+        return;
+    }
+
+    serialPortName = portName;
+    filesAreExtracted = false;
+    startPassIfIdle();
+}
+
+//==============================================================================
+int FirmwareUpdaterService::UpdatesComparator::compareElements (const AvailableUpdate* a, const AvailableUpdate* b)
+{
+    if (a->version == b->version)
+        return 0;
+
+    const auto first = splitVersionString (a->version), second = splitVersionString (b->version);
+    if (first.size() != second.size() || first.isEmpty())
+        return 1;
+
+    for (int i = 0; i < first.size(); ++i)
+        if (second[i] != first[i])
+            return second[i] - first[i];
+    return 1;
+}
+
+juce::Array<int> FirmwareUpdaterService::splitVersionString (const juce::String& text)
+{
+    juce::Array<int> parts;
+    if (text.isEmpty())
+        return parts;
+    for (const auto& part : juce::StringArray::fromTokens (text, ".", {}))
+        parts.add (part.containsOnly ("0123456789") || juce::CharacterFunctions::isDigit (part[0])
+                       ? part.getIntValue() : 0);
+    return parts;
+}
+
+juce::String FirmwareUpdaterService::getLatestVersion()
+{
+    const juce::ScopedLock lock (updatesLock);
+    return availableUpdates.isEmpty() ? juce::String() : availableUpdates.getFirst()->version;
+}
+
+juce::Array<FirmwareUpdaterService::AvailableUpdate> FirmwareUpdaterService::getAvailableUpdates()
+{
+    juce::Array<AvailableUpdate> copy;
+    const juce::ScopedLock lock (updatesLock);
+    for (auto* update : availableUpdates)
+        copy.add (*update);
+    return copy;
+}
+
+bool FirmwareUpdaterService::isUpdateAvailable (const juce::String& currentVersion)
+{
+    const auto newest = getLatestVersion();
+    if (currentVersion == newest)
+        return false;
+
+    const auto current = splitVersionString (currentVersion);
+    if (std::all_of (current.begin(), current.end(), [] (int part) { return part == 0; }))
+        return false;
+
+    const auto latest = splitVersionString (newest);
+    if (latest.isEmpty() || latest.size() != current.size())
+        return false;
+
+    for (int i = 0; i < current.size(); ++i)
+        if (current[i] != latest[i])
+            return current[i] < latest[i];
+    return false;
+}
+
+juce::String FirmwareUpdaterService::archiveDigestFor (const juce::String& archivePath)
+{
+    const juce::ScopedLock lock (updatesLock);
+    const auto found = archiveDigests.find (archivePath);
+    return found == archiveDigests.end() ? juce::String() : found->second;
+}
+
+//==============================================================================
+juce::String FirmwareUpdaterService::getUploadLog() const
+{
+    const juce::ScopedReadLock lock (logLock);
+    juce::String text;
+    for (const auto& line : uploadLog)
+        text << line << "\n";
+    return text;
+}
+
+void FirmwareUpdaterService::logMessage (const juce::String& text)
+{
+    {
+        const juce::ScopedWriteLock lock (logLock);
+        uploadLog.add (juce::Time::getCurrentTime().toString (true, true, true, false) + " - " + text);
+    }
+    deviceRuntimeProperties.toggleFirmwareUploadLog();
+}
+
+void FirmwareUpdaterService::setStatus (const juce::String& status)
+{
+    deviceRuntimeProperties.setFirmwareUploadStatus (status);
+    logMessage (status);
+}
+
+void FirmwareUpdaterService::reportError (const juce::String& text)
+{
+    logMessage (text);
+    setStatus (MivuRuntimeProperties::FirmwareUploadStatusFailed);
+}
+
+void FirmwareUpdaterService::writeLogToFile()
+{
+    const auto utilities = getUpdateUtilitiesFolder();
+    if (utilities == juce::File())
+        return;
+
+    const auto target = utilities.getParentDirectory().getChildFile ("FWUpdateLog.txt");
+    const auto text = getUploadLog().replace ("\n", "\r\n");
+    if (SafeFileOperations::replaceFileContent (target, text).failed())
+        reportError ("Unable to write log file");
+}
+
+void FirmwareUpdaterService::toggleDeviceTrigger (const juce::Identifier& trigger)
+{
+    // Posted like the runtime writes, so the engine sees them in the order made.
+    juce::MessageManager::callAsync ([this, token = aliveFlag.getToken(), trigger]
+    {
+        if (WrapperAliveFlag::isAlive (token))
+            deviceProperties.toggleValue (trigger, false);
+    });
+}
+
+bool FirmwareUpdaterService::waitFor (int seconds, const std::function<bool()>& condition)
+{
+    for (int i = 0; i < seconds && ! condition() && ! threadShouldExit(); ++i)
+        FirmwareUpdaterUtility::sleep (1000);
+    return condition();
+}
+
+//==============================================================================
+void FirmwareUpdaterService::run()
+{
+    {
+        const juce::ScopedWriteLock lock (requestLock);
+        loopActive = true;
+    }
+
+    for (;;)
+    {
+        if (feedCheckRequested)
+            downloadAvailableUpdates();
+
+        Request request;
+        {
+            const juce::ScopedWriteLock lock (requestLock);
+            passRequested = false;
+            request.version = requestedVersion;
+            request.serialPortName = serialPortName;
+            request.files = updateFiles;
+            request.bundle = downloadedBundle;
+            request.filesAreExtracted = filesAreExtracted;
+        }
+
+        makePass (request);
+
+        const juce::ScopedWriteLock lock (requestLock);
+        if (! passRequested)
+        {
+            loopActive = false;
+            return;
+        }
+
+        if (threadShouldExit())
+        {
+            // A request made after a cancel gets a pass of its own, on a
+            // thread started afresh, without the cancel.
+            loopActive = false;
+            juce::MessageManager::callAsync ([this, token = aliveFlag.getToken()]
+            {
+                if (WrapperAliveFlag::isAlive (token))
+                {
+                    const juce::ScopedWriteLock restartLock (requestLock);
+                    startPassIfIdle();
+                }
+            });
+            return;
+        }
+    }
+}
+
+void FirmwareUpdaterService::makePass (Request request)
+{
+    juce::File unpackedFolder;
+
+    if (request.version.isNotEmpty() && ! threadShouldExit())
+    {
+        {
+            const juce::ScopedWriteLock lock (logLock);
+            uploadLog.clear();
+        }
+        if (! downloadRequestedBundle (request))
+            return;
+    }
+
+    if (request.bundle != nullptr && ! threadShouldExit())
+    {
+        if (! unpackBundle (request))
+            return;
+        unpackedFolder = request.files.isEmpty() ? juce::File() : request.files.getFirst().getParentDirectory();
+    }
+
+    if (! request.files.isEmpty() && ! threadShouldExit())
+        performUpdates (request);
+
+    // What was unpacked for this pass goes with it.
+    if (unpackedFolder != juce::File())
+        unpackedFolder.deleteRecursively();
+}
+
+void FirmwareUpdaterService::downloadAvailableUpdates()
+{
+    setStatus (MivuRuntimeProperties::FirmwareUploadStatusDownloadingInfo);
+
+    juce::URL feedUrl;
+    {
+        const juce::ScopedReadLock lock (requestLock);
+        feedUrl = firmwareFeedUrl;
+    }
+
+    // A page that is not the feed (a 404, a captive portal) counts as no answer.
+    int status = 0;
+    std::unique_ptr<juce::InputStream> stream;
+    if (! feedUrl.isEmpty())
+        stream = feedUrl.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                .withConnectionTimeoutMs (10000)
+                                                .withStatusCode (&status));
+    if (stream == nullptr || status < 200 || status > 299)
+    {
+        deviceRuntimeProperties.setFirmwareUpdateInfoDownloaded (false);
+        return;
+    }
+
+    const auto document = juce::parseXML (stream->readEntireStreamAsString());
+    if (document == nullptr)
+    {
+        reportError ("Unable to download FW Update appcast file");
+        deviceRuntimeProperties.setFirmwareUpdateInfoDownloaded (false);
+        return;
+    }
+
+    juce::OwnedArray<AvailableUpdate> records;
+    std::map<juce::String, juce::String> digests;
+
+    if (auto* channel = document->getFirstChildElement())
+    {
+        for (auto* element : channel->getChildIterator())
+        {
+            if (element->getTagName().equalsIgnoreCase ("utility"))
+            {
+                digests[element->getStringAttribute ("path")] = element->getStringAttribute ("sha256");
+                continue;
+            }
+
+            if (! element->getTagName().equalsIgnoreCase ("item"))
+                continue;
+
+            auto* record = records.add (new AvailableUpdate());
+
+            if (auto* date = firstChildNamed (*element, "pubDate"))
+            {
+                const auto text = date->getAllSubText().trim();
+                const auto cut = text.containsChar (' ') ? text.upToFirstOccurrenceOf (" ", true, false) : text;
+                record->pubDate = juce::Time::fromISO8601 (cut.trimEnd());
+            }
+
+            if (auto* notes = firstChildNamed (*element, "releaseNotesLink"))
+                record->releaseNotesLink = juce::URL (notes->getAllSubText().trim());
+
+            if (auto* enclosure = firstChildNamed (*element, "enclosure"))
+            {
+                if (enclosure->hasAttribute ("version")) record->version = enclosure->getStringAttribute ("version");
+                if (enclosure->hasAttribute ("url"))     record->url = juce::URL (enclosure->getStringAttribute ("url"));
+                if (enclosure->hasAttribute ("sha256"))  record->sha256 = enclosure->getStringAttribute ("sha256");
+                if (enclosure->hasAttribute ("length"))  record->length = enclosure->getStringAttribute ("length").getLargeIntValue();
+            }
+        }
+    }
+
+    // compareElements is no strict weak order: a stable insertion sort moves
+    // an item before another only when it compares below it.
+    for (int i = 1; i < records.size(); ++i)
+        for (int j = i; j > 0 && UpdatesComparator::compareElements (records[j], records[j - 1]) < 0; --j)
+            records.swap (j, j - 1);
+
+    {
+        const juce::ScopedLock lock (updatesLock);
+        availableUpdates.clear();
+        availableUpdates.addArray (records);
+        records.clearQuick (false);
+        archiveDigests = std::move (digests);
+    }
+
+    deviceRuntimeProperties.setFirmwareUpdateInfoDownloaded (true);
+}
+
+bool FirmwareUpdaterService::downloadRequestedBundle (Request& request)
+{
+    AvailableUpdate update;
+    bool found = false;
+    {
+        const juce::ScopedLock lock (updatesLock);
+        for (auto* candidate : availableUpdates)
+        {
+            if (candidate->version == request.version)
+            {
+                update = *candidate;
+                found = true;
+                break;
+            }
+        }
+    }
+
+    if (! found)
+    {
+        reportError ("Unable to find requested update - " + request.version);
+        return false;
+    }
+
+    setStatus (MivuRuntimeProperties::FirmwareUploadStatusDownloadingUpdate);
+    const auto unableToDownload = "Unable to download requested update - " + request.version;
+
+    if (update.length < 0 || update.length > maxBundleBytes)
+    {
+        reportError (unableToDownload);
+        return false;
+    }
+
+    auto bundle = std::make_shared<juce::MemoryBlock> ((size_t) update.length);
+    if (threadShouldExit())
+        return false;
+
+    int status = 0;
+    auto stream = update.url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                    .withConnectionTimeoutMs (10000)
+                                                    .withStatusCode (&status));
+    if (stream == nullptr || status < 200 || status > 299)
+    {
+        reportError (unableToDownload);
+        return false;
+    }
+
+    juce::int64 total = 0;
+    while (total < update.length)
+    {
+        const auto count = stream->read (static_cast<char*> (bundle->getData()) + total,
+                                         (int) juce::jmin<juce::int64> (65536, update.length - total));
+        if (count <= 0)
+            break;
+        total += count;
+    }
+
+    if (total != update.length)
+    {
+        reportError (unableToDownload);
+        return false;
+    }
+
+    if (juce::SHA256 (*bundle).toHexString() != update.sha256)
+    {
+        reportError ("Downloaded invalid update - " + request.version);
+        return false;
+    }
+
+    setStatus (MivuRuntimeProperties::FirmwareUploadStatusExtractingUpdate);
+    request.bundle = bundle;
+
+    const juce::ScopedWriteLock lock (requestLock);
+    if (request.version == requestedVersion && updateFiles.isEmpty() && downloadedBundle == nullptr)
+        downloadedBundle = bundle;
+    return true;
+}
+
+bool FirmwareUpdaterService::unpackBundle (Request& request)
+{
+    const auto invalid = "Downloaded invalid update - " + request.version;
+
+    juce::MemoryInputStream input (*request.bundle, false);
+    juce::ZipFile zip (input);
+
+    // Not an archive, or an empty one: nothing to flash, and the user is told.
+    if (zip.getNumEntries() == 0)
+    {
+        reportError (invalid);
+        return false;
+    }
+
+    const auto folder = makeUniqueTemporaryFolder();
+    if (folder == juce::File())
+    {
+        reportError (invalid);
+        return false;
+    }
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        if (zip.uncompressEntry (i, folder, true).failed())
+        {
+            folder.deleteRecursively();
+            reportError (invalid);
+            return false;
+        }
+    }
+
+    request.files = filesDirectlyIn (folder);
+    request.filesAreExtracted = true;
+    if (request.files.isEmpty())
+        folder.deleteRecursively();
+    return true;
+}
+
+void FirmwareUpdaterService::performUpdates (Request& request)
+{
+    setStatus (MivuRuntimeProperties::FirmwareUploadStatusDownloadingUpdaterUtilities);
+
+    CapsenseUpdaterUtility capsenseDriver;
+    Esp32UpdaterUtility esp32Driver;
+    DfuUpdaterUtility dfuDriver;
+    FirmwareUpdaterUtility* const drivers[] = { &capsenseDriver, &esp32Driver, &dfuDriver };
+
+    const auto utilities = getUpdateUtilitiesFolder();
+    for (auto* driver : drivers)
+    {
+        if (threadShouldExit())
+            return;
+
+        driver->onError = [this] (const juce::String& text) { reportError (text); };
+        driver->onLog = [this] (const juce::String& text) { logMessage (text); };
+        driver->localTools = this;
+        driver->expectedArchiveSha256 = archiveDigestFor (driver->archivePath);
+        driver->getUpdater (utilities);
+    }
+
+    setStatus (MivuRuntimeProperties::FirmwareUploadStatusUploading);
+
+    if (! (connectionStatus == MivuProperties::connected
+           || (dfuDriver.updaterAvailable && dfuDriver.findDevice (false))
+           || request.serialPortName.isNotEmpty()))
+    {
+        reportError ("Unable to update - Mivu not connected");
+        return;
+    }
+
+    // DFU images first: the main processor is flashed before the others.
+    auto files = request.files;
+    std::stable_partition (files.begin(), files.end(), [] (const juce::File& file)
+    {
+        return extensionOf (file).equalsIgnoreCase (".hex");
+    });
+
+    bool anyFailed = false;
+    for (const auto& file : files)
+    {
+        if (anyFailed)
+            break;
+
+        // A driver that fails leaves the others to run for the file; only a
+        // device that does not come back skips what is left of it.
+        bool fileFailed = false;
+        for (auto* driver : drivers)
+        {
+            if (! performUpdate (*driver, file, request))
+                fileFailed = true;
+
+            if (driver->isDfuRequired() && files.size() > 1)
+            {
+                logMessage ("Waiting for Mivu to restart");
+                toggleDeviceTrigger (MivuProperties::TriggerStartDeviceDetectionPropertyId);
+                if (! waitFor (60, [this] { return connectionStatus == MivuProperties::connected; }))
+                {
+                    reportError ("Unable to reconnect Mivu");
+                    fileFailed = true;
+                    break;
+                }
+            }
+        }
+
+        if (request.filesAreExtracted)
+            file.deleteFile();
+        anyFailed = fileFailed;
+    }
+
+    if (! anyFailed)
+        setStatus (MivuRuntimeProperties::FirmwareUploadStatusSuccess);
+
+    deviceRuntimeProperties.setFirmwareUploadRunning (false);
+    toggleDeviceTrigger (MivuProperties::TriggerRestartPropertyId);
+    writeLogToFile();
+}
+
+bool FirmwareUpdaterService::performUpdate (FirmwareUpdaterUtility& driver, const juce::File& file,
+                                            const Request& request)
+{
+    if (! driver.isRelevantFirmware (file))
+        return true;
+
+    // A file the driver takes is flashed only by its tool: without the tool
+    // the file is not flashed, and the update must not say it was.
+    if (! driver.updaterAvailable)
+    {
+        reportError ("Error Installing update - " + driver.name);
+        return false;
+    }
+
+    if (driver.isDfuRequired())
+    {
+        if (connectionStatus != MivuProperties::inDfuMode)
+            FirmwareUpdaterUtility::sleep (1000);
+
+        if (connectionStatus == MivuProperties::inDfuMode)
+        {
+            logMessage ("Mivu already in DFU Mode");
+        }
+        else
+        {
+            logMessage ("Putting Mivu in DFU Mode");
+            toggleDeviceTrigger (MivuProperties::TriggerDfuModePropertyId);
+            waitFor (20, [this] { return connectionStatus == MivuProperties::inDfuMode; });
+            if (! threadShouldExit())
+                FirmwareUpdaterUtility::sleep (2000);
+        }
+    }
+    else if (connectionStatus == MivuProperties::connected)
+    {
+        logMessage ("Shutting down automatic reconnect");
+        deviceRuntimeProperties.setFirmwareUploadRunning (true);
+        waitFor (20, [this] { return connectionStatus == MivuProperties::disconnected; });
+    }
+
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (driver.performUpdate (request.serialPortName, file, this))
+            return true;
+
+    reportError ("Error Installing update - " + driver.name);
+    return false;
 }

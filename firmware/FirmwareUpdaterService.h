@@ -1,16 +1,33 @@
 #pragma once
 
+#include "device/MivuProperties.h"
+#include "device/MivuRuntimeProperties.h"
+#include "device/WrapperAliveFlag.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 
-// The process-wide firmware update service. So far it provides the flashing
-// tools: on this platform they are installed on the system and resolved by a
-// configured path, then linked into the application's update utilities folder
-// under the names the drivers expect.
-class FirmwareUpdaterService
+class FirmwareUpdaterUtility;
+
+// The process-wide firmware update service and its thread "FW Update Thread".
+// Each start of the thread makes one pass: it reads the firmware feed, then
+// downloads and checks a requested bundle, unpacks it, fetches the flashing
+// tools and flashes every firmware file through their drivers, putting the
+// device into firmware-update mode before a DFU file and waiting for it to
+// come back between files. It reports through the device runtime tree (a
+// status text, a running flag, a trigger that the log changed) and its upload
+// log, which is also written to "FWUpdateLog.txt".
+//
+// Every tree write of the service thread is posted to the message thread, in
+// order. A pass works on its own copy of the request, so a request made
+// meanwhile never changes what the pass uses; it is served by another pass
+// once the running one ends.
+class FirmwareUpdaterService : public juce::Thread
 {
 public:
     enum FwUtility : int
@@ -21,15 +38,83 @@ public:
         firmwareBundle = 3
     };
 
-    // The single instance, built by the first call from these arguments; later
-    // calls ignore them and return the same object. Any thread.
+    // One item of the firmware feed.
+    struct AvailableUpdate
+    {
+        juce::String version;
+        juce::Time pubDate;
+        juce::URL url;
+        juce::int64 length = 0;
+        juce::URL releaseNotesLink;
+        juce::String sha256;
+    };
+
+    // The feed's order, newest first: negative when a comes before b.
+    struct UpdatesComparator
+    {
+        static int compareElements (const AvailableUpdate* a, const AvailableUpdate* b);
+    };
+
+    // Bundles longer than this are refused unread.
+    static constexpr juce::int64 maxBundleBytes = 256 * 1024 * 1024;
+
+    // The single instance, built by the first call. A call that brings the
+    // data folder and the run-time root completes an instance that an
+    // earlier call built without them (the engine's check may come first);
+    // after that the arguments are ignored. Any thread; the trees are
+    // attached on the message thread.
     static FirmwareUpdaterService& getInstance (juce::File appDataFolder = {},
                                                 juce::ValueTree appTree = {},
                                                 juce::ValueTree runtimeRoot = {});
 
-    // For tests: destroys the instance so the next getInstance builds a fresh
-    // one. No thread may still be using the old instance.
+    // For tests and the application's shut-down: stops and destroys the
+    // instance (the log file is written first), so the next getInstance
+    // builds a fresh one. Message thread.
     static void resetInstance();
+
+    ~FirmwareUpdaterService() override;
+
+    //==============================================================================
+    // Requests, from the message thread.
+
+    // Where the feed is; the next pass reads it.
+    void setFeedUrl (const juce::URL& url);
+    // Flash the feed's version through the given serial port; starts a pass.
+    void requestUpdate (const juce::String& version, const juce::String& serialPortName);
+    // Forgets the requested version, the files and the bundle.
+    void clearUpdate();
+    // Flash the files the user chose: folders (their files), bundles (".zip"
+    // not named "esp32"), or firmware files a driver takes. Starts a pass
+    // when every file was taken; otherwise reports the first that was not.
+    void updateFromFiles (const juce::Array<juce::File>& files, const juce::String& serialPortName);
+
+    //==============================================================================
+    // The feed.
+
+    // True when the feed's newest version is newer than this one, of the same
+    // number of parts; a version of zeros (or "-.-.-") never has an update.
+    bool isUpdateAvailable (const juce::String& currentVersion);
+    // The newest version of the feed, or an empty text.
+    juce::String getLatestVersion();
+    // A copy of the feed's items, newest first.
+    juce::Array<AvailableUpdate> getAvailableUpdates();
+    // Each part read as a number from its start ("-" gives 0).
+    static juce::Array<int> splitVersionString (const juce::String& text);
+
+    //==============================================================================
+    // The upload log.
+
+    // Every line, each followed by "\n".
+    juce::String getUploadLog() const;
+    // Adds a line "1 Feb 2023 3:07:05pm - text" and tells the screens.
+    void logMessage (const juce::String& text);
+    // Logs the text, sets the status "Upload Failed" and logs that too.
+    void reportError (const juce::String& text);
+    // Writes the log to "FWUpdateLog.txt" in the data folder, lines ending "\r\n".
+    void writeLogToFile();
+
+    //==============================================================================
+    // The flashing tools on this machine.
 
     // Makes the tool available in the update utilities folder, at the
     // folder's child named by the tool driver's executableRelativePath.
@@ -46,8 +131,8 @@ public:
     // into the service's own; returns what went wrong, or an empty text.
     juce::String installLocalUtility (FwUtility which, const juce::File& utilitiesFolder);
 
-    // The application data folder's "UpdateUtilities" (none when the
-    // instance was built without a folder).
+    // The application data folder's "UpdateUtilities" (none while the
+    // instance has no folder).
     juce::File getUpdateUtilitiesFolder() const;
 
     // Where a tool is installed. Without a configured path dfu-util is the
@@ -55,20 +140,72 @@ public:
     // no default. An empty file clears the setting.
     void setUtilityPath (FwUtility which, const juce::File& executable);
 
-    ~FirmwareUpdaterService();
-
 private:
-    FirmwareUpdaterService (const juce::File& appDataFolder, juce::ValueTree runtimeRoot);
+    FirmwareUpdaterService();
+
+    // What one pass works on, copied under requestLock.
+    struct Request
+    {
+        juce::String version, serialPortName;
+        juce::Array<juce::File> files;
+        std::shared_ptr<const juce::MemoryBlock> bundle;
+        bool filesAreExtracted = false;
+    };
+
+    void complete (const juce::File& appDataFolder, juce::ValueTree runtimeRoot);
+    void attachTrees (juce::ValueTree runtimeRoot);
+
+    void run() override;
+    void makePass (Request request);
+    void downloadAvailableUpdates();
+    bool downloadRequestedBundle (Request& request);
+    bool unpackBundle (Request& request);
+    void performUpdates (Request& request);
+    bool performUpdate (FirmwareUpdaterUtility& driver, const juce::File& file, const Request& request);
+    void startPassIfIdle();
+
+    void setStatus (const juce::String& status);
+    void toggleDeviceTrigger (const juce::Identifier& trigger);
+    // Sleeps one second at a time, at most `seconds` times, until the
+    // condition holds or the thread is asked to exit; true when it holds.
+    bool waitFor (int seconds, const std::function<bool()>& condition);
+    juce::String archiveDigestFor (const juce::String& archivePath);
 
     juce::File resolveUtility (FwUtility which, juce::String& problem) const;
     juce::String installUtility (FwUtility which, const juce::File& utilitiesFolder);
 
-    const juce::File updateUtilitiesFolder;
-    const juce::ValueTree runtimeRoot;
+    mutable std::mutex folderLock;
+    juce::File updateUtilitiesFolder;
+    bool completed = false;
+
+    juce::URL firmwareFeedUrl;
+    std::atomic<bool> feedCheckRequested { true };
+
+    juce::ReadWriteLock requestLock;
+    juce::String requestedVersion;
+    juce::String serialPortName;
+    juce::Array<juce::File> updateFiles;
+    std::shared_ptr<const juce::MemoryBlock> downloadedBundle;
+    std::atomic<bool> filesAreExtracted { false };
+    bool passRequested = false;  // a request came for a pass not yet begun
+    bool loopActive = false;     // the thread is in or about to enter its passes
+
+    juce::CriticalSection updatesLock;
+    juce::OwnedArray<AvailableUpdate> availableUpdates;
+    std::map<juce::String, juce::String> archiveDigests;  // archive path to SHA-256, from the feed
+
+    MivuProperties deviceProperties;
+    MivuRuntimeProperties deviceRuntimeProperties;
+    std::atomic<int> connectionStatus { 0 };
+
+    juce::ReadWriteLock logLock;
+    juce::StringArray uploadLog;
 
     std::mutex utilityLock;
     std::map<int, juce::File> configuredPaths;
     juce::String lastLoggedProblem;
+
+    WrapperAliveFlag aliveFlag;
 
     JUCE_DECLARE_NON_COPYABLE (FirmwareUpdaterService)
 };

@@ -178,8 +178,9 @@ juce::String FirmwareUpdaterUtility::fwUpdaterUtilitiesUrlPrefix()
     return CloudHost::getUpdateUtilitiesPrefix();
 }
 
-void FirmwareUpdaterUtility::setArchivePath (const juce::String& archivePath)
+void FirmwareUpdaterUtility::setArchivePath (const juce::String& path)
 {
+    archivePath = path;
     const auto prefix = fwUpdaterUtilitiesUrlPrefix();
     updaterUrl = prefix.isEmpty() ? juce::URL() : juce::URL (prefix + archivePath);
 }
@@ -236,7 +237,7 @@ juce::File FirmwareUpdaterUtility::getUpdater (const juce::File& utilitiesFolder
     };
 
     // A tool installed on this machine is linked in and never downloaded.
-    auto& service = FirmwareUpdaterService::getInstance();
+    auto& service = localTools != nullptr ? *localTools : FirmwareUpdaterService::getInstance();
     const auto kind = (FirmwareUpdaterService::FwUtility) utilityKind();
     if (service.hasLocalUtility (kind))
     {

@@ -20,6 +20,8 @@ namespace FlashingToolArchives
 // Driver of one external flashing tool, run as a child process. Drivers never
 // throw and show nothing: errors go to onError, progress and tool output to
 // onLog. A driver object is used by one thread at a time; its callbacks run there.
+class FirmwareUpdaterService;
+
 class FirmwareUpdaterUtility
 {
 public:
@@ -32,8 +34,10 @@ public:
     // Progress lines, the command lines run ("Executing: ...") and forwarded tool output.
     std::function<void (const juce::String&)> onLog;
 
-    // The tool's archive on the cloud host (empty while no host is set).
+    // The tool's archive on the cloud host (empty while no host is set), and
+    // its path under the host's flashing-tools folder (FlashingToolArchives).
     juce::URL updaterUrl;
+    juce::String archivePath;
     // The tool's executable relative to the update utilities folder: folder, "/", file name.
     juce::String executableRelativePath;
     // The tool's executable; getUpdater points it into the utilities folder.
@@ -46,6 +50,10 @@ public:
     // downloaded archive is installed only when it matches; without a digest
     // nothing is downloaded.
     juce::String expectedArchiveSha256;
+
+    // Whose locally installed tools getUpdater links in; none: the process's
+    // update service.
+    FirmwareUpdaterService* localTools = nullptr;
 
     // Pacing of the tool's commands (juce::Time::getMillisecondCounter).
     juce::uint32 lastCommandTime = 0;

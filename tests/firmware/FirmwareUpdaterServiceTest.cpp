@@ -87,9 +87,9 @@ TEST_F (FirmwareUpdaterServiceTest, OneInstanceForAllThreadsBuiltFromTheFirstCal
     for (auto& thread : threads)
         EXPECT_EQ (thread->instance, &later);
 
-    // The application's later call with its folder changes nothing.
-    EXPECT_EQ (later.getUpdateUtilitiesFolder(), juce::File());
-    EXPECT_FALSE (appData.getChildFile ("UpdateUtilities").exists());
+    // The application's later call brings the folder the engine's call
+    // lacked, and completes the one instance.
+    EXPECT_EQ (later.getUpdateUtilitiesFolder(), appData.getChildFile ("UpdateUtilities"));
 }
 
 TEST_F (FirmwareUpdaterServiceTest, FirstCallWithAFolderSetsTheUtilitiesFolder)

@@ -12,7 +12,7 @@
 # "-U file" writes 44 option bytes to the file; "-D file" records the file and
 # prints download progress with carriage returns as the real tool does.
 
-state="$(dirname "$0")"
+state="$(dirname "$(readlink -f "$0")")"
 date +%s%N >> "$state/starts.log"
 (
     first=1

@@ -4,7 +4,7 @@
 # stand-in: argv.log (one line per run, arguments joined by tabs), starts.log,
 # and exit-codes (a queue, one a line; none left: 0).
 
-state="$(dirname "$0")"
+state="$(dirname "$(readlink -f "$0")")"
 date +%s%N >> "$state/starts.log"
 (
     first=1

@@ -1,0 +1,211 @@
+#include "tests/firmware/ServiceRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace firmwaretest;
+
+namespace
+{
+    // True when `expected` appears in `texts` in this order (other lines between).
+    testing::AssertionResult inOrder (const juce::StringArray& texts, const juce::StringArray& expected)
+    {
+        int next = 0;
+        for (auto& text : texts)
+            if (next < expected.size() && text.startsWith (expected[next]))
+                ++next;
+        if (next == expected.size())
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "missing \"" << expected[next] << "\" in order in:\n"
+                                           << texts.joinIntoString ("\n");
+    }
+
+    int countOf (const juce::StringArray& texts, const juce::String& text)
+    {
+        int count = 0;
+        for (auto& t : texts)
+            count += t == text ? 1 : 0;
+        return count;
+    }
+
+    const juce::StringArray successStatuses { "Downloading Update Info", "Downloading Update", "Extracting Update",
+                                              "Downloading Updater Utilities", "Uploading Firmware", "Upload Successful" };
+}
+
+TEST (FirmwareUpdatePass, OneHexFileWhileConnectedIsFlashedThroughDfuMode)
+{
+    ServiceRig rig;
+    rig.publishFeed ({ { "0.16.0", ServiceRig::bundleOf ({ { "Mivu_Fw_0.16.0.hex", ServiceRig::hexImage() } }) } });
+
+    rig.service->requestUpdate ("0.16.0", "/dev/ttyACM0");
+    ASSERT_TRUE (rig.waitForPass());
+
+    const auto texts = rig.logTexts();
+    const auto dfuTool = rig.service->getUpdateUtilitiesFolder().getChildFile ("dfu-util/dfu-util").getFullPathName();
+    EXPECT_TRUE (inOrder (texts, { "Downloading Update", "Extracting Update", "Downloading Updater Utilities",
+                                   "Downloading Updater Util - Capsense Bootloader", "Downloading Updater Util - ESP32",
+                                   "Downloading Updater Util - DFU", "Uploading Firmware", "Putting Mivu in DFU Mode",
+                                   "Executing: " + dfuTool + " -l", "Executing: " + dfuTool + " -d 0483:df11 -a 1",
+                                   "Executing: " + dfuTool + " -d 0483:df11 -a 0 -s 0x8020000:force",
+                                   "Executing: " + dfuTool + " -d 0483:df11 -a 0 -s 0x8000000:force:leave",
+                                   "Upload Successful" }));
+    // The feed line of the pass went with the log emptied for the request.
+    EXPECT_FALSE (texts.contains ("Downloading Update Info"));
+    EXPECT_FALSE (texts.contains ("Waiting for Mivu to restart"));
+    EXPECT_FALSE (texts.contains ("Upload Failed"));
+
+    EXPECT_EQ (rig.statuses, successStatuses);
+    EXPECT_EQ (rig.dfuModeRequests, 1);
+    EXPECT_EQ (rig.restarts, 1);
+    EXPECT_EQ (rig.detections, 0);
+    EXPECT_EQ (rig.dfu.receivedFiles().size(), 2);
+
+    EXPECT_EQ (rig.logFile().loadFileAsString(), rig.service->getUploadLog().replace ("\n", "\r\n"));
+    EXPECT_TRUE (juce::StringArray::fromLines (rig.service->getUploadLog())[0]
+                     .matchesWildcard ("* ??? 20?? *:??:???m - Downloading Update", false))
+        << rig.service->getUploadLog();
+}
+
+TEST (FirmwareUpdatePass, ABundleOfSeveralFilesFlashesTheHexFirstAndWaitsForTheDeviceAfterEach)
+{
+    ServiceRig rig;
+    rig.publishFeed ({ { "0.16.0", ServiceRig::fullBundle() } });
+
+    rig.service->requestUpdate ("0.16.0", "/dev/ttyACM0");
+    ASSERT_TRUE (rig.waitForPass());
+
+    const auto texts = rig.logTexts();
+    EXPECT_EQ (rig.statuses, successStatuses) << texts.joinIntoString ("\n");
+
+    // The HEX first; the touch and ESP32 tools get the port and their file,
+    // the link shut for them and reopened after.
+    const auto utilities = rig.service->getUpdateUtilitiesFolder();
+    EXPECT_TRUE (inOrder (texts, { "Putting Mivu in DFU Mode", "Waiting for Mivu to restart",
+                                   "Waiting for Mivu to restart",
+                                   "Shutting down automatic reconnect",
+                                   "Executing: " + utilities.getChildFile ("capsense/mivu_capsense_bootloader").getFullPathName(),
+                                   "Waiting for Mivu to restart", "Shutting down automatic reconnect",
+                                   "Executing: " + utilities.getChildFile ("quorvent_esp32_programmer/quorvent_esp32_programmer").getFullPathName(),
+                                   "Waiting for Mivu to restart", "Upload Successful" }));
+    // One wait after every top-level file of the bundle (the change log too).
+    EXPECT_EQ (countOf (texts, "Waiting for Mivu to restart"), 4);
+    EXPECT_EQ (rig.detections, 4);
+    EXPECT_EQ (rig.restarts, 1);
+
+    const auto touchRuns = rig.touch.runs();
+    const auto espRuns = rig.esp32.runs();
+    ASSERT_EQ (touchRuns.size(), 1u);
+    ASSERT_EQ (espRuns.size(), 1u);
+    EXPECT_EQ (touchRuns[0][0], "/dev/ttyACM0");
+    EXPECT_TRUE (touchRuns[0][1].endsWith ("/Mivu_touch_0.16.0.cyacd"));
+    EXPECT_TRUE (espRuns[0][0].endsWith ("/esp32_fw_0.16.0.zip"));
+    EXPECT_EQ (espRuns[0][1], "/dev/ttyACM0");
+
+    // Unpacked files go once flashed.
+    EXPECT_FALSE (juce::File (touchRuns[0][1]).exists());
+    EXPECT_FALSE (juce::File (espRuns[0][0]).exists());
+
+    // The serial tools' runs were announced with the flag, the end with its reset.
+    EXPECT_TRUE (rig.runningWrites.contains (true));
+    EXPECT_EQ (rig.runningWrites.getLast(), false);
+}
+
+TEST (FirmwareUpdatePass, FailuresReportTheirTextAndEndAsTheyShould)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (ServiceRig&)> prepare;
+        juce::String error;
+        bool endSteps;   // "firmwareUploadRunning" reset, "restart" toggled, the log file written
+    };
+
+    const auto single = ServiceRig::bundleOf ({ { "Mivu_Fw_0.16.0.hex", ServiceRig::hexImage() } });
+
+    const Case cases[] = {
+        { "upper-case digest", [&] (ServiceRig& r) { r.publishFeed ({ { "0.16.0", single, sha256Of (single).toUpperCase() } }); },
+          "Downloaded invalid update - 0.16.0", false },
+        { "wrong length", [&] (ServiceRig& r) { r.publishFeed ({ { "0.16.0", single, {}, juce::String ((int) single.getSize() + 1) } }); },
+          "Unable to download requested update - 0.16.0", false },
+        { "negative length", [&] (ServiceRig& r) { r.publishFeed ({ { "0.16.0", single, {}, "-1" } }); },
+          "Unable to download requested update - 0.16.0", false },
+        { "bundle answers 404", [&] (ServiceRig& r) {
+              r.publishFeed ({ { "0.16.0", single } });
+              r.server.setRoute ("/bundles/Mivu_Fw_0.16.0.zip", mivutest::LocalHttpServer::Response::notFoundPage());
+          }, "Unable to download requested update - 0.16.0", false },
+        { "version not in the feed", [&] (ServiceRig& r) { r.publishFeed ({ { "0.15.36", single } }); },
+          "Unable to find requested update - 0.16.0", false },
+        { "not connected, no port", [&] (ServiceRig& r) {
+              r.publishFeed ({ { "0.16.0", single } });
+              r.setStatus (MivuProperties::disconnected);
+              r.dfu.setListingCase ("none");
+              r.port = "";
+          }, "Unable to update - Mivu not connected", false },
+        { "touch tool fails", [&] (ServiceRig& r) {
+              r.publishFeed ({ { "0.16.0", ServiceRig::fullBundle() } });
+              r.touch.queueExitCodes ({ 1, 1, 1 });
+          }, "Error Installing update - Capsense Bootloader", true },
+        { "no reconnect", [&] (ServiceRig& r) {
+              r.publishFeed ({ { "0.16.0", ServiceRig::fullBundle() } });
+              r.deviceGone = true;
+          }, "Unable to reconnect Mivu", true },
+        { "touch tool unavailable", [&] (ServiceRig& r) {
+              r.publishFeed ({ { "0.16.0", ServiceRig::fullBundle() } });
+              r.service->setUtilityPath (FirmwareUpdaterService::capsense, {});
+          }, "Error Installing update - Capsense Bootloader", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ServiceRig rig;
+        c.prepare (rig);
+        rig.service->requestUpdate ("0.16.0", rig.port);
+        ASSERT_TRUE (rig.waitForPass());
+
+        const auto texts = rig.logTexts();
+        EXPECT_TRUE (texts.contains (c.error)) << texts.joinIntoString ("\n");
+        EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], "Upload Failed") << rig.statuses.joinIntoString (", ");
+        EXPECT_FALSE (rig.statuses.contains ("Upload Successful"));
+        EXPECT_EQ (rig.restarts, c.endSteps ? 1 : 0);
+        EXPECT_EQ (rig.logFile().existsAsFile(), c.endSteps);
+    }
+}
+
+TEST (FirmwareUpdatePass, AFailedFileSkipsTheRestButTheOtherDriversStillRunForIt)
+{
+    ServiceRig rig;
+    rig.publishFeed ({ { "0.16.0", ServiceRig::fullBundle() } });
+    rig.touch.queueExitCodes ({ 1, 1, 1 });
+
+    rig.service->requestUpdate ("0.16.0", "/dev/ttyACM0");
+    ASSERT_TRUE (rig.waitForPass());
+
+    const auto texts = rig.logTexts();
+    // Three attempts of the touch tool on its file, then the DFU driver's
+    // wait for that file; the files after it are never flashed.
+    EXPECT_EQ (rig.touch.runs().size(), 3u);
+    EXPECT_EQ (countOf (texts, "Error Installing update - Capsense Bootloader"), 1);
+    EXPECT_TRUE (rig.esp32.runs().empty()) << texts.joinIntoString ("\n");
+    EXPECT_TRUE (inOrder (texts, { "Error Installing update - Capsense Bootloader", "Upload Failed", "Waiting for Mivu to restart" }));
+    EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], "Upload Failed");
+}
+
+TEST (FirmwareUpdatePass, CancelEndsTheRunningFileAndSkipsTheRest)
+{
+    ServiceRig rig;
+    rig.publishFeed ({ { "0.16.0", ServiceRig::fullBundle() } });
+    // The device never comes back, so the pass sits in its reconnect wait.
+    rig.deviceGone = true;
+
+    rig.service->requestUpdate ("0.16.0", "/dev/ttyACM0");
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return rig.logTexts().contains ("Waiting for Mivu to restart"); }, 60000));
+    rig.deviceRuntime.toggleValue (MivuRuntimeProperties::FirmwareUploadCancelTriggerPropertyId, false);
+    ASSERT_TRUE (rig.waitForPass());
+
+    const auto texts = rig.logTexts();
+    EXPECT_TRUE (texts.contains ("Unable to reconnect Mivu")) << texts.joinIntoString ("\n");
+    EXPECT_TRUE (rig.touch.runs().empty());
+    EXPECT_TRUE (rig.esp32.runs().empty());
+    EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], "Upload Failed");
+    EXPECT_EQ (rig.restarts, 1);
+}
