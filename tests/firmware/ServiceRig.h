@@ -15,15 +15,12 @@ namespace firmwaretest
     // The update service against real parts: its data folder, the run-time
     // trees, stand-in tools at configured paths, a local cloud host with a
     // feed and bundles, and a fake engine on the message thread. The waits
-    // run at a twentieth of their length.
+    // run at a twentieth of their length (a divisor of 0: in real time).
     struct ServiceRig
     {
         explicit ServiceRig (int initialStatus = MivuProperties::connected, int sleepDivisor = 20)
-            : scaledSleep ([sleepDivisor] (int ms)
-              {
-                  if (sleepDivisor > 0)
-                      juce::Thread::sleep (juce::jmax (1, ms / sleepDivisor));
-              })
+            : scaledSleep (sleepDivisor <= 0 ? FirmwareUpdaterUtility::SleepFunction()
+                                             : [sleepDivisor] (int ms) { juce::Thread::sleep (juce::jmax (1, ms / sleepDivisor)); })
         {
             FirmwareUpdaterService::resetInstance();
             device.init (runtime, true);

@@ -1,0 +1,145 @@
+#include "tests/firmware/ServiceRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace firmwaretest;
+
+namespace
+{
+    juce::File writeFile (const juce::File& file, const juce::MemoryBlock& content)
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithData (content.getData(), content.getSize());
+        return file;
+    }
+
+    juce::StringArray firstArguments (const std::vector<juce::StringArray>& runs, int index)
+    {
+        juce::StringArray values;
+        for (auto& run : runs)
+            values.add (run[index]);
+        return values;
+    }
+}
+
+TEST (FirmwareIntake, ChosenFilesGoToTheirDriversAndAFolderReplacesLooseFiles)
+{
+    ServiceRig rig;
+    TempFolder chosen { "mivu-chosen" };
+    const auto loose = writeFile (chosen / "loose.cyacd", textBlock ("loose"));
+    const auto folder = chosen / "release";
+    const auto inFolder = writeFile (folder.getChildFile ("touch.cyacd"), textBlock ("touch"));
+    writeFile (folder.getChildFile (".hidden.cyacd"), textBlock ("hidden"));
+    writeFile (folder.getChildFile ("nested/deep.cyacd"), textBlock ("deep"));
+    const auto esp32Archive = writeFile (chosen / "Mivu_ESP32_fw.zip", zipOf ({ { "app.bin", textBlock ("x") } }));
+
+    rig.service->updateFromFiles ({ loose, folder, esp32Archive }, "/dev/ttyACM0");
+    ASSERT_TRUE (rig.waitForPass());
+
+    EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], "Upload Successful") << rig.logTexts().joinIntoString ("\n");
+    EXPECT_EQ (firstArguments (rig.touch.runs(), 1), juce::StringArray { inFolder.getFullPathName() });
+    // An ESP32 archive goes to its tool as it is, never unpacked as a bundle.
+    EXPECT_EQ (firstArguments (rig.esp32.runs(), 0), juce::StringArray { esp32Archive.getFullPathName() });
+    // Files the user chose are never deleted.
+    EXPECT_TRUE (inFolder.existsAsFile());
+    EXPECT_TRUE (esp32Archive.existsAsFile());
+}
+
+TEST (FirmwareIntake, ABundleTheUserChoseIsUnpackedAndFlashed)
+{
+    ServiceRig rig;
+    TempFolder chosen { "mivu-chosen" };
+    const auto bundle = writeFile (chosen / "Mivu_Fw_0.16.0.zip",
+                                   ServiceRig::bundleOf ({ { "Mivu_Fw.hex", ServiceRig::hexImage() },
+                                                           { "touch.cyacd", textBlock (":00\n") } }));
+
+    rig.service->updateFromFiles ({ bundle }, "/dev/ttyACM0");
+    ASSERT_TRUE (rig.waitForPass());
+
+    EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], "Upload Successful") << rig.logTexts().joinIntoString ("\n");
+    EXPECT_EQ (rig.dfu.receivedFiles().size(), 2);
+    ASSERT_EQ (rig.touch.runs().size(), 1u);
+    EXPECT_FALSE (juce::File (rig.touch.runs()[0][1]).exists());
+    EXPECT_TRUE (bundle.existsAsFile());
+}
+
+TEST (FirmwareIntake, RefusedFilesStopTheIntakeWithoutAPass)
+{
+    TempFolder chosen { "mivu-chosen" };
+    const auto capitals = writeFile (chosen / "Mivu_Fw_0.16.0.ZIP", textBlock ("zip"));
+    const auto notes = writeFile (chosen / "notes.txt", textBlock ("txt"));
+    const auto missing = chosen / "gone.zip";
+    // A file the system reports larger than it reads.
+    const auto shortRead = chosen / "short.zip";
+    const juce::File sysFile ("/sys/kernel/mm/transparent_hugepage/enabled");
+    const bool haveSysFile = sysFile.existsAsFile() && sysFile.createSymbolicLink (shortRead, true);
+
+    struct Case
+    {
+        juce::File file;
+        juce::String error;
+    };
+    std::vector<Case> cases {
+        { capitals, "Invalid update file - " + capitals.getFullPathName() },
+        { notes, "Invalid update file - " + notes.getFullPathName() },
+        { missing, "Unable to read update file - " + missing.getFullPathName() },
+    };
+    if (haveSysFile)
+        cases.push_back ({ shortRead, "Unable to read update file - " + shortRead.getFullPathName() });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFullPathName());
+        ServiceRig rig;
+        const auto touchFile = writeFile (chosen / "touch.cyacd", textBlock ("t"));
+        rig.service->updateFromFiles ({ touchFile, c.file }, "/dev/ttyACM0");
+        ServiceRig::drain();
+
+        EXPECT_FALSE (rig.service->isThreadRunning());
+        EXPECT_EQ (rig.logTexts(), (juce::StringArray { c.error, "Upload Failed" }));
+        EXPECT_EQ (rig.statuses, juce::StringArray { "Upload Failed" });
+        EXPECT_TRUE (rig.touch.runs().empty());
+    }
+}
+
+TEST (FirmwareIntake, ARequestDuringAPassLeavesThatPassItsFilesAndGetsAPassOfItsOwn)
+{
+    ServiceRig rig;
+    rig.publishFeed ({ { "0.16.0", ServiceRig::fullBundle() } });
+    // The device does not come back after the HEX file, so the pass waits.
+    rig.deviceGone = true;
+
+    rig.service->requestUpdate ("0.16.0", "/dev/ttyACM0");
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return rig.logTexts().contains ("Waiting for Mivu to restart"); }, 60000));
+
+    TempFolder chosen { "mivu-chosen" };
+    const auto later = writeFile (chosen / "later.cyacd", textBlock ("later"));
+    rig.service->updateFromFiles ({ later }, "/dev/ttyACM1");
+    EXPECT_TRUE (rig.service->isThreadRunning());
+
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return rig.touch.runs().size() == 1; }, 60000));
+    ASSERT_TRUE (rig.waitForPass());
+
+    // The first pass flashed its HEX file whole and stopped at the missing
+    // device; the second flashed only the new file, through the new port.
+    EXPECT_EQ (rig.dfu.receivedFiles().size(), 2);
+    EXPECT_EQ (rig.touch.runs(), (std::vector<juce::StringArray> { { "/dev/ttyACM1", later.getFullPathName() } }));
+    EXPECT_TRUE (rig.esp32.runs().empty());
+    EXPECT_TRUE (rig.statuses.contains ("Upload Failed"));
+    EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], "Upload Successful");
+}
+
+TEST (FirmwareIntakeE2E, OneHexFileInRealTime)
+{
+    ServiceRig rig (MivuProperties::connected, 0);
+    rig.publishFeed ({ { "0.16.0", ServiceRig::bundleOf ({ { "Mivu_Fw_0.16.0.hex", ServiceRig::hexImage() } }) } });
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    rig.service->requestUpdate ("0.16.0", "/dev/ttyACM0");
+    ASSERT_TRUE (rig.waitForPass());
+
+    EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], "Upload Successful") << rig.logTexts().joinIntoString ("\n");
+    EXPECT_EQ (rig.dfu.receivedFiles().size(), 2);
+    EXPECT_EQ (rig.restarts, 1);
+    std::cout << "one HEX file flashed in " << (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0 << " s\n";
+}
