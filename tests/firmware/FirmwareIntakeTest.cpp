@@ -143,3 +143,51 @@ TEST (FirmwareIntakeE2E, OneHexFileInRealTime)
     EXPECT_EQ (rig.restarts, 1);
     std::cout << "one HEX file flashed in " << (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0 << " s\n";
 }
+
+TEST (FirmwareServiceLifecycle, AnInstanceBuiltBareIsCompletedByTheFirstCallWithItsTrees)
+{
+    ServiceRig rig;
+    FirmwareUpdaterService::resetInstance();
+
+    // The engine's check comes first, with nothing; start-up brings the rest.
+    FirmwareUpdaterService::getInstance();
+    rig.service = &FirmwareUpdaterService::getInstance (rig.appData.folder, juce::ValueTree ("MivuApp"), rig.runtime);
+    ServiceRig::drain();
+    EXPECT_EQ (rig.service->getUpdateUtilitiesFolder(), rig.appData / "UpdateUtilities");
+    rig.service->setUtilityPath (FirmwareUpdaterService::dfuUtil, rig.dfu.executable);
+    rig.service->setUtilityPath (FirmwareUpdaterService::capsense, rig.touch.executable);
+    rig.dfu.setListingCase ("none");
+
+    // Without a port and a device in firmware-update mode only the connection
+    // status from the attached tree lets the update go on.
+    TempFolder chosen { "mivu-chosen" };
+    const auto touchFile = chosen / "touch.cyacd";
+    touchFile.replaceWithText ("t");
+    rig.service->updateFromFiles ({ touchFile }, {});
+    ASSERT_TRUE (rig.waitForPass());
+
+    EXPECT_FALSE (rig.logTexts().contains ("Unable to update - Mivu not connected")) << rig.logTexts().joinIntoString ("\n");
+    EXPECT_EQ (rig.touch.runs().size(), 1u);
+    EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], "Upload Successful");
+}
+
+TEST (FirmwareServiceLifecycleE2E, ShutDownEndsAWaitAtOnceAndWritesTheLog)
+{
+    ServiceRig rig (MivuProperties::connected, 0);
+    rig.publishFeed ({ { "0.16.0", ServiceRig::fullBundle() } });
+    rig.deviceGone = true;
+
+    rig.service->requestUpdate ("0.16.0", "/dev/ttyACM0");
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return rig.logTexts().contains ("Waiting for Mivu to restart"); }, 120000));
+
+    // The reconnect wait would last a minute; the exit request ends it.
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    const auto log = rig.service->getUploadLog();
+    FirmwareUpdaterService::resetInstance();
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - before) / 1000.0;
+    std::cout << "shut down during the reconnect wait in " << seconds << " s\n";
+    EXPECT_LT (seconds, 30.0);
+
+    EXPECT_TRUE (rig.logFile().loadFileAsString().startsWith (log.replace ("\n", "\r\n")));
+    rig.service = &FirmwareUpdaterService::getInstance (rig.appData.folder, juce::ValueTree ("MivuApp"), rig.runtime);
+}
