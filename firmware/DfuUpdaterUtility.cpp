@@ -115,13 +115,8 @@ bool DfuUpdaterUtility::prepareWorkingFolder()
 {
     if (firmwareFolder == juce::File() || ! firmwareFolder.isDirectory())
     {
-        // Private to this user, under a name nobody else can take first.
-        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("mivu-dfu-XXXXXX").getFullPathName().toStdString();
-        if (::mkdtemp (pattern.data()) == nullptr)
-            return false;
-        firmwareFolder = juce::File (juce::String (pattern));
-        return true;
+        firmwareFolder = makePrivateTemporaryFolder ("mivu-dfu");
+        return firmwareFolder != juce::File();
     }
 
     for (const auto& entry : juce::RangedDirectoryIterator (firmwareFolder, false, "*", juce::File::findFilesAndDirectories))

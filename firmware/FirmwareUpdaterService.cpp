@@ -323,15 +323,6 @@ namespace
         return files;
     }
 
-    juce::File makeUniqueTemporaryFolder()
-    {
-        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("mivu-fw-XXXXXX").getFullPathName().toStdString();
-        if (::mkdtemp (pattern.data()) == nullptr)
-            return {};
-        return juce::File (juce::String (pattern));
-    }
-
     juce::XmlElement* firstChildNamed (const juce::XmlElement& parent, const juce::String& tag)
     {
         for (auto* child : parent.getChildIterator())
@@ -823,7 +814,7 @@ bool FirmwareUpdaterService::unpackBundle (Request& request)
         return false;
     }
 
-    const auto folder = makeUniqueTemporaryFolder();
+    const auto folder = FirmwareUpdaterUtility::makePrivateTemporaryFolder ("mivu-fw");
     if (folder == juce::File())
     {
         reportError (invalid);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <vector>
@@ -183,6 +184,15 @@ void FirmwareUpdaterUtility::setArchivePath (const juce::String& path)
     archivePath = path;
     const auto prefix = fwUpdaterUtilitiesUrlPrefix();
     updaterUrl = prefix.isEmpty() ? juce::URL() : juce::URL (prefix + archivePath);
+}
+
+juce::File FirmwareUpdaterUtility::makePrivateTemporaryFolder (const juce::String& prefix)
+{
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile (prefix + "-XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp (pattern.data()) == nullptr)
+        return {};
+    return juce::File (juce::String (pattern));
 }
 
 juce::String FirmwareUpdaterUtility::httpDate (juce::Time time)

@@ -127,6 +127,10 @@ public:
     // Larger archives are refused unread.
     static constexpr juce::int64 maxArchiveBytes = 256 * 1024 * 1024;
 
+    // A new folder in the system's temporary folder, readable by this user
+    // only, under a name nobody else can take first; empty on failure.
+    static juce::File makePrivateTemporaryFolder (const juce::String& prefix);
+
     // "If-Modified-Since" text of a time: an HTTP date, in GMT with English names.
     static juce::String httpDate (juce::Time time);
 

@@ -105,10 +105,10 @@ namespace firmwaretest
         // length and digest unless told otherwise.
         struct Item
         {
-            juce::String version;
-            juce::MemoryBlock bundle;
-            juce::String sha256;   // empty: the bundle's real digest
-            juce::String length;   // empty: the bundle's real length
+            juce::String version {};
+            juce::MemoryBlock bundle {};
+            juce::String sha256 {};   // empty: the bundle's real digest
+            juce::String length {};   // empty: the bundle's real length
         };
 
         void publishFeed (const std::vector<Item>& items, const juce::String& extraChannelXml = {})
