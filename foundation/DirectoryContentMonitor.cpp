@@ -3,6 +3,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/FolderFileLister.h"
 #include "foundation/SafeFileOperations.h"
+#include "foundation/ValueTreeFile.h"
 
 #include <juce_events/juce_events.h>
 
@@ -382,6 +383,33 @@ bool DirectoryContentMonitor::isSaveQueued (const juce::String& uuid)
     return false;
 }
 
+void DirectoryContentMonitor::setAsideUnreadableFile (const juce::File& file)
+{
+    if (addingThread.load() != juce::Thread::getCurrentThreadId() || file != fileBeingAdded)
+        return;
+
+    const auto age = juce::Time::getCurrentTime() - file.getLastModificationTime();
+
+    if (age.inSeconds() < unreadableFileSettleSeconds)
+    {
+        forgetFileBeingAdded = true;
+        return;
+    }
+
+    juce::File keptAs;
+    const auto moved = SafeFileOperations::moveAside (file, ValueTreeFile::corruptSuffix(), keptAs);
+
+    if (moved.failed())
+    {
+        // Still cached under its name, so no new entry is saved over it.
+        log ("Failed to move the unreadable file \"" + file.getFullPathName() + "\" aside: " + moved.getErrorMessage());
+        return;
+    }
+
+    log ("Moved the unreadable file \"" + file.getFullPathName() + "\" to \"" + keptAs.getFullPathName() + "\"");
+    forgetFileBeingAdded = true;
+}
+
 //==============================================================================
 void DirectoryContentMonitor::run()
 {
@@ -537,6 +565,7 @@ void DirectoryContentMonitor::addNewFile (MonitorDirectory& directory, const juc
     fileBeingAdded = file;
     uuidBeingAdded = uuid;
     uuidSetByLoad = false;
+    forgetFileBeingAdded = false;
     addingThread = juce::Thread::getCurrentThreadId();
 
     auto tree = addEntry (directory.id, file);
@@ -544,6 +573,12 @@ void DirectoryContentMonitor::addNewFile (MonitorDirectory& directory, const juc
     addingThread = nullptr;
     fileBeingAdded = juce::File();
     uuidBeingAdded.clear();
+
+    if (forgetFileBeingAdded)
+    {
+        directory.cache.remove (uuid);
+        return;
+    }
 
     if (! tree.isValid())
         return;

@@ -82,6 +82,16 @@ protected:
     // For subclass destructors: stop the thread before the overrides go.
     void stopMonitoring();
 
+    // For addEntry, about the file it was given, when that file holds no
+    // entry it can read. Like an unreadable settings file, it is renamed to
+    // "<file name>.corrupt" (or a free numbered sibling of that) and
+    // forgotten, so no later save overwrites it.
+    // A file changed in the last two seconds may still be being copied in:
+    // it is only forgotten, and read again on the next pass.
+    void setAsideUnreadableFile (const juce::File& file);
+
+    static constexpr double unreadableFileSettleSeconds = 2.0;
+
 private:
     struct FileNameCacheEntry
     {
@@ -137,6 +147,7 @@ private:
     juce::String uuidBeingAdded;
     std::atomic<juce::Thread::ThreadID> addingThread { nullptr };
     bool uuidSetByLoad = false;
+    bool forgetFileBeingAdded = false;
 
     // Files whose too-long name could not be shortened, logged once each.
     std::set<juce::String> namesReportedUnrepairable;

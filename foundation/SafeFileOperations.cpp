@@ -144,6 +144,19 @@ juce::Result SafeFileOperations::moveWithoutReplacing (const juce::File& source,
     return juce::Result::ok();
 }
 
+juce::Result SafeFileOperations::moveAside (const juce::File& file, const juce::String& suffix, juce::File& keptAs)
+{
+    auto keep = file.getSiblingFile (file.getFileName() + suffix);
+    if (keep.exists())
+        keep = keep.getNonexistentSibling();
+
+    const auto moved = moveWithoutReplacing (file, keep);
+    if (moved.wasOk())
+        keptAs = keep;
+
+    return moved;
+}
+
 juce::Result SafeFileOperations::deleteFile (const juce::File& file)
 {
     if (::unlink (file.getFullPathName().toRawUTF8()) != 0 && errno != ENOENT)

@@ -19,6 +19,10 @@ public:
     // volume, is allowed).
     static juce::Result moveWithoutReplacing (const juce::File& source, const juce::File& target);
 
+    // Renames a file to its own name followed by `suffix` in the same folder,
+    // or to a free numbered sibling of that name, and stores where it went.
+    static juce::Result moveAside (const juce::File& file, const juce::String& suffix, juce::File& keptAs);
+
     // Deletes a file; a file that is already gone counts as deleted.
     static juce::Result deleteFile (const juce::File& file);
 

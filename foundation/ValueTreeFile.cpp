@@ -54,11 +54,8 @@ void ValueTreeFile::loadFile()
 
         // Keep the unreadable file beside the one the next save writes, so
         // whatever it still holds can be recovered by hand.
-        auto keep = file.getSiblingFile (file.getFileName() + corruptSuffix());
-        if (keep.exists())
-            keep = keep.getNonexistentSibling();
-
-        const auto moved = SafeFileOperations::moveWithoutReplacing (file, keep);
+        juce::File keep;
+        const auto moved = SafeFileOperations::moveAside (file, corruptSuffix(), keep);
         if (moved.wasOk())
             DebugLog ("ValueTreeFile", "Kept the unreadable file as \"" + keep.getFullPathName() + "\"");
         else

@@ -1,6 +1,6 @@
 #include "foundation/DirectoryContentMonitor.h"
 #include "foundation/FolderFileLister.h"
-#include "tests/foundation/FileWriteWatcher.h"
+#include "tests/support/FileWriteWatcher.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PumpUntil.h"
 
@@ -48,6 +48,7 @@ namespace
         }
 
         int maxNameLength = 62;
+        bool setAsideUnreadable = false;
 
     protected:
         bool isDesiredFile (juce::File file) override { return file.hasFileExtension (".entry"); }
@@ -63,7 +64,11 @@ namespace
             }
 
             if (! tree.isValid())
+            {
+                if (setAsideUnreadable)
+                    setAsideUnreadableFile (file);
                 return {};
+            }
 
             tree.setProperty (nameId, file.getFileNameWithoutExtension(), nullptr);
             juce::MessageManager::callAsync ([library = library, tree] { library->tree.appendChild (tree, nullptr); });
@@ -609,4 +614,46 @@ TEST_F (DirectoryContentMonitorTest, LibraryEditsWhileTheThreadRunsEndAsTheLibra
     }
     expected.sort (false);
     EXPECT_EQ (filesInFolder(), expected);
+}
+
+TEST_F (DirectoryContentMonitorTest, AnUnreadableFileIsMovedAsideOnceItHasSettled)
+{
+    ScopedCapture logger;
+    const juce::String garbage ("<Entry name=\"Broken\" <<<");
+    ASSERT_TRUE (entryFile ("Broken.entry").replaceWithText (garbage));
+    ASSERT_TRUE (entryFile ("Old.entry").replaceWithText (garbage));
+    ASSERT_TRUE (entryFile ("Old.entry.corrupt").replaceWithText ("kept from before"));
+    const auto settled = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (10.0);
+    ASSERT_TRUE (entryFile ("Broken.entry").setLastModificationTime (settled));
+    ASSERT_TRUE (entryFile ("Old.entry").setLastModificationTime (settled));
+
+    // Still being copied in: written just now, and not finished.
+    ASSERT_TRUE (entryFile ("Copying.entry").replaceWithText ("<Entry name=\"Copying\" <<<"));
+
+    TestMonitor monitor;
+    monitor.setAsideUnreadable = true;
+    ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+    ASSERT_TRUE (monitor.scanDirectories());
+
+    EXPECT_EQ (filesInFolder(), (juce::StringArray { "Broken.entry.corrupt", "Copying.entry", "Old.entry(2).corrupt",
+                                                     "Old.entry.corrupt" }));
+    EXPECT_EQ (entryFile ("Broken.entry.corrupt").loadFileAsString(), garbage);
+    EXPECT_EQ (entryFile ("Old.entry(2).corrupt").loadFileAsString(), garbage);
+    EXPECT_EQ (entryFile ("Old.entry.corrupt").loadFileAsString(), "kept from before");
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return logger.contains ("Moved the unreadable file \"" + entryFile ("Broken.entry").getFullPathName()
+                                                                    + "\" to \"" + entryFile ("Broken.entry.corrupt").getFullPathName() + "\""); }, 2000));
+
+    // Forgotten at once: a new entry of that name gets a file of its own.
+    auto fresh = makeEntry ("Broken", 5);
+    ASSERT_TRUE (monitor.createVT (0, fresh, "Broken.entry"));
+    monitor.doQueuedFileOperations();
+    EXPECT_EQ (fileValue ("Broken.entry"), 5);
+    EXPECT_EQ (entryFile ("Broken.entry.corrupt").loadFileAsString(), garbage);
+
+    // The copy completes: the next pass reads it as an ordinary entry.
+    ASSERT_TRUE (entryFile ("Copying.entry").replaceWithText (entryText ("Copying", 3)));
+    ASSERT_TRUE (monitor.scanDirectories());
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return monitor.libraryEntry ("Copying").isValid(); }, 2000));
+    EXPECT_EQ (monitor.added().joinIntoString (","), "Broken,Copying,Old,Copying");
+    EXPECT_TRUE (monitor.removed().isEmpty());
 }

@@ -1,6 +1,6 @@
 #include "foundation/SafeFileOperations.h"
 #include "foundation/ValueTreeFile.h"
-#include "tests/foundation/FileWriteWatcher.h"
+#include "tests/support/FileWriteWatcher.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PumpUntil.h"
 
