@@ -84,6 +84,11 @@ public:
 
     static bool isReadOnly (juce::ValueTree song);
 
+    // Brings a song tree read from an older file up to the current shape in
+    // place: song tuning (flat key names), loops, quantisation and volume of
+    // every part, the read-only flag. True when anything changed.
+    static bool updateStructure (juce::ValueTree song);
+
     // Each "Mode" child in child order, until `visit` returns false.
     static void forEachMode (juce::ValueTree song, const std::function<bool (juce::ValueTree)>& visit);
 
