@@ -1,0 +1,231 @@
+#include "content/PresetManager.h"
+
+#include "content/PresetEntry.h"
+#include "content/PresetList.h"
+#include "device/MivuMode.h"
+
+PresetManager::PresetManager()
+    : DirectoryContentMonitor ("PresetManager"),
+      names ("PresetManager", presetFileExtension)
+{
+}
+
+PresetManager::~PresetManager()
+{
+    // The thread calls the overrides below: it goes first.
+    stopMonitoring();
+    stopTimer();
+
+    for (auto& [id, list] : listenedLists)
+        list.removeListener (this);
+}
+
+void PresetManager::init (juce::ValueTree, juce::ValueTree runtimeRoot, juce::String presetsPath)
+{
+    library.init (runtimeRoot, true);
+    library.onLocationChange = [this] (juce::String path) { setLocation (path); };
+    library.startListening();
+    setLocation (presetsPath);
+}
+
+void PresetManager::setLocation (juce::String path)
+{
+    const auto libraryTree = library.getValueTree();
+
+    if (libraryTree[PresetLibrary::LocationPropertyId].toString() == path)
+        return;
+
+    library.setValue<juce::String> (path, PresetLibrary::LocationPropertyId, true);
+
+    const auto folder = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+
+    for (const auto& mode : MivuMode::modeData)
+    {
+        const auto modeFolder = folder == juce::File() ? juce::File() : folder.getChildFile (mode.name);
+
+        if (! addDirectoryToMonitor (modeFolder, mode.id))
+            return;
+
+        auto list = libraryTree.getChildWithProperty (PresetList::ModePropertyId, juce::String (mode.name));
+
+        if (list.isValid() && list.hasType (PresetList::PresetListId))
+        {
+            list.addListener (this);
+            listenedLists.emplace_back ((int) mode.id, list);
+        }
+    }
+
+    startThread (juce::Thread::Priority::normal);
+}
+
+juce::ValueTree PresetManager::findListenedList (int folderId) const
+{
+    for (const auto& [id, list] : listenedLists)
+        if (id == folderId)
+            return list;
+
+    return {};
+}
+
+int PresetManager::modeIdOfList (const juce::ValueTree& list)
+{
+    return (int) MivuMode::getModeId (list[PresetList::ModePropertyId].toString());
+}
+
+//==============================================================================
+bool PresetManager::isDesiredFile (juce::File file)
+{
+    return file.getFileName().endsWithIgnoreCase (presetFileExtension);
+}
+
+juce::ValueTree PresetManager::addEntry (int folderId, juce::File file)
+{
+    if (! findListenedList (folderId).isValid())
+        return {};
+
+    auto loaded = loadVT (file);
+    auto preset = loaded.hasType (PresetEntry::PresetEntryId) ? loaded : loaded.getChildWithName (PresetEntry::PresetEntryId);
+
+    if (! preset.isValid())
+    {
+        setAsideUnreadableFile (file);
+        return {};
+    }
+
+    if (preset != loaded)
+    {
+        // Taken out of the document, with the uuid the document was given.
+        loaded.removeChild (preset, nullptr);
+        preset.setProperty (CacheUuidPropertyId, loaded[CacheUuidPropertyId], nullptr);
+    }
+
+    return preset;
+}
+
+void PresetManager::updateEntryStructure (int folderId, juce::ValueTree preset)
+{
+    if (PresetEntry::updateStructure (preset))
+        saveVT (folderId, preset, {});
+}
+
+void PresetManager::ensureInternalNameMatchesFileName (int folderId, juce::ValueTree preset, juce::String fileName)
+{
+    if (preset[PresetEntry::NamePropertyId].toString() != fileName)
+    {
+        PresetEntry entry;
+        entry.wrap (preset);
+        entry.setValue<juce::String> (fileName, PresetEntry::NamePropertyId, true);
+        saveVT (folderId, preset, {});
+    }
+
+    // The last hook: from here on only the message thread uses the tree.
+    juce::MessageManager::callAsync ([list = findListenedList (folderId), preset]() mutable
+    {
+        list.appendChild (preset, nullptr);
+    });
+}
+
+void PresetManager::removeEntry (int folderId, juce::String name)
+{
+    juce::MessageManager::callAsync ([list = findListenedList (folderId), name]() mutable
+    {
+        list.removeChild (list.getChildWithProperty (PresetEntry::NamePropertyId, name), nullptr);
+    });
+}
+
+int PresetManager::getMaxNameLength()
+{
+    return 62;
+}
+
+//==============================================================================
+void PresetManager::signalSort (juce::ValueTree list)
+{
+    sortQueue.push_back (list);
+    startTimer (1);
+}
+
+void PresetManager::timerCallback()
+{
+    if (! sortQueue.empty())
+    {
+        auto list = sortQueue.back();
+        sortQueue.pop_back();
+        EntryFileNames::sortByName (list);
+    }
+
+    if (sortQueue.empty())
+        stopTimer();
+}
+
+//==============================================================================
+juce::ValueTree PresetManager::presetAbove (const juce::ValueTree& tree)
+{
+    const auto preset = tree.getParent();
+
+    if (preset.hasType (PresetEntry::PresetEntryId) && preset.getParent().isValid())
+        return preset;
+
+    return {};
+}
+
+void PresetManager::saveListChange (const juce::ValueTree& parent)
+{
+    // Only a change to one of a preset's direct children (its modifier,
+    // seeker or pattern list) is part of what the preset file holds.
+    if (const auto preset = presetAbove (parent); preset.isValid())
+        saveVT (modeIdOfList (preset.getParent()), preset, {});
+}
+
+void PresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id)
+{
+    if (! tree.hasType (PresetEntry::PresetEntryId) || id == CacheUuidPropertyId)
+        return;
+
+    const auto list = tree.getParent();
+
+    if (! list.hasType (PresetList::PresetListId))
+        return;
+
+    const auto modeId = modeIdOfList (list);
+
+    if (id == PresetEntry::NamePropertyId)
+    {
+        if (! names.acceptRename (tree, this))
+            return;
+
+        signalSort (list);
+        saveVT (modeId, tree, names.fileNameOf (tree));
+        return;
+    }
+
+    saveVT (modeId, tree, {});
+}
+
+void PresetManager::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (child.hasType (PresetEntry::PresetEntryId) && parent.hasType (PresetList::PresetListId))
+    {
+        signalSort (parent);
+
+        if (! createVT (modeIdOfList (parent), child, names.fileNameOf (child)))
+            names.reportNotSaved (child);
+
+        names.remember (child);
+        return;
+    }
+
+    saveListChange (parent);
+}
+
+void PresetManager::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (child.hasType (PresetEntry::PresetEntryId) && parent.hasType (PresetList::PresetListId))
+    {
+        queueDeleteFile (modeIdOfList (parent), child);
+        names.forget (child);
+        return;
+    }
+
+    saveListChange (parent);
+}

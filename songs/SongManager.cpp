@@ -1,0 +1,199 @@
+#include "songs/SongManager.h"
+
+#include "songs/SongEntry.h"
+
+SongManager::SongManager()
+    : DirectoryContentMonitor ("SongManager"),
+      names ("SongManager", songFileExtension)
+{
+}
+
+SongManager::~SongManager()
+{
+    // The thread calls the overrides below: it goes first.
+    stopMonitoring();
+    stopTimer();
+    library.onChildAdded = nullptr;
+    library.onChildRemoved = nullptr;
+    library.onLocationChange = nullptr;
+    libraryTree.removeListener (this);
+}
+
+void SongManager::init (juce::ValueTree, juce::ValueTree runtimeRoot, juce::String songsPath)
+{
+    library.init (runtimeRoot, true);
+    libraryTree = library.getValueTree();
+
+    library.onLocationChange = [this] (juce::String path) { setLocation (path); };
+
+    library.onChildAdded = [this] (juce::ValueTree song)
+    {
+        requestSort();
+
+        if (! createVT (folderId, song, names.fileNameOf (song)))
+            names.reportNotSaved (song);
+
+        names.remember (song);
+    };
+
+    library.onChildRemoved = [this] (juce::ValueTree song)
+    {
+        queueDeleteFile (folderId, song);
+        names.forget (song);
+    };
+
+    library.startListening();
+    libraryTree.addListener (this);
+    setLocation (songsPath);
+}
+
+void SongManager::setLocation (juce::String path)
+{
+    if (libraryTree[SongLibrary::LocationPropertyId].toString() == path)
+        return;
+
+    library.setValue<juce::String> (path, SongLibrary::LocationPropertyId, true);
+
+    const auto folder = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+
+    if (addDirectoryToMonitor (folder, folderId))
+        startThread (juce::Thread::Priority::normal);
+}
+
+void SongManager::requestSort()
+{
+    // Restarted by every request: a burst of changes sorts once.
+    startTimer (1);
+}
+
+void SongManager::timerCallback()
+{
+    stopTimer();
+    EntryFileNames::sortByName (libraryTree);
+}
+
+//==============================================================================
+bool SongManager::isDesiredFile (juce::File file)
+{
+    return file.getFileName().endsWithIgnoreCase (songFileExtension);
+}
+
+juce::ValueTree SongManager::addEntry (int, juce::File file)
+{
+    auto loaded = loadVT (file);
+    auto song = loaded.hasType (SongEntry::SongId) ? loaded : loaded.getChildWithName (SongEntry::SongId);
+
+    if (! song.isValid())
+    {
+        setAsideUnreadableFile (file);
+        return {};
+    }
+
+    if (song != loaded)
+    {
+        // Taken out of the document, with the uuid the document was given.
+        loaded.removeChild (song, nullptr);
+        song.setProperty (CacheUuidPropertyId, loaded[CacheUuidPropertyId], nullptr);
+    }
+
+    return song;
+}
+
+void SongManager::updateEntryStructure (int id, juce::ValueTree song)
+{
+    if (SongEntry::updateStructure (song))
+        saveVT (id, song, {});
+}
+
+void SongManager::ensureInternalNameMatchesFileName (int id, juce::ValueTree song, juce::String fileName)
+{
+    if (song[SongEntry::NamePropertyId].toString() != fileName)
+    {
+        SongEntry entry;
+        entry.wrap (song);
+        entry.setName (fileName);
+        saveVT (id, song, {});
+    }
+
+    // The last hook: from here on only the message thread uses the tree.
+    juce::MessageManager::callAsync ([library = libraryTree, song]() mutable
+    {
+        library.appendChild (song, nullptr);
+    });
+}
+
+void SongManager::removeEntry (int, juce::String name)
+{
+    juce::MessageManager::callAsync ([library = libraryTree, name]() mutable
+    {
+        auto song = library.getChildWithProperty (SongEntry::NamePropertyId, name);
+
+        if (! song.isValid())
+            return;
+
+        // Its file is gone already: nothing is to be deleted for it.
+        song.removeProperty (CacheUuidPropertyId, nullptr);
+
+        SongLibrary songs;
+        songs.wrap (library);
+        songs.removeSong (name);
+    });
+}
+
+int SongManager::getMaxNameLength()
+{
+    return 62;
+}
+
+//==============================================================================
+juce::ValueTree SongManager::songHolding (juce::ValueTree tree) const
+{
+    for (; tree.isValid() && tree != libraryTree; tree = tree.getParent())
+        if (tree.hasType (SongEntry::SongId) && tree.getParent() == libraryTree)
+            return tree;
+
+    return {};
+}
+
+void SongManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id)
+{
+    if (tree == libraryTree)
+        return;
+
+    if (! (tree.hasType (SongEntry::SongId) && tree.getParent() == libraryTree))
+    {
+        // A change anywhere inside a song rewrites the whole song file.
+        saveVT (folderId, songHolding (tree), {});
+        return;
+    }
+
+    if (id == CacheUuidPropertyId)
+        return;
+
+    if (id == SongEntry::NamePropertyId)
+    {
+        if (! names.acceptRename (tree, this))
+            return;
+
+        requestSort();
+        saveVT (folderId, tree, names.fileNameOf (tree));
+        return;
+    }
+
+    saveVT (folderId, tree, {});
+}
+
+void SongManager::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
+{
+    // The library's own children go through its callbacks; a list edit
+    // inside a song (merged lists, topped-up patterns, copied parts) is
+    // part of its file.
+    if (parent != libraryTree)
+        saveVT (folderId, songHolding (parent), {});
+}
+
+void SongManager::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)
+{
+    if (parent != libraryTree)
+        saveVT (folderId, songHolding (parent), {});
+}
