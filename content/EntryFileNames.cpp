@@ -34,6 +34,12 @@ void EntryFileNames::sortByName (juce::ValueTree list)
     list.sort (sorter, nullptr, false);
 }
 
+void EntryFileNames::dropCopiedUuid (juce::ValueTree entry) const
+{
+    if (acceptedNames.count (uuidOf (entry)) > 0)
+        entry.removeProperty (DirectoryContentMonitor::CacheUuidPropertyId, nullptr);
+}
+
 void EntryFileNames::remember (const juce::ValueTree& entry)
 {
     if (const auto uuid = uuidOf (entry); uuid.isNotEmpty())

@@ -24,6 +24,12 @@ public:
 
     static void sortByName (juce::ValueTree list);
 
+    // An entry that joins a list carrying the "cacheUuid" of an entry
+    // already known is a copy of it (a duplicate made with its tree): the
+    // uuid is taken off, so the copy gets a file of its own instead of
+    // writing over the original's.
+    void dropCopiedUuid (juce::ValueTree entry) const;
+
     // An entry joined its list (or left it) with its current name.
     void remember (const juce::ValueTree& entry);
     void forget (const juce::ValueTree& entry);

@@ -46,13 +46,10 @@ void PresetManager::setLocation (juce::String path)
         if (! addDirectoryToMonitor (modeFolder, mode.id))
             return;
 
-        auto list = libraryTree.getChildWithProperty (PresetList::ModePropertyId, juce::String (mode.name));
+        const auto list = libraryTree.getChildWithProperty (PresetList::ModePropertyId, juce::String (mode.name));
 
         if (list.isValid() && list.hasType (PresetList::PresetListId))
-        {
-            list.addListener (this);
-            listenedLists.emplace_back ((int) mode.id, list);
-        }
+            listenedLists.emplace_back ((int) mode.id, list).second.addListener (this);
     }
 
     startThread (juce::Thread::Priority::normal);
@@ -207,6 +204,7 @@ void PresetManager::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
     if (child.hasType (PresetEntry::PresetEntryId) && parent.hasType (PresetList::PresetListId))
     {
         signalSort (parent);
+        names.dropCopiedUuid (child);
 
         if (! createVT (modeIdOfList (parent), child, names.fileNameOf (child)))
             names.reportNotSaved (child);

@@ -6,6 +6,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <list>
 #include <utility>
 #include <vector>
 
@@ -61,7 +62,9 @@ private:
     static juce::ValueTree presetAbove (const juce::ValueTree& tree);
     void saveListChange (const juce::ValueTree& parent);
 
-    std::vector<std::pair<int, juce::ValueTree>> listenedLists;
+    // A list, not a vector: a listener belongs to the handle it was added
+    // to, and handles must not be copied away from it.
+    std::list<std::pair<int, juce::ValueTree>> listenedLists;
     std::vector<juce::ValueTree> sortQueue;
     PresetLibrary library;
     EntryFileNames names;

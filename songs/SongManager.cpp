@@ -29,6 +29,7 @@ void SongManager::init (juce::ValueTree, juce::ValueTree runtimeRoot, juce::Stri
     library.onChildAdded = [this] (juce::ValueTree song)
     {
         requestSort();
+        names.dropCopiedUuid (song);
 
         if (! createVT (folderId, song, names.fileNameOf (song)))
             names.reportNotSaved (song);
