@@ -80,23 +80,7 @@ juce::ValueTree PresetManager::addEntry (int folderId, juce::File file)
     if (! findListenedList (folderId).isValid())
         return {};
 
-    auto loaded = loadVT (file);
-    auto preset = loaded.hasType (PresetEntry::PresetEntryId) ? loaded : loaded.getChildWithName (PresetEntry::PresetEntryId);
-
-    if (! preset.isValid())
-    {
-        setAsideUnreadableFile (file);
-        return {};
-    }
-
-    if (preset != loaded)
-    {
-        // Taken out of the document, with the uuid the document was given.
-        loaded.removeChild (preset, nullptr);
-        preset.setProperty (CacheUuidPropertyId, loaded[CacheUuidPropertyId], nullptr);
-    }
-
-    return preset;
+    return loadEntryOfType (file, PresetEntry::PresetEntryId);
 }
 
 void PresetManager::updateEntryStructure (int folderId, juce::ValueTree preset)

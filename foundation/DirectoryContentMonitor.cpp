@@ -167,6 +167,26 @@ juce::ValueTree DirectoryContentMonitor::loadVT (juce::File file)
     return tree;
 }
 
+juce::ValueTree DirectoryContentMonitor::loadEntryOfType (juce::File file, const juce::Identifier& type)
+{
+    auto loaded = loadVT (file);
+    auto entry = loaded.hasType (type) ? loaded : loaded.getChildWithName (type);
+
+    if (! entry.isValid())
+    {
+        setAsideUnreadableFile (file);
+        return {};
+    }
+
+    if (entry != loaded)
+    {
+        loaded.removeChild (entry, nullptr);
+        entry.setProperty (CacheUuidPropertyId, loaded[CacheUuidPropertyId], nullptr);
+    }
+
+    return entry;
+}
+
 bool DirectoryContentMonitor::createVT (int id, juce::ValueTree entry, juce::String fileName)
 {
     if (entry.hasProperty (CacheUuidPropertyId))

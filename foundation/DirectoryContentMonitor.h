@@ -36,6 +36,12 @@ public:
 
     juce::ValueTree loadVT (juce::File file);
 
+    // For addEntry: the file's tree of `type` (its root, or else the root's
+    // first child of that type, taken out of the document with the uuid the
+    // document was given). A file without one is set aside
+    // (setAsideUnreadableFile) and an invalid tree returned.
+    juce::ValueTree loadEntryOfType (juce::File file, const juce::Identifier& type);
+
     // Message-thread calls that register an entry and queue work for the
     // thread. File names include the extension and must name a file inside
     // the folder.

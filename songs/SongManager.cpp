@@ -81,23 +81,7 @@ bool SongManager::isDesiredFile (juce::File file)
 
 juce::ValueTree SongManager::addEntry (int, juce::File file)
 {
-    auto loaded = loadVT (file);
-    auto song = loaded.hasType (SongEntry::SongId) ? loaded : loaded.getChildWithName (SongEntry::SongId);
-
-    if (! song.isValid())
-    {
-        setAsideUnreadableFile (file);
-        return {};
-    }
-
-    if (song != loaded)
-    {
-        // Taken out of the document, with the uuid the document was given.
-        loaded.removeChild (song, nullptr);
-        song.setProperty (CacheUuidPropertyId, loaded[CacheUuidPropertyId], nullptr);
-    }
-
-    return song;
+    return loadEntryOfType (file, SongEntry::SongId);
 }
 
 void SongManager::updateEntryStructure (int id, juce::ValueTree song)
