@@ -14,8 +14,80 @@ PageScrollOverlay::PageScrollOverlay (bool)
     addAndMakeVisible (pageSelector);
     pageSelector.setAlwaysOnTop (true);
 
+    pageSelector.onPageSelected = [this] (int target) { pageRequested (target); };
     pagePosition.addListener (this);
+    behaviour.onPageChanged = [this] (int page) { pageChangedTo (page); };
     setInterceptsMouseClicks (true, true);
+}
+
+void PageScrollOverlay::setNumPages (int count)
+{
+    numPages = count;
+    pagePosition.behaviour.numPages = count;
+    resized();
+}
+
+int PageScrollOverlay::currentPage() const
+{
+    const double width = (double) getWidth();
+    return width > 0.0 ? (int) (pagePosition.getPosition() / width + 0.5) : 0;
+}
+
+void PageScrollOverlay::animateToNextPage() { flipOnePage (1.0); }
+void PageScrollOverlay::animateToPrevPage() { flipOnePage (-1.0); }
+
+void PageScrollOverlay::flipOnePage (double direction)
+{
+    // 21 drag steps in immediate succession over a tenth of a page: the
+    // release velocity measured over the shortest step time is about one
+    // page width per second, a flick for the behaviour, which then flips
+    // exactly one page.
+    const double step = direction * 0.005 * getWidth();
+
+    pagePosition.beginDrag();
+    for (int i = 0; i <= 20; ++i)
+        pagePosition.drag (step * i);
+    pagePosition.endDrag();
+}
+
+void PageScrollOverlay::pageRequested (int target)
+{
+    const int current = currentPage();
+
+    if (target < current)
+        animateToPrevPage();
+    else if (target > current)
+        animateToNextPage();
+
+    if (target != current)
+    {
+        flipTarget = target;
+        seeking = true;
+    }
+}
+
+void PageScrollOverlay::pageChangedTo (int page)
+{
+    if (page >= 0 && page < (int) pageSelector.pageButtons.size())
+    {
+        for (size_t i = 0; i < pageSelector.pageButtons.size(); ++i)
+            pageSelector.pageButtons[i]->setToggleState ((int) i == page, juce::dontSendNotification);
+        pageSelector.currentPage = page;
+    }
+
+    if (seeking)
+    {
+        const int current = currentPage();
+        if (current < flipTarget)
+            animateToNextPage();
+        else if (current > flipTarget)
+            animateToPrevPage();
+        else
+            seeking = false;
+    }
+
+    if (onPageChanged)
+        onPageChanged (page);
 }
 
 PageScrollOverlay::~PageScrollOverlay()

@@ -39,6 +39,21 @@ public:
     bool dragged = false;
     PageSelector pageSelector;
 
+    // A dot's page is reached one flip at a time: the target of the flips
+    // still to come, while seeking.
+    int flipTarget = 0;
+    bool seeking = false;
+
+    // The overlay's and the behaviour's page count together, then a layout.
+    void setNumPages (int count);
+
+    // One page on or back, through the same swipe a short drag would make.
+    void animateToNextPage();
+    void animateToPrevPage();
+
+    // The page nearest to the current position.
+    int currentPage() const;
+
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -50,6 +65,9 @@ public:
 
 private:
     void positionChanged (PagePosition&, double newPosition) override;
+    void flipOnePage (double direction);
+    void pageRequested (int target);
+    void pageChangedTo (int page);
     int axisCoordinate (const juce::MouseEvent& e) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PageScrollOverlay)
