@@ -1,0 +1,60 @@
+#include "gui/dialogs/InfoDialogBase.h"
+
+#include "gui/widgets/MivuFonts.h"
+
+InfoDialogBase::InfoDialogBase()
+    : DialogBase (true),
+      subtitleFont (MivuGUI::MivuFonts::bodyFontBold()),
+      titleFont (MivuGUI::MivuFonts::bodyFontBold()),
+      tagFont (MivuGUI::MivuFonts::bodyFont().withHeight (17.0f)),
+      bodyTextFont (MivuGUI::MivuFonts::bodyFont().withHeight (bodyTextHeight)),
+      detailLabelFont (MivuGUI::MivuFonts::bodyFont().withHeight (19.0f)),
+      detailValueFont (MivuGUI::MivuFonts::bodyFontBold().withHeight (19.0f))
+{
+    loadButton.setButtonText ("LOAD");
+    addAndMakeVisible (loadButton);
+    loadButton.onClick = [this]
+    {
+        setVisible (false);
+
+        // The load may open the next dialog, and the host delete this one.
+        if (auto load = onLoad)
+            load();
+    };
+}
+
+InfoDialogBase::~InfoDialogBase() = default;
+
+void InfoDialogBase::resizeDialog (juce::Rectangle<float> area)
+{
+    const float X = area.getX(), Y = area.getY(), W = area.getWidth(), H = area.getHeight();
+
+    const float titleH = juce::jmin (0.13f * H, 50.0f);
+    titleArea = { X, Y + 16.0f, W, titleH };
+    titleFont = MivuGUI::MivuFonts::bodyFontBold().withHeight (titleH);
+
+    const float subH = juce::jmin (0.1f * H, 26.0f);
+    subtitleArea = { X, Y + 16.0f + titleH - 0.2f * subH, W, subH };
+    subtitleFont = MivuGUI::MivuFonts::bodyFontBold().withHeight (subH);
+
+    coverArea = { X + 0.1f * W, Y + 0.25f * H, 0.5f * H, 0.5f * H };
+    tagFont = MivuGUI::MivuFonts::bodyFont().withHeight (17.0f);
+
+    const int left = (int) (coverArea.getRight() + 5.0f);
+    const int width = (int) (X + 0.75f * W - (float) left);
+    lowerTextLine = { (int) (coverArea.getBottom() - bodyTextHeight), left, width };
+    upperTextLine = { (int) (coverArea.getY() + 17.0f), left, width };
+
+    detailLabelFont = MivuGUI::MivuFonts::bodyFont().withHeight (19.0f);
+    detailValueFont = MivuGUI::MivuFonts::bodyFontBold().withHeight (19.0f);
+
+    const float cx = X + 0.72f * W;
+    const float cy = (float) upperTextLine.y - 13.3f;
+    for (int row = 0; row < 3; ++row)
+    {
+        detailCells[(size_t) (2 * row)] = { cx, cy + 30.4f * (float) row, 80.0f, 19.0f };
+        detailCells[(size_t) (2 * row + 1)] = { cx + 80.0f, cy + 30.4f * (float) row, 80.0f, 19.0f };
+    }
+
+    loadButton.setBounds (rightButtonSlot);
+}
