@@ -8,4 +8,16 @@ class SettingEntryComponentElement : public juce::Component
 {
 public:
     virtual float getWidthOverHeight() { return -1.0f; }
+
+protected:
+    // For controls drawn from a picture: its bounds' width over height, -1
+    // without a picture.
+    static float widthOverHeightOf (const juce::Drawable* picture)
+    {
+        if (picture == nullptr)
+            return -1.0f;
+
+        const auto bounds = picture->getDrawableBounds();
+        return bounds.getHeight() > 0.0f ? bounds.getWidth() / bounds.getHeight() : -1.0f;
+    }
 };

@@ -40,11 +40,7 @@ juce::Colour SettingsBatteryStateComponent::barColour() const
 
 float SettingsBatteryStateComponent::getWidthOverHeight()
 {
-    if (mask == nullptr)
-        return -1.0f;
-
-    const auto bounds = mask->getDrawableBounds();
-    return bounds.getHeight() > 0.0f ? bounds.getWidth() / bounds.getHeight() : -1.0f;
+    return widthOverHeightOf (mask.get());
 }
 
 void SettingsBatteryStateComponent::paint (juce::Graphics& g)

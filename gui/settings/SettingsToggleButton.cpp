@@ -37,11 +37,7 @@ void SettingsToggleButton::timerCallback()
 
 float SettingsToggleButton::getWidthOverHeight()
 {
-    if (inactiveImage == nullptr)
-        return -1.0f;
-
-    const auto bounds = inactiveImage->getDrawableBounds();
-    return bounds.getHeight() > 0.0f ? bounds.getWidth() / bounds.getHeight() : -1.0f;
+    return widthOverHeightOf (inactiveImage.get());
 }
 
 void SettingsToggleButton::paint (juce::Graphics& g)
