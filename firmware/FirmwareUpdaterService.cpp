@@ -472,7 +472,11 @@ juce::Array<FirmwareUpdaterService::AvailableUpdate> FirmwareUpdaterService::get
 
 bool FirmwareUpdaterService::isUpdateAvailable (const juce::String& currentVersion)
 {
-    const auto newest = getLatestVersion();
+    return isNewerVersion (currentVersion, getLatestVersion());
+}
+
+bool FirmwareUpdaterService::isNewerVersion (const juce::String& currentVersion, const juce::String& newest)
+{
     if (currentVersion == newest)
         return false;
 
@@ -637,6 +641,79 @@ void FirmwareUpdaterService::makePass (Request request)
         unpackedFolder.deleteRecursively();
 }
 
+FirmwareUpdaterService::FeedRead FirmwareUpdaterService::readFeed (const juce::URL& url)
+{
+    // A page that is not the feed (a 404, a captive portal) counts as no answer.
+    int status = 0;
+    std::unique_ptr<juce::InputStream> stream;
+    if (! url.isEmpty())
+        stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                            .withConnectionTimeoutMs (10000)
+                                            .withStatusCode (&status));
+    if (stream == nullptr || status < 200 || status > 299)
+        return {};
+
+    return parseFeed (stream->readEntireStreamAsString());
+}
+
+FirmwareUpdaterService::FeedRead FirmwareUpdaterService::parseFeed (const juce::String& text)
+{
+    FeedRead feed;
+    const auto document = juce::parseXML (text);
+    if (document == nullptr)
+    {
+        feed.status = FeedRead::notAFeed;
+        return feed;
+    }
+
+    feed.status = FeedRead::read;
+    auto* channel = document->getFirstChildElement();
+    if (channel == nullptr)
+        return feed;
+
+    for (auto* element : channel->getChildIterator())
+    {
+        if (element->getTagName().equalsIgnoreCase ("utility"))
+        {
+            feed.archiveDigests[element->getStringAttribute ("path")] = element->getStringAttribute ("sha256");
+            continue;
+        }
+
+        if (! element->getTagName().equalsIgnoreCase ("item"))
+            continue;
+
+        auto* record = feed.updates.add (new AvailableUpdate());
+
+        if (auto* date = firstChildNamed (*element, "pubDate"))
+        {
+            const auto dateText = date->getAllSubText().trim();
+            const auto cut = dateText.containsChar (' ') ? dateText.upToFirstOccurrenceOf (" ", true, false) : dateText;
+            record->pubDate = juce::Time::fromISO8601 (cut.trimEnd());
+        }
+
+        if (auto* notes = firstChildNamed (*element, "releaseNotesLink"))
+            record->releaseNotesLink = juce::URL (notes->getAllSubText().trim());
+
+        // Plain attribute names only: "sparkle:version" is not "version".
+        if (auto* enclosure = firstChildNamed (*element, "enclosure"))
+        {
+            if (enclosure->hasAttribute ("version")) record->version = enclosure->getStringAttribute ("version");
+            if (enclosure->hasAttribute ("url"))     record->url = juce::URL (enclosure->getStringAttribute ("url"));
+            if (enclosure->hasAttribute ("sha256"))  record->sha256 = enclosure->getStringAttribute ("sha256");
+            if (enclosure->hasAttribute ("length"))  record->length = enclosure->getStringAttribute ("length").getLargeIntValue();
+        }
+    }
+
+    // compareElements is no strict weak order: a stable insertion sort moves
+    // an item before another only when it compares below it.
+    auto& records = feed.updates;
+    for (int i = 1; i < records.size(); ++i)
+        for (int j = i; j > 0 && UpdatesComparator::compareElements (records[j], records[j - 1]) < 0; --j)
+            records.swap (j, j - 1);
+
+    return feed;
+}
+
 void FirmwareUpdaterService::downloadAvailableUpdates()
 {
     setStatus (MivuRuntimeProperties::FirmwareUploadStatusDownloadingInfo);
@@ -647,77 +724,21 @@ void FirmwareUpdaterService::downloadAvailableUpdates()
         feedUrl = firmwareFeedUrl;
     }
 
-    // A page that is not the feed (a 404, a captive portal) counts as no answer.
-    int status = 0;
-    std::unique_ptr<juce::InputStream> stream;
-    if (! feedUrl.isEmpty())
-        stream = feedUrl.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                .withConnectionTimeoutMs (10000)
-                                                .withStatusCode (&status));
-    if (stream == nullptr || status < 200 || status > 299)
+    auto feed = readFeed (feedUrl);
+    if (feed.status != FeedRead::read)
     {
+        if (feed.status == FeedRead::notAFeed)
+            reportError ("Unable to download FW Update appcast file");
         deviceRuntimeProperties.setFirmwareUpdateInfoDownloaded (false);
         return;
     }
-
-    const auto document = juce::parseXML (stream->readEntireStreamAsString());
-    if (document == nullptr)
-    {
-        reportError ("Unable to download FW Update appcast file");
-        deviceRuntimeProperties.setFirmwareUpdateInfoDownloaded (false);
-        return;
-    }
-
-    juce::OwnedArray<AvailableUpdate> records;
-    std::map<juce::String, juce::String> digests;
-
-    if (auto* channel = document->getFirstChildElement())
-    {
-        for (auto* element : channel->getChildIterator())
-        {
-            if (element->getTagName().equalsIgnoreCase ("utility"))
-            {
-                digests[element->getStringAttribute ("path")] = element->getStringAttribute ("sha256");
-                continue;
-            }
-
-            if (! element->getTagName().equalsIgnoreCase ("item"))
-                continue;
-
-            auto* record = records.add (new AvailableUpdate());
-
-            if (auto* date = firstChildNamed (*element, "pubDate"))
-            {
-                const auto text = date->getAllSubText().trim();
-                const auto cut = text.containsChar (' ') ? text.upToFirstOccurrenceOf (" ", true, false) : text;
-                record->pubDate = juce::Time::fromISO8601 (cut.trimEnd());
-            }
-
-            if (auto* notes = firstChildNamed (*element, "releaseNotesLink"))
-                record->releaseNotesLink = juce::URL (notes->getAllSubText().trim());
-
-            if (auto* enclosure = firstChildNamed (*element, "enclosure"))
-            {
-                if (enclosure->hasAttribute ("version")) record->version = enclosure->getStringAttribute ("version");
-                if (enclosure->hasAttribute ("url"))     record->url = juce::URL (enclosure->getStringAttribute ("url"));
-                if (enclosure->hasAttribute ("sha256"))  record->sha256 = enclosure->getStringAttribute ("sha256");
-                if (enclosure->hasAttribute ("length"))  record->length = enclosure->getStringAttribute ("length").getLargeIntValue();
-            }
-        }
-    }
-
-    // compareElements is no strict weak order: a stable insertion sort moves
-    // an item before another only when it compares below it.
-    for (int i = 1; i < records.size(); ++i)
-        for (int j = i; j > 0 && UpdatesComparator::compareElements (records[j], records[j - 1]) < 0; --j)
-            records.swap (j, j - 1);
 
     {
         const juce::ScopedLock lock (updatesLock);
         availableUpdates.clear();
-        availableUpdates.addArray (records);
-        records.clearQuick (false);
-        archiveDigests = std::move (digests);
+        availableUpdates.addArray (feed.updates);
+        feed.updates.clearQuick (false);
+        archiveDigests = std::move (feed.archiveDigests);
     }
 
     deviceRuntimeProperties.setFirmwareUpdateInfoDownloaded (true);

@@ -55,6 +55,26 @@ public:
         static int compareElements (const AvailableUpdate* a, const AvailableUpdate* b);
     };
 
+    // A feed as read from its address: its items newest first, and the
+    // digests of the flashing-tool archives it lists (archive path to
+    // SHA-256). The application's own update feed has the same form.
+    struct FeedRead
+    {
+        enum Status { noAnswer, notAFeed, read };
+        Status status = noAnswer;
+        juce::OwnedArray<AvailableUpdate> updates;
+        std::map<juce::String, juce::String> archiveDigests;
+    };
+
+    // Reads a feed with a plain GET; an answer that is not 2xx is no answer.
+    // The calling thread waits (10 s connection time-out).
+    static FeedRead readFeed (const juce::URL& url);
+    // Reads a feed's text: notAFeed when it is not XML.
+    static FeedRead parseFeed (const juce::String& text);
+
+    // The version order of isUpdateAvailable, for any two versions.
+    static bool isNewerVersion (const juce::String& currentVersion, const juce::String& newestVersion);
+
     // Bundles longer than this are refused unread.
     static constexpr juce::int64 maxBundleBytes = 256 * 1024 * 1024;
 

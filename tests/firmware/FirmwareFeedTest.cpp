@@ -110,7 +110,36 @@ TEST (FirmwareFeed, UpdateAvailableOnlyForAnOlderVersionOfTheSameShape)
         { "0.0.0", false }, { "0.15", false }, { "0.16.1", false }, { "0.15.37", false }, { "0.15.36.1", false },
     };
     for (const auto& c : cases)
+    {
         EXPECT_EQ (rig.service->isUpdateAvailable (c.current), c.available) << c.current;
+        EXPECT_EQ (FirmwareUpdaterService::isNewerVersion (c.current, "0.15.36"), c.available) << c.current;
+    }
+}
+
+TEST (FirmwareFeed, TheFeedReaderServesAnyFeedOfTheSameForm)
+{
+    const struct
+    {
+        const char* text;
+        FirmwareUpdaterService::FeedRead::Status status;
+        int items;
+    } cases[] = {
+        { "<rss><channel><item><enclosure version=\"1.0.1\"/></item><item><enclosure version=\"1.0.2\"/></item></channel></rss>",
+          FirmwareUpdaterService::FeedRead::read, 2 },
+        { "<rss/>", FirmwareUpdaterService::FeedRead::read, 0 },
+        { "", FirmwareUpdaterService::FeedRead::notAFeed, 0 },
+        { "<html><body>Sign in to the network", FirmwareUpdaterService::FeedRead::notAFeed, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto feed = FirmwareUpdaterService::parseFeed (c.text);
+        EXPECT_EQ (feed.status, c.status);
+        EXPECT_EQ (feed.updates.size(), c.items);
+    }
+    EXPECT_EQ (FirmwareUpdaterService::parseFeed (cases[0].text).updates.getFirst()->version, "1.0.2");
+    EXPECT_EQ (FirmwareUpdaterService::readFeed (juce::URL ("http://127.0.0.1:1/appcast_beta.xml")).status,
+               FirmwareUpdaterService::FeedRead::noAnswer);
 }
 
 TEST (FirmwareFeed, AFeedThatDoesNotComeKeepsTheListAndSaysSoQuietly)
