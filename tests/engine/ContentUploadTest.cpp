@@ -264,8 +264,12 @@ TEST_F (ContentUpload, EveryReloadPollEndsOneSecondAfterItsFirstRequest)
         // from its first request: a limit that runs out between a reply and
         // the next request ends the poll at that request, it does not start
         // another second.
+        // The lower bound only tells a fresh second from a left-over one:
+        // JUCE's timer thread charges a new timer with the time it spent
+        // waiting for a busy message thread, so a loaded machine ends the
+        // second early by up to a few hundred milliseconds.
         const auto elapsed = stuckReload();
-        EXPECT_GE (elapsed, 950.0) << "never timed out when -1";
+        EXPECT_GE (elapsed, 600.0) << "never timed out when -1";
         EXPECT_LT (elapsed, 1900.0);
     }
 }
