@@ -194,7 +194,8 @@ TEST (FirmwareFeed, AToolArchiveListedInTheFeedIsFetchedAndUsed)
     CloudHost::ScopedOverride host (rig.server.urlFor ("/mivu"));
 
     const auto toolScript = rig.touch.executable.loadFileAsString();
-    const auto archive = zipOf ({ { "mivu_capsense_bootloader", textBlock (toolScript) } });
+    const auto archive = zipOf ({ { "mivu_capsense_bootloader", textBlock (toolScript) },
+                                  { "StandInState.sh", textBlock (rig.touch.folder.getChildFile ("StandInState.sh").loadFileAsString()) } });
     const auto archivePath = FlashingToolArchives::capsense;
     rig.server.setRoute ("/mivu/UpdateUtilities/" + archivePath,
                          mivutest::LocalHttpServer::Response::bytes (archive.getData(), archive.getSize()));

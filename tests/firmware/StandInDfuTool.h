@@ -34,6 +34,7 @@ namespace mivutest
             : executable (folder.getChildFile (executableName))
         {
             juce::File (script).copyFileTo (executable);
+            juce::File (script).getSiblingFile ("StandInState.sh").copyFileTo (folder.getChildFile ("StandInState.sh"));
             executable.setExecutePermission (true);
         }
 

@@ -1,9 +1,7 @@
 #!/bin/sh
 # Stands in for dfu-util 0.11. State lives beside the copy of this script:
-#   argv.log     one line per run: its arguments joined by tabs
-#   starts.log   one line per run: when it started, in nanoseconds
-#   exit-codes   a queue of exit codes for the option-byte and download runs,
-#                one a line, taken from the top (none left: 0)
+# the run log and exit-code queue of StandInState.sh (the codes are taken by
+# the option-byte and download runs), and
 #   listing-case the case of "dfu-util -l" (else MIVU_STANDIN_DFU_CASE)
 #   received/    a copy of every file downloaded with -D, numbered in order
 # Listing cases: device, none, denied, usb-error, runtime, other-dfu,
@@ -12,25 +10,7 @@
 # "-U file" writes 44 option bytes to the file; "-D file" records the file and
 # prints download progress with carriage returns as the real tool does.
 
-state="$(dirname "$(readlink -f "$0")")"
-date +%s%N >> "$state/starts.log"
-(
-    first=1
-    for argument in "$@"; do
-        if [ $first -eq 1 ]; then first=0; else printf '\t'; fi
-        printf '%s' "$argument"
-    done
-    printf '\n'
-) >> "$state/argv.log"
-
-next_exit_code() {
-    code=0
-    if [ -s "$state/exit-codes" ]; then
-        code=$(head -n 1 "$state/exit-codes")
-        sed -i 1d "$state/exit-codes"
-    fi
-    echo "$code"
-}
+. "$(dirname "$(readlink -f "$0")")/StandInState.sh"
 
 banner() {
 cat <<'BANNER'
