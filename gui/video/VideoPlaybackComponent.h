@@ -1,0 +1,120 @@
+#pragma once
+
+#include "foundation/RuntimeProperties.h"
+#include "gui/video/VideoOverlay.h"
+#include "gui/video/VideoRoundCornerInfo.h"
+#include "platform/video/MediaClip.h"
+#include "platform/video/MediaEngine.h"
+#include "platform/video/MediaPreview.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// The video player of a tutorial tile. It shows the tutorial's preview image
+// as a poster, downloads the video on the first play into a temporary file
+// and plays it: the picture through the preview, the sound through a
+// transport, a 50 ms gain ramp and the shared video audio output. The
+// overlay carries its controls.
+class VideoPlaybackComponent : public juce::Component,
+                               public juce::URL::DownloadTaskListener,
+                               public juce::Thread
+{
+public:
+    VideoPlaybackComponent (juce::ValueTree runtimeRoot, const juce::String& imageUrl, const juce::String& videoUrl,
+                            bool playWhenLoaded, juce::String name, const VideoRoundCornerInfo& cornerInfo);
+    ~VideoPlaybackComponent() override;
+
+    // Plays, pauses, or starts the video's download when it is not loaded.
+    void setPlaying (bool shouldPlay);
+
+    // The clip has a length greater than 0.
+    bool isVideoLoaded() const;
+
+    // Loaded, its transport running and not paused.
+    bool isPlaying() const;
+
+    // Called after every play or pause of a loaded video.
+    std::function<void()> onPlayStateChanged;
+    // Called when the preview image step has finished.
+    std::function<void()> onPreviewLoaded;
+
+    // juce::URL::DownloadTaskListener, on the download's thread.
+    void finished (juce::URL::DownloadTask* task, bool success) override;
+    void progress (juce::URL::DownloadTask* task, juce::int64 downloaded, juce::int64 total) override;
+
+    // The preview image download ("ImageDLThread").
+    void run() override;
+
+    // The player's share of the shared audio output, on the audio thread.
+    void getNextAudioBlock (juce::AudioBuffer<float>& output);
+
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+
+    juce::AudioTransportSource& getTransport() noexcept { return transport; }
+    double getTransportSampleRate() const noexcept { return transportSampleRate.load(); }
+    bool hasPreviewImage() const;
+    juce::Image getPreviewImage() const;
+    VideoOverlay& getOverlay() noexcept { return overlay; }
+    MediaPreview& getPreview() noexcept { return preview; }
+    std::shared_ptr<MediaClip> getClip() const { return clip; }
+    juce::File getTemporaryFile() const { return temporaryFile.getFile(); }
+    const juce::String& getOwnerName() const noexcept { return name; }
+
+    // Only http and https addresses are fetched: juce::URL also opens files.
+    static bool isFetchableAddress (const juce::String& address);
+
+private:
+    // What a queued stop job reaches its player through: the destructor
+    // cuts the link, waiting for a job that is running.
+    struct StopLink
+    {
+        std::mutex lock;
+        VideoPlaybackComponent* player = nullptr;
+    };
+
+    void showPoster();
+    void completeDownload (juce::URL::DownloadTask* task, bool counted);
+    void openDownloadedFile();
+    void showControls (bool playButton, bool slider, bool waitingAnimation);
+    void setGainTarget (float target);
+    void queueStopJob();
+    void stopIfStillPaused();
+
+    bool downloading = false;
+    bool playWhenLoaded = true;
+    RuntimeProperties runtimeProperties;
+    mutable juce::CriticalSection imageLock;
+    juce::TemporaryFile temporaryFile { ".mp4" };
+    std::unique_ptr<juce::URL::DownloadTask> downloadTask;
+    VideoOverlay overlay;
+    MediaEngine videoEngine;
+    std::shared_ptr<MediaClip> clip;
+    juce::AudioTransportSource transport;
+    juce::LinearSmoothedValue<float> gain { 1.0f };
+    MediaPreview preview;
+    juce::AudioBuffer<float> temporaryBuffer { 2, 0 };
+    juce::URL imageAddress, videoAddress;
+    juce::Image previewImage;
+    juce::String name;
+    juce::CriticalSection teardownLock;
+    std::atomic<bool> paused { false };
+    VideoRoundCornerInfo cornerInfo;
+
+    // The gain's target crosses from the message thread to the audio thread.
+    std::atomic<float> gainTarget { 1.0f };
+    std::atomic<double> transportSampleRate { 0.0 };
+    std::atomic<bool> stopJobQueued { false };
+    std::shared_ptr<StopLink> stopLink = std::make_shared<StopLink>();
+
+    // The poster's stream, so that the destructor can end a slow read.
+    std::mutex posterStreamLock;
+    juce::WebInputStream* posterStream = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (VideoPlaybackComponent)
+};

@@ -1,0 +1,157 @@
+#include "tests/gui/VideoPlayerFixture.h"
+#include "tests/support/LogCapture.h"
+
+using namespace mivutest;
+
+namespace
+{
+    using VideoPlaybackComponentTest = VideoPlayerFixture;
+
+    bool waitForShown (VideoPlaybackComponent& player, const VideoPlayerFixture::Shown& expected, int timeoutMs = 15000)
+    {
+        return pumpUntil ([&] { return VideoPlayerFixture::shown (player) == expected; }, timeoutMs);
+    }
+}
+
+TEST_F (VideoPlaybackComponentTest, PosterThenOneDownloadOnFirstPlayThenPlaying)
+{
+    // The body stalls a moment so that a second press lands mid-download.
+    auto slowVideo = LocalHttpServer::Response::file (video);
+    slowVideo.stallAfterBytes = 1000;
+    slowVideo.stallMs = 600;
+    server.setRoute ("/red.mp4", slowVideo);
+
+    auto player = makePlayer();
+    EXPECT_EQ (player->getName(), "VideoPlaybackComponent");
+    EXPECT_EQ (player->getOverlay().getName(), "VideoOverlay");
+    EXPECT_EQ (shown (*player), posterLoading);
+
+    ASSERT_TRUE (waitForShown (*player, idle)) << shown (*player);
+    EXPECT_TRUE (player->hasPreviewImage());
+    EXPECT_EQ (player->getPreviewImage().getWidth(), 160);
+    EXPECT_EQ (previewLoads.load(), 1);
+    EXPECT_EQ (server.countRequestsFor ("/red.mp4"), 0);
+
+    player->setPlaying (true);
+    EXPECT_EQ (shown (*player), downloading);
+    player->setPlaying (true);
+    pumpFor (200);
+    player->setPlaying (true);
+    EXPECT_EQ (shown (*player), downloading);
+
+    ASSERT_TRUE (pumpUntil ([&] { return player->isPlaying(); }, 15000));
+    EXPECT_EQ (shown (*player), playing);
+    EXPECT_EQ (server.countRequestsFor ("/red.mp4"), 1);
+    EXPECT_EQ (server.getRequestsFor ("/red.mp4").front().method, "GET");
+    EXPECT_EQ (playStateChanges.load(), 1);
+    EXPECT_NEAR (player->getOverlay().getPositionSlider().getMaximum(), 3.0, 0.1);
+    EXPECT_TRUE (player->getTemporaryFile().getFileName().startsWith ("temp_"));
+    EXPECT_EQ (player->getTemporaryFile().getFileExtension(), ".mp4");
+    EXPECT_EQ (player->getTemporaryFile().getSize(), video.getSize());
+}
+
+TEST_F (VideoPlaybackComponentTest, PauseFadesOutAndStopsOnTheJobThreadAndPlayFadesIn)
+{
+    auto player = makePlayer();
+    ASSERT_TRUE (waitForShown (*player, idle));
+    player->setPlaying (true);
+    ASSERT_TRUE (pumpUntil ([&] { return player->isPlaying() && firstLoud (0) >= 0; }, 15000));
+
+    const int start = firstLoud (0);
+    ASSERT_TRUE (waitForSamples (start + (int) (0.5 * rate)));
+    const float full = peak (start + (int) (0.2 * rate), start + (int) (0.5 * rate));
+    ASSERT_GT (full, 0.02f);
+
+    const int pausedAt = recordedCount();
+    player->setPlaying (false);
+    EXPECT_EQ (shown (*player), paused);
+    EXPECT_FALSE (player->isPlaying());
+    ASSERT_TRUE (pumpUntil ([&] { return ! player->getTransport().isPlaying(); }, 5000));
+    ASSERT_TRUE (waitForSamples (recordedCount() + (int) (0.3 * rate)));
+
+    // Silent within the 50 ms ramp, give or take the block in flight.
+    const int ramp = (int) (0.05 * rate);
+    const int last = lastLoud (pausedAt, 0.0f);
+    EXPECT_GT (last, pausedAt);
+    EXPECT_LE (last - pausedAt, ramp + 3 * NullAudioIODeviceType::blockSize);
+    EXPECT_LT (peak (last - NullAudioIODeviceType::blockSize, last + 1), 0.5f * full);
+    const int positionWhileStopped = (int) player->getTransport().getNextReadPosition();
+    pumpFor (200);
+    EXPECT_EQ ((int) player->getTransport().getNextReadPosition(), positionWhileStopped);
+
+    const int resumedAt = recordedCount();
+    player->setPlaying (true);
+    EXPECT_EQ (shown (*player), playing);
+    ASSERT_TRUE (pumpUntil ([&] { return firstLoud (resumedAt) >= 0; }, 5000));
+    const int rise = firstLoud (resumedAt, 0.0005f);
+    ASSERT_TRUE (waitForSamples (rise + ramp + (int) (0.2 * rate)));
+
+    // Rises over 0.05 s: quiet at first, full once the ramp is through.
+    EXPECT_LT (peak (rise, rise + ramp / 5), 0.4f * full);
+    EXPECT_GT (peak (rise + ramp + 256, rise + ramp + (int) (0.1 * rate)), 0.8f * full);
+    EXPECT_EQ (playStateChanges.load(), 3);
+}
+
+TEST_F (VideoPlaybackComponentTest, DestroyingAPlayingPlayerRemovesItsSoundAndTemporaryFile)
+{
+    auto& output = *VideoAudioManagerComponent::singletonHolder.get();
+    const int before = output.getNumPlayers();
+    auto player = makePlayer();
+    EXPECT_EQ (output.getNumPlayers(), before + 1);
+    ASSERT_TRUE (waitForShown (*player, idle));
+    player->setPlaying (true);
+    ASSERT_TRUE (pumpUntil ([&] { return player->isPlaying() && firstLoud (0) >= 0; }, 15000));
+
+    const auto file = player->getTemporaryFile();
+    ASSERT_TRUE (file.existsAsFile());
+    player.reset();
+
+    EXPECT_EQ (output.getNumPlayers(), before);
+    EXPECT_FALSE (file.exists());
+    const int goneAt = recordedCount();
+    ASSERT_TRUE (waitForSamples (goneAt + (int) (0.3 * rate)));
+    EXPECT_EQ (peak (goneAt + NullAudioIODeviceType::blockSize, recordedCount()), 0.0f);
+}
+
+TEST_F (VideoPlaybackComponentTest, AnErrorPageIsNotPlayedAndTheNextClickTriesAgain)
+{
+    server.setRoute ("/missing.mp4", LocalHttpServer::Response::notFoundPage());
+    auto player = makePlayer ("/poster.png", "/missing.mp4");
+    ASSERT_TRUE (waitForShown (*player, idle));
+
+    player->setPlaying (true);
+    ASSERT_TRUE (pumpUntil ([&] { return server.countRequestsFor ("/missing.mp4") == 1; }, 10000));
+    ASSERT_TRUE (waitForShown (*player, idle)) << shown (*player);
+    pumpFor (500);
+    EXPECT_EQ (server.countRequestsFor ("/missing.mp4"), 1);
+    EXPECT_FALSE (player->isVideoLoaded());
+    EXPECT_EQ (playStateChanges.load(), 0);
+
+    player->setPlaying (true);
+    ASSERT_TRUE (pumpUntil ([&] { return server.countRequestsFor ("/missing.mp4") == 2; }, 10000));
+    EXPECT_TRUE (waitForShown (*player, idle));
+}
+
+TEST_F (VideoPlaybackComponentTest, OnlyHttpAddressesAreFetched)
+{
+    LogCapture log;
+    const auto poster = "file://" + folder.getChildFile ("poster.png").getFullPathName();
+    const auto localVideo = "file://" + video.getFullPathName();
+    ASSERT_TRUE (juce::URL (localVideo).getLocalFile().existsAsFile());
+
+    auto player = makePlayer (poster, localVideo);
+    EXPECT_TRUE (log.waitFor ("not fetching the preview image from file://", 5000));
+    player->setPlaying (true);
+    EXPECT_TRUE (log.waitFor ("not fetching the video from file://", 5000));
+
+    pumpFor (500);
+    EXPECT_FALSE (player->isVideoLoaded());
+    EXPECT_FALSE (player->hasPreviewImage());
+    EXPECT_FALSE (player->getTemporaryFile().exists());
+    EXPECT_EQ (shown (*player), downloading);
+
+    EXPECT_TRUE (VideoPlaybackComponent::isFetchableAddress ("https://host/a.mp4"));
+    EXPECT_TRUE (VideoPlaybackComponent::isFetchableAddress ("HTTP://127.0.0.1:8080/a.mp4"));
+    for (auto address : { "file:///tmp/a.mp4", "ftp://host/a.mp4", "/tmp/a.mp4", "httpx://host", "" })
+        EXPECT_FALSE (VideoPlaybackComponent::isFetchableAddress (address)) << address;
+}
