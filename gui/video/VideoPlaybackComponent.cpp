@@ -347,7 +347,9 @@ void VideoPlaybackComponent::getNextAudioBlock (juce::AudioBuffer<float>& output
         return;
     teardownLock.exit();
 
-    if (! transport.isPlaying())
+    // While a stop job waits, the transport is still run: it answers the
+    // stop with its next block instead of after its whole second of waiting.
+    if (! transport.isPlaying() && ! stopJobQueued.load())
         return;
 
     // A block longer than prepared renders what the buffer holds.
@@ -402,13 +404,11 @@ void VideoPlaybackComponent::queueStopJob()
 
 void VideoPlaybackComponent::stopIfStillPaused()
 {
-    stopJobQueued = false;
-
     // A play pressed since the fade-out keeps the transport running.
-    if (! transport.isPlaying() || ! paused.load())
-        return;
+    if (transport.isPlaying() && paused.load())
+        transport.stop();
 
-    transport.stop();
+    stopJobQueued = false;
 }
 
 void VideoPlaybackComponent::resized()

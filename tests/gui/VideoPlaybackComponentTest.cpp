@@ -155,3 +155,36 @@ TEST_F (VideoPlaybackComponentTest, OnlyHttpAddressesAreFetched)
     for (auto address : { "file:///tmp/a.mp4", "ftp://host/a.mp4", "/tmp/a.mp4", "httpx://host", "" })
         EXPECT_FALSE (VideoPlaybackComponent::isFetchableAddress (address)) << address;
 }
+
+TEST_F (VideoPlaybackComponentTest, APlayDuringTheFadeOutKeepsPlayingAndAPausedPlayerCanGoAtOnce)
+{
+    auto player = makePlayer();
+    ASSERT_TRUE (waitForShown (*player, idle));
+    player->setPlaying (true);
+    ASSERT_TRUE (pumpUntil ([&] { return player->isPlaying() && firstLoud (0) >= 0; }, 15000));
+
+    // The job thread is held while the pause fades out, so the stop job
+    // waits in the queue until the player is playing again.
+    auto& output = *VideoAudioManagerComponent::singletonHolder.get();
+    juce::WaitableEvent release;
+    output.addJob ([&] { release.wait (10000); });
+    player->setPlaying (false);
+    const int pausedAt = recordedCount();
+    ASSERT_TRUE (waitForSamples (pausedAt + (int) (0.2 * rate)));
+    EXPECT_EQ (peak (recordedCount() - 2048, recordedCount()), 0.0f);
+    player->setPlaying (true);
+    release.signal();
+
+    pumpFor (300);
+    EXPECT_TRUE (player->isPlaying());
+    EXPECT_TRUE (player->getTransport().isPlaying());
+    const int from = recordedCount();
+    ASSERT_TRUE (waitForSamples (from + (int) (0.2 * rate)));
+    EXPECT_GT (peak (from, recordedCount()), 0.02f);
+
+    // Gone while its stop job may still be queued.
+    player->setPlaying (false);
+    player.reset();
+    pumpFor (300);
+    EXPECT_EQ (VideoAudioManagerComponent::singletonHolder.get()->getNumPlayers(), 0);
+}
