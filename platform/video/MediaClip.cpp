@@ -15,8 +15,8 @@ namespace
     constexpr int packetsPerSlice = 16;
 
     constexpr int busyWaitMs = 1;
-    constexpr int idleWaitMs = 5;
-    constexpr int noReaderWaitMs = 20;
+    constexpr int idleWaitMs = 10;
+    constexpr int noReaderWaitMs = 100;
 }
 
 MediaClip::MediaClip (MediaEngine& engineToUse)

@@ -5,7 +5,7 @@
 
 namespace
 {
-    constexpr int frameCheckIntervalMs = 10;
+    constexpr int frameCheckIntervalMs = 15;
     constexpr int readerStopTimeoutMs = 4000;
 }
 

@@ -66,7 +66,11 @@ TEST_F (VideoPlaybackComponentTest, PauseFadesOutAndStopsOnTheJobThreadAndPlayFa
     player->setPlaying (false);
     EXPECT_EQ (shown (*player), paused);
     EXPECT_FALSE (player->isPlaying());
-    ASSERT_TRUE (pumpUntil ([&] { return ! player->getTransport().isPlaying(); }, 5000));
+    // Stopped by another thread: this one does not run the message loop.
+    const auto until = juce::Time::getMillisecondCounter() + 5000;
+    while (player->getTransport().isPlaying() && juce::Time::getMillisecondCounter() < until)
+        juce::Thread::sleep (1);
+    ASSERT_FALSE (player->getTransport().isPlaying());
     ASSERT_TRUE (waitForSamples (recordedCount() + (int) (0.3 * rate)));
 
     // Silent within the 50 ms ramp, give or take the block in flight.
