@@ -160,7 +160,12 @@ void VideoPlaybackComponent::setPlaying (bool shouldPlay)
         {
             setGainTarget (1.0f);
             if (! transport.isPlaying())
+            {
+                // A video that has played to its end starts again.
+                if (transport.getNextReadPosition() >= transport.getTotalLength())
+                    transport.setPosition (0.0);
                 transport.start();
+            }
         }
         else
         {

@@ -192,3 +192,20 @@ TEST_F (VideoPlaybackComponentTest, APlayDuringTheFadeOutKeepsPlayingAndAPausedP
     pumpFor (300);
     EXPECT_EQ (VideoAudioManagerComponent::singletonHolder.get()->getNumPlayers(), 0);
 }
+
+TEST_F (VideoPlaybackComponentTest, PlayAfterTheEndStartsAgain)
+{
+    auto player = makePlayer();
+    ASSERT_TRUE (waitForShown (*player, idle));
+    player->setPlaying (true);
+    ASSERT_TRUE (pumpUntil ([&] { return player->isPlaying(); }, 15000));
+
+    auto& transport = player->getTransport();
+    transport.setNextReadPosition (transport.getTotalLength() - (juce::int64) (0.2 * rate));
+    ASSERT_TRUE (pumpUntil ([&] { return ! transport.isPlaying(); }, 5000));
+    EXPECT_FALSE (player->isPlaying());
+
+    player->setPlaying (true);
+    EXPECT_TRUE (player->isPlaying());
+    EXPECT_LT (transport.getNextReadPosition(), (juce::int64) (0.5 * rate));
+}
