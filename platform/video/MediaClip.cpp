@@ -121,6 +121,10 @@ void MediaClip::prepareToPlay (int samplesPerBlockExpected, double newSampleRate
     readPosition = (juce::int64) std::llround (seconds * newSampleRate);
 
     fifoBuffer.setSize (2, capacity, false, true, false);
+    // Both sides work on the raw channels: the buffer's own bookkeeping
+    // (its clear flag) is not shared between threads.
+    fifoChannels[0] = fifoBuffer.getWritePointer (0);
+    fifoChannels[1] = fifoBuffer.getWritePointer (1);
     fifo.setTotalSize (capacity);
     fifo.reset();
     stagingStart = stagingEnd = 0;
@@ -184,9 +188,9 @@ void MediaClip::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
                 {
                     const int at = info.startSample + gap;
                     if (scope.blockSize1 > 0)
-                        info.buffer->copyFrom (channel, at, fifoBuffer, channel, scope.startIndex1, scope.blockSize1);
+                        info.buffer->copyFrom (channel, at, fifoChannels[channel] + scope.startIndex1, scope.blockSize1);
                     if (scope.blockSize2 > 0)
-                        info.buffer->copyFrom (channel, at + scope.blockSize1, fifoBuffer, channel, scope.startIndex2, scope.blockSize2);
+                        info.buffer->copyFrom (channel, at + scope.blockSize1, fifoChannels[channel] + scope.startIndex2, scope.blockSize2);
                 }
 
                 fifoHead += wanted;
@@ -273,9 +277,9 @@ int MediaClip::decodeAhead()
         for (int channel = 0; channel < 2; ++channel)
         {
             if (scope.blockSize1 > 0)
-                fifoBuffer.copyFrom (channel, scope.startIndex1, channels[channel] + offset, scope.blockSize1);
+                juce::FloatVectorOperations::copy (fifoChannels[channel] + scope.startIndex1, channels[channel] + offset, scope.blockSize1);
             if (scope.blockSize2 > 0)
-                fifoBuffer.copyFrom (channel, scope.startIndex2, channels[channel] + offset + scope.blockSize1, scope.blockSize2);
+                juce::FloatVectorOperations::copy (fifoChannels[channel] + scope.startIndex2, channels[channel] + offset + scope.blockSize1, scope.blockSize2);
         }
         return room;
     };

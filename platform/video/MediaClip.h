@@ -98,6 +98,7 @@ private:
 
     // Audio FIFO: written by the reader job, read by the audio callback.
     juce::AudioBuffer<float> fifoBuffer;
+    float* fifoChannels[2] = { nullptr, nullptr };
     juce::AbstractFifo fifo { 1 };
 
     // A seek empties the FIFO in a hand-shake: the writer asks and stops

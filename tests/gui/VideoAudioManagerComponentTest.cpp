@@ -174,12 +174,13 @@ TEST (VideoAudioManagerComponent, NullOutputCarriesAPlayersToneAndSilenceWithout
     auto& m = manager();
     constexpr int capacity = 48000 * 3;
     juce::AudioBuffer<float> recorded (2, capacity);
+    float* const channels[2] { recorded.getWritePointer (0), recorded.getWritePointer (1) };
     std::atomic<int> count { 0 };
     NullAudioIODeviceType::ScopedTap tap ([&] (const juce::AudioBuffer<float>& block)
     {
         const int at = count.load(), n = std::min (block.getNumSamples(), capacity - at);
         for (int channel = 0; channel < 2 && n > 0; ++channel)
-            recorded.copyFrom (channel, at, block, channel, 0, n);
+            juce::FloatVectorOperations::copy (channels[channel] + at, block.getReadPointer (channel), n);
         count = at + std::max (0, n);
     });
 

@@ -36,7 +36,6 @@ namespace mivutest
             server.setRoute ("/poster.png", LocalHttpServer::Response::bytes (png.getData(), png.getDataSize(), "image/png"));
             server.setRoute ("/red.mp4", LocalHttpServer::Response::file (video));
 
-            recorded.clear();
             ASSERT_NE (VideoAudioManagerComponent::singletonHolder.get(), nullptr);
         }
 
@@ -122,6 +121,9 @@ namespace mivutest
         std::atomic<int> playStateChanges { 0 }, previewLoads { 0 };
 
         juce::AudioBuffer<float> recorded { 2, capacity };
+        // The tap writes the raw channels, leaving the buffer's own
+        // bookkeeping to this thread.
+        float* const recordedChannels[2] { recorded.getWritePointer (0), recorded.getWritePointer (1) };
         std::atomic<int> count { 0 };
         NullAudioIODeviceType::ScopedTap tap { [this] (const juce::AudioBuffer<float>& block)
         {
@@ -129,7 +131,7 @@ namespace mivutest
             if (n <= 0)
                 return;
             for (int channel = 0; channel < 2; ++channel)
-                recorded.copyFrom (channel, at, block, channel, 0, n);
+                juce::FloatVectorOperations::copy (recordedChannels[channel] + at, block.getReadPointer (channel), n);
             count = at + n;
         } };
     };

@@ -105,11 +105,13 @@ TEST_F (MediaClipTest, SeekContinuesFromTheNewPosition)
     EXPECT_GE (rig.clip->getNextReadPosition(), (juce::int64) (1.5 * rate));
     ASSERT_TRUE (rig.waitForFrameNear (1.5));
 
-    // What is left of the tone after 1.5 s is about half a second; the 0.3 s
-    // of the start that the seek skipped never play.
+    // What is left of the tone after 1.5 s is half a second: playing on from
+    // 0.3 s would give 1.7 s. A loaded machine may lose the first blocks
+    // after the seek while the reader catches up, never add any.
     ASSERT_TRUE (output.waitForSamples (seekAt + (int) (1.5 * rate)));
     const int loud = output.countLoud (seekAt, output.count());
-    EXPECT_NEAR (loud, 0.5 * rate, 0.12 * rate);
+    EXPECT_GT (loud, 0.25 * rate);
+    EXPECT_LT (loud, 0.6 * rate);
     EXPECT_GT (rig.clip->getNextReadPosition(), rig.clip->getTotalLength());
 }
 

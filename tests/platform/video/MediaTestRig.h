@@ -46,7 +46,8 @@ namespace mivutest
         explicit NullOutputRecorder (juce::AudioSource* source, double seconds = 4.0)
             : recorded (2, (int) (seconds * NullAudioIODeviceType::sampleRate))
         {
-            recorded.clear();
+            for (auto* channel : recordedChannels)
+                juce::FloatVectorOperations::clear (channel, recorded.getNumSamples());
             manager.addAudioDeviceType (std::make_unique<NullAudioIODeviceType>());
             manager.setCurrentAudioDeviceType (NullAudioIODeviceType::typeName, true);
             openError = manager.initialise (0, 2, nullptr, true);
@@ -79,6 +80,9 @@ namespace mivutest
         }
 
         juce::AudioBuffer<float> recorded;
+        // The tap writes the raw channels, leaving the buffer's own
+        // bookkeeping to this thread.
+        float* const recordedChannels[2] { recorded.getWritePointer (0), recorded.getWritePointer (1) };
         std::atomic<int> recordedCount { 0 };
         juce::String openError;
 
@@ -89,7 +93,7 @@ namespace mivutest
             if (n <= 0)
                 return;
             for (int channel = 0; channel < 2; ++channel)
-                recorded.copyFrom (channel, at, block, channel, 0, n);
+                juce::FloatVectorOperations::copy (recordedChannels[channel] + at, block.getReadPointer (channel), n);
             recordedCount.store (at + n);
         } };
 
