@@ -365,9 +365,22 @@ void FirmwareUpdaterService::startPassIfIdle()
     if (loopActive)
         return;
 
+    // The thread is starting (and will take the request) or leaving after its
+    // last pass: look again shortly rather than wait here with the lock held.
+    if (isThreadRunning())
+    {
+        juce::Timer::callAfterDelay (5, [this, token = aliveFlag.getToken()]
+        {
+            if (! WrapperAliveFlag::isAlive (token))
+                return;
+            const juce::ScopedWriteLock lock (requestLock);
+            if (passRequested)
+                startPassIfIdle();
+        });
+        return;
+    }
+
     loopActive = true;
-    // A pass that has just ended may still be leaving its thread.
-    waitForThreadToExit (-1);
     startThread();
 }
 

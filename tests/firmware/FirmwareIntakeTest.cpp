@@ -191,3 +191,23 @@ TEST (FirmwareServiceLifecycleE2E, ShutDownEndsAWaitAtOnceAndWritesTheLog)
     EXPECT_TRUE (rig.logFile().loadFileAsString().startsWith (log.replace ("\n", "\r\n")));
     rig.service = &FirmwareUpdaterService::getInstance (rig.appData.folder, juce::ValueTree ("MivuApp"), rig.runtime);
 }
+
+TEST (FirmwareServiceLifecycle, ARequestAsStartUpsFeedPassBeginsIsServed)
+{
+    ServiceRig rig;
+    rig.publishFeed ({ { "0.16.0", ServiceRig::bundleOf ({ { "Mivu_Fw_0.16.0.hex", ServiceRig::hexImage() } }) } });
+
+    // Start-up starts the thread for the feed; a request follows at once.
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        rig.statuses.clear();
+        rig.service->startThread();
+        rig.service->requestUpdate ("0.16.0", "/dev/ttyACM0");
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return rig.statuses.contains ("Upload Successful"); }, 60000))
+            << rig.logTexts().joinIntoString ("\n");
+        ASSERT_TRUE (rig.waitForPass());
+        rig.setStatus (MivuProperties::connected);
+    }
+    EXPECT_EQ (rig.dfu.receivedFiles().size(), 6);
+}
