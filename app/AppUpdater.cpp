@@ -1,5 +1,6 @@
 #include "app/AppUpdater.h"
 #include "app/AppUpdaterDelegate.h"
+#include "app/LinuxUpdateFramework.h"
 
 AppUpdater& AppUpdater::getInstance()
 {
@@ -42,6 +43,18 @@ void AppUpdater::checkOnUserRequest (UpdateFramework& updater)
 {
     if (isInitialised)
         updater.checkForUpdatesOnUserRequest();
+}
+
+void AppUpdater::configure (const juce::String& newFeedUrl)
+{
+    configure (LinuxUpdateFramework::getSharedOrDefault(), newFeedUrl);
+}
+
+void AppUpdater::checkOnUserRequest()
+{
+    // Before set-up not even the default updater is made.
+    if (isInitialised)
+        checkOnUserRequest (LinuxUpdateFramework::getSharedOrDefault());
 }
 
 void AppUpdater::setLogCallback (std::function<void (const juce::String&, LogLevel)> callback)

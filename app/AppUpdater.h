@@ -31,6 +31,10 @@ public:
     // The settings footer's request; nothing before configure().
     void checkOnUserRequest (UpdateFramework& updater);
 
+    // The same with the shared updater (this platform's own when none is set).
+    void configure (const juce::String& newFeedUrl);
+    void checkOnUserRequest();
+
     // Where the delegate's messages go. Any thread.
     void setLogCallback (std::function<void (const juce::String&, LogLevel)> callback);
     void log (const juce::String& message, LogLevel level);

@@ -130,3 +130,21 @@ TEST (AppUpdater, DelegateAnswersYesAndReportsThroughTheLogCallback)
     delegate.abortedWithError ("dropped");
     EXPECT_EQ (messages.size(), 2u);
 }
+
+TEST (AppUpdater, WithoutAnUpdaterGivenTheSharedOneIsUsed)
+{
+    RecordingUpdateFramework framework;
+    UpdateFramework::setSharedUpdater (&framework);
+
+    AppUpdater updater;
+    updater.checkOnUserRequest();
+    EXPECT_TRUE (framework.calls.empty());
+
+    updater.configure ("https://host/updates/appcast_beta.xml");
+    updater.checkOnUserRequest();
+    EXPECT_EQ (framework.calls, (Calls { "setDelegate", "automaticallyChecksForUpdates",
+                                         "setFeedUrl https://host/updates/appcast_beta.xml",
+                                         "checkForUpdatesOnUserRequest" }));
+
+    UpdateFramework::setSharedUpdater (nullptr);
+}
