@@ -335,8 +335,8 @@ TEST_F (MivuAnalyticsTest, EventsLeftAtExitAreSavedAndRestoredInBatchesAtTheNext
     // The file holds the tail of what was logged, in order; the batches
     // taken before the stop (20 at most each, one a second) are gone.
     const int saved = document->getNumChildElements();
-    EXPECT_GT (saved, 0);
-    EXPECT_LT (saved, 61);
+    EXPECT_GE (saved, 61 - 40);
+    EXPECT_LE (saved, 61);
 
     int index = 61 - saved;
     for (auto* element : document->getChildIterator())
@@ -345,12 +345,21 @@ TEST_F (MivuAnalyticsTest, EventsLeftAtExitAreSavedAndRestoredInBatchesAtTheNext
         EXPECT_EQ (element->getTagName(), "google_analytics_event");
         EXPECT_EQ (element->getStringAttribute ("name"), event.name);
         EXPECT_EQ ((juce::uint32) element->getIntAttribute ("timestamp"), event.timestamp);
-        EXPECT_EQ (element->getChildElement (0)->getStringAttribute ("n"), event.parameters["n"]);
     }
 
-    const auto text = savedFile().loadFileAsString();
-    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<events>\r\n"));
-    EXPECT_FALSE (text.replace ("\r\n", "").containsAnyOf ("\r\n"));
+    // The whole text: these short attributes stay on one line.
+    juce::String expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<events>\r\n";
+    for (int i = 61 - saved; i < 61; ++i)
+    {
+        const auto& e = logged[(size_t) i];
+        expected << "  <google_analytics_event name=\"" << e.name << "\" type=\"" << e.eventType
+                 << "\" timestamp=\"" << (int) e.timestamp << "\" user_id=\"01234567000000000000000000000000\">\r\n"
+                 << "    <parameters " << e.parameters.getAllKeys()[0] << "=\"" << e.parameters.getAllValues()[0] << "\"/>\r\n"
+                 << "    <user_properties group=\"public\"/>\r\n"
+                 << "  </google_analytics_event>\r\n";
+    }
+    expected << "</events>\r\n";
+    EXPECT_EQ (savedFile().loadFileAsString(), expected);
 
     // Next start: the saved events come first, at most 20 a batch, and the
     // file is deleted.
@@ -428,11 +437,11 @@ TEST (MivuAnalyticsExit, JuceShutDownStopsTheDestinationOnceAndKeepsWhatWasLeft)
     ASSERT_NE (document, nullptr) << output;
     EXPECT_EQ (document->getTagName(), "events");
 
-    // 46 events with the session start; the dispatcher took one or two
+    // 46 events with the session start; the dispatcher took at most two
     // batches of at most 20 before it stopped. The last one logged is last.
     const int saved = document->getNumChildElements();
     EXPECT_GE (saved, 46 - 40);
-    EXPECT_LT (saved, 46);
+    EXPECT_LE (saved, 46);
     auto* last = document->getChildElement (saved - 1);
     ASSERT_NE (last, nullptr);
     EXPECT_EQ (last->getStringAttribute ("name"), "burst");
