@@ -246,6 +246,15 @@ juce::File FirmwareUpdaterUtility::getUpdater (const juce::File& utilitiesFolder
         return success ? updaterExecutable : juce::File();
     };
 
+    // Without a utilities folder the relative path would land at the root
+    // of the file system.
+    if (utilitiesFolder == juce::File())
+    {
+        updaterExecutable = juce::File();
+        reportError ("Unable to create directory for utility - " + name);
+        return finish (false);
+    }
+
     // A tool installed on this machine is linked in and never downloaded.
     auto& service = localTools != nullptr ? *localTools : FirmwareUpdaterService::getInstance();
     const auto kind = (FirmwareUpdaterService::FwUtility) utilityKind();

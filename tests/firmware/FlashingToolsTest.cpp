@@ -258,6 +258,14 @@ TEST (FlashingToolFetch, WithoutAWorkingToolAFailedFetchMakesTheDriverUnavailabl
         // Nothing half-unpacked is left in the utilities folder.
         EXPECT_EQ (host.utilities.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 0);
     }
+
+    // No utilities folder at all: nothing is fetched or written anywhere.
+    ToolHost host;
+    auto utility = host.driver (sha256Of (host.archive));
+    EXPECT_EQ (utility->getUpdater (juce::File()), juce::File());
+    EXPECT_FALSE (utility->updaterAvailable);
+    EXPECT_EQ (host.recorded.errors, juce::StringArray { "Unable to create directory for utility - Capsense Bootloader" });
+    EXPECT_TRUE (host.server.getRequests().empty());
 }
 
 TEST (FlashingToolFetch, LocallyInstalledToolsAreLinkedInAndNeverDownloaded)
