@@ -362,6 +362,11 @@ void Mivu::dropConnectionWork()
 
         resetActiveSendEvent();
 
+        // The disconnected status is posted before the dropped markers' work,
+        // so whoever waits on a marker already knows the device is gone when
+        // it fires and can tell a cut-off transfer from a finished one.
+        deviceDisconnected();
+
         // Queued commands are dropped unsent. The completion markers among
         // them still do their work (triggers flip, polling resumes), or a
         // screen would wait for them forever. Their action frees the send
@@ -382,8 +387,6 @@ void Mivu::dropConnectionWork()
             }
         }
         ampVolumeInFlight = false;
-
-        deviceDisconnected();
     }
 
     // The transfers whose steps the queue held go with them, so a cut-off

@@ -27,6 +27,7 @@ protected:
         observer.onPresetPullComplete = nullptr;
         observer.onSongPullComplete = nullptr;
         observer.onProgressMessageChange = nullptr;
+        observer.onConnectionStatusChange = nullptr;
         EngineFixture::TearDown();
     }
 
@@ -199,6 +200,25 @@ TEST_F (Transport, ADisconnectionBeforeTheMarkersTurnStillEndsTheLoadAndResumesP
     EXPECT_TRUE (mivutest::pumpUntil ([&] { return flips.load() == 1; }, 5000));
     EXPECT_TRUE (engine->pollingEnabled.load());
     EXPECT_TRUE (serial->getWrites().empty());
+}
+
+TEST_F (Transport, ADisconnectionPostsItsStatusBeforeTheDroppedMarkersFire)
+{
+    SerialPortLister::ScopedOverride noPorts ([] { return juce::StringArray(); });
+    serial->outputAvailable = false;
+    engine->setDeviceDetectionState (Mivu::DeviceDetectionState::connected);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return observer.getValueTree()[MivuProperties::ConnectionStatusPropertyId].equals (1); }, 5000));
+
+    juce::StringArray heard;
+    observer.onConnectionStatusChange = [&] (MivuProperties::ConnectionStatus status) { heard.add ("status " + juce::String ((int) status)); };
+    observer.onSongPullComplete = [&] { heard.add ("songPullComplete"); };
+
+    writer.toggleValue (MivuProperties::RequestSongDataPropertyId, true);
+    writer.toggleValue (MivuProperties::QueuePullSongCompletePropertyId, true);
+    serial->injectStatus (closingSuccess);
+
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return heard.contains ("songPullComplete"); }, 5000));
+    EXPECT_EQ (heard.joinIntoString (", "), "status 0, songPullComplete");
 }
 
 TEST_F (Transport, OwnEventsQueuedWhileDisconnectedAndHowTheyAreWritten)
