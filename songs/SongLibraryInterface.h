@@ -1,0 +1,82 @@
+#pragma once
+
+#include "content/TuningLibrary.h"
+#include "device/MivuProperties.h"
+#include "foundation/RuntimeProperties.h"
+#include "songs/SongEditBufferInterface.h"
+#include "songs/SongLibrary.h"
+
+#include <functional>
+#include <utility>
+
+// What the screens run song operations through when the device is
+// involved: a new song put on the device, a library song loaded, the
+// device's song pulled into the library, a song's details edited. Each
+// operation takes a start and an end callback (the screens' loading
+// overlay) and quitting is vetoed while a transfer this instance started is
+// unfinished. A device that goes away ends the transfer too, and a pulled
+// song that was cut off is never saved.
+class SongLibraryInterface
+{
+public:
+    // Every part of a new song takes the preset of this name of its mode.
+    inline static const juce::String PartPresetName { "Mivu" };
+
+    using Continuation = std::function<void()>;
+    using NameCheck = std::function<std::pair<bool, juce::String> (juce::ValueTree editedSong, juce::String nameBefore)>;
+    using ConfirmStep = std::function<void (juce::String newName, Continuation proceed, Continuation cancel)>;
+    using ApplyStep = std::function<void (juce::ValueTree song, juce::ValueTree editedSong)>;
+
+    SongLibraryInterface();
+    ~SongLibraryInterface();
+
+    // Binds every member to its tree under the run-time root; creates none.
+    void init (juce::ValueTree runtimeRoot);
+
+    void newSong (std::function<void (juce::String proposedName, Continuation create)> askUser,
+                  Continuation onStart, Continuation onDone);
+    void loadSong (juce::ValueTree song, Continuation onStart, Continuation onDone);
+    void saveSong (std::function<void (std::function<void (bool)> answer)> askUser,
+                   Continuation onStart, Continuation onDone);
+    void editSong (juce::ValueTree song,
+                   std::function<void (juce::ValueTree, NameCheck, ConfirmStep, ApplyStep)> openEditor,
+                   ConfirmStep confirm, Continuation onStart, Continuation onDone);
+
+    // True and the message to show when the edited name is refused; false
+    // and the empty text when it is accepted.
+    std::pair<bool, juce::String> checkName (juce::ValueTree editedSong, const juce::String& nameBefore) const;
+
+    void newSongInternal (const juce::String& name);
+    void loadSongInternal (juce::ValueTree song);
+    void doAsyncPullFromDevice (Continuation onPulled);
+    void updateSong (juce::ValueTree song, juce::ValueTree editedSong);
+
+    bool isPullInProgress() const noexcept { return pullInProgress; }
+    bool isLoadInProgress() const noexcept { return loadInProgress; }
+
+    RuntimeProperties runtimeProperties;
+    MivuProperties mivuProperties;
+    SongLibrary songLibrary;
+    SongEditBufferInterface editBufferInterface;
+    TuningLibrary tuningLibrary;
+    juce::ValueTree runtimeTree;
+    bool pullInProgress = false;
+    bool loadInProgress = false;
+    Continuation onPullComplete;
+    Continuation onStart;
+    Continuation onDone;
+    bool confirmOverwrite = false;
+
+private:
+    bool isConnected() const;
+    juce::ValueTree findSong (const juce::String& name) const;
+    void confirmStep (const juce::String& newName, Continuation proceed, Continuation cancel, const ConfirmStep& confirm);
+    void applyUpdate (juce::ValueTree song, juce::ValueTree editedSong);
+    void adaptToSongTuning (juce::ValueTree song);
+
+    // Ends whatever transfer is in progress when the device is not there to
+    // finish it: nothing of a cut-off pull is saved.
+    void endWithoutDevice();
+
+    JUCE_DECLARE_NON_COPYABLE (SongLibraryInterface)
+};

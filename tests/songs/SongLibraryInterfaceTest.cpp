@@ -1,0 +1,370 @@
+#include "content/PresetEntry.h"
+#include "content/PresetLibrary.h"
+#include "content/PresetList.h"
+#include "content/TuningEntry.h"
+#include "device/MivuKitPatch.h"
+#include "device/MivuSynthPatch.h"
+#include "songs/SongEditBufferInterface.h"
+#include "songs/SongLibraryInterface.h"
+#include "songs/SongManager.h"
+#include "tests/content/TuningLibraryFixture.h"
+#include "tests/songs/SongTrees.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TestTrees.h"
+#include "tests/support/UniqueTempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    const juce::Identifier markerId ("marker");
+
+    juce::ValueTree mivuPreset (MivuMode::ModeId mode)
+    {
+        PresetEntry preset;
+        preset.init ({}, true);
+        preset.setValue<juce::String> (SongLibraryInterface::PartPresetName, PresetEntry::NamePropertyId, true);
+
+        juce::ValueTree patch;
+        if (mode == MivuMode::drums)
+        {
+            MivuKitPatch kit;
+            kit.init ({}, true);
+            patch = kit.getValueTree();
+        }
+        else
+        {
+            MivuSynthPatch synth;
+            synth.init ({}, true);
+            synth.setValue<juce::String> (MivuMode::getModeName (mode), MivuSynthPatch::ModePropertyId, true);
+            patch = synth.getValueTree();
+        }
+        patch.setProperty (markerId, "Mivu " + MivuMode::getModeName (mode), nullptr);
+
+        auto sound = preset.getValueTree().getChildWithName (PresetEntry::SoundPresetChildId);
+        sound.appendChild (patch, nullptr);
+
+        auto tuning = preset.getValueTree().getChildWithName (TuningEntry::TuningId);
+        if (mode == MivuMode::drums)
+            tuning.copyPropertiesAndChildrenFrom (TuningEntry::create (TuningEntry::PercussionTypeString), nullptr);
+        else
+        {
+            TuningEntry melodic;
+            melodic.wrap (tuning);
+            melodic.setKey ("D");
+        }
+        return preset.getValueTree();
+    }
+
+    // The run-time root as the application has it: device tree, edit-buffer
+    // interface and song, the imported tuning list, the preset library with
+    // a "Mivu" preset per part, and the song library. The engine and the
+    // edit buffer are played by hand.
+    class SongLibraryInterfaceTest : public testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            tuning.init (runtime, true);
+            tuning.import (RuntimeWithTuningLibrary::builtInList());
+            presets.init (runtime, true);
+            for (const auto mode : { MivuMode::drums, MivuMode::bass, MivuMode::chords, MivuMode::lead })
+                presetList (mode).appendChild (mivuPreset (mode), nullptr);
+            library.init (runtime, true);
+            runtime.appendChild (editBuffer, nullptr);
+
+            engine.wrap (runtime);
+            setStatus (MivuProperties::connected);
+
+            bufferStandIn.wrap (runtime);
+            bufferStandIn.onSaveEditBufferToLibrary = [this] { events.add ("save"); };
+            bufferStandIn.onLoadMetaDataFromLibrary = [this] { events.add ("load meta data"); };
+            bufferStandIn.startListening();
+
+            iface.init (runtime);
+        }
+
+        juce::ValueTree presetList (MivuMode::ModeId mode) const
+        {
+            return runtime.getChildWithName (PresetLibrary::PresetLibraryId)
+                .getChildWithProperty (PresetList::ModePropertyId, MivuMode::getModeName (mode));
+        }
+
+        void setStatus (int status) { engine.setValue<int> (status, MivuProperties::ConnectionStatusPropertyId, true); }
+        void pullCompletes() { engine.toggleValue (MivuProperties::TriggerSongPullCompletePropertyId, true); }
+        void loadCompletes() { engine.toggleValue (MivuProperties::TriggerLoadSongCompletePropertyId, true); }
+        void setModified (bool modified) { bufferStandIn.setValue<bool> (modified, SongEditBufferInterface::EditBufferModifiedPropertyId, true); }
+
+        // True when quitting was let through.
+        bool quitAllowed()
+        {
+            RuntimeProperties quitter;
+            quitter.wrap (runtime);
+            quitter.setValue<int> (RuntimeProperties::QuitStateQuit, RuntimeProperties::PreferredQuitStatePropertyId, true);
+            quitter.triggerSystemRequestedQuit();
+            return (int) runtime[RuntimeProperties::PreferredQuitStatePropertyId] == RuntimeProperties::QuitStateQuit;
+        }
+
+        juce::ValueTree addLibrarySong (const juce::String& name, bool readOnly)
+        {
+            auto song = songtrees::newSong();
+            song.setProperty (SongEntry::NamePropertyId, name, nullptr);
+            song.setProperty (SongEntry::ReadOnlyPropertyId, readOnly, nullptr);
+            library.getValueTree().appendChild (song, nullptr);
+            return song;
+        }
+
+        SongLibraryInterface::Continuation count (int& counter) { return [&counter] { ++counter; }; }
+
+        mivutest::TestTrees trees;
+        juce::ValueTree runtime = trees.runtimeRoot;
+        TuningLibrary tuning;
+        PresetLibrary presets;
+        SongLibrary library;
+        juce::ValueTree editBuffer = songtrees::newSong();
+        MivuProperties engine;
+        SongEditBufferInterface bufferStandIn;
+        juce::StringArray events;
+        SongLibraryInterface iface;
+        int started = 0, done = 0;
+    };
+}
+
+TEST_F (SongLibraryInterfaceTest, TheNameCheckRefusesWhatCannotBeSavedWithItsMessage)
+{
+    addLibrarySong ("Mine", false);
+    addLibrarySong ("Factory", true);
+
+    struct Case { const char* name; const char* before; bool rejected; juce::String message; };
+    const Case cases[] = {
+        { "", "", true, "Your song does not have a name. Please name your song." },
+        { "", "Mine", true, "Your song does not have a name. Please name your song." },
+        { "a/b", "", true, "'a/b' contains characters that cannot be used in a file name. Please choose another name." },
+        { "Tab\there", "Mine", true, "'Tab\there' contains characters that cannot be used in a file name. Please choose another name." },
+        { "New Song", "", true, "'New Song' is reserved for new songs from Mivu. Please choose another name." },
+        { "Factory", "", true, "'Factory' already exists in the library and cannot be overwritten because it is a Factory Song. Please choose another name." },
+        { "Mine", "", true, "'Mine' already exists in the library. Please choose another name." },
+        { "Fresh", "", false, {} },
+        { "Mine", "Mine", false, {} },
+        { "Factory", "Factory", true, "'Factory' already exists in the library and cannot be overwritten because it is a Factory Song. Please choose another name." },
+        { "Mine", "Other", true, "'Mine' already exists in the library. Please choose another name." },
+        { "New Song", "Mine", false, {} },
+        { "mine", "Other", false, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + " / " + c.before);
+        auto edited = songtrees::newSong();
+        edited.setProperty (SongEntry::NamePropertyId, c.name, nullptr);
+        const auto [rejected, message] = iface.checkName (edited, c.before);
+        EXPECT_EQ (rejected, c.rejected);
+        EXPECT_EQ (message, c.message);
+    }
+}
+
+TEST_F (SongLibraryInterfaceTest, QuitIsVetoedOnlyWhileThisInstancesTransferRuns)
+{
+    EXPECT_TRUE (quitAllowed());
+
+    iface.loadSong (addLibrarySong ("Song", false), count (started), count (done));
+    EXPECT_EQ (started, 1);
+    EXPECT_FALSE (quitAllowed());
+    loadCompletes();
+    EXPECT_EQ (done, 1);
+    EXPECT_TRUE (quitAllowed());
+
+    iface.doAsyncPullFromDevice ([this] { events.add ("pulled"); });
+    EXPECT_FALSE (quitAllowed());
+    pullCompletes();
+    EXPECT_TRUE (quitAllowed());
+
+    // Completions of nothing in progress call nothing.
+    pullCompletes();
+    loadCompletes();
+    EXPECT_EQ (events, (juce::StringArray { "load meta data", "pulled" }));
+    EXPECT_EQ (done, 1);
+}
+
+TEST_F (SongLibraryInterfaceTest, SavingPullsTheDeviceSongFirst)
+{
+    iface.saveSong ([] (std::function<void (bool)> answer) { answer (false); }, count (started), count (done));
+    EXPECT_EQ (started, 0);
+    EXPECT_FALSE (iface.isPullInProgress());
+
+    juce::StringArray deviceWrites;
+    MivuProperties deviceListener;
+    deviceListener.wrap (runtime);
+    deviceListener.onDeviceUiLockChange = [&] (bool locked) { deviceWrites.add (locked ? "lock" : "unlock"); };
+    deviceListener.startListening();
+    const auto requests = runtime.getChildWithName ("Mivu")[MivuProperties::RequestSongDataPropertyId];
+
+    iface.saveSong ([] (std::function<void (bool)> answer) { answer (true); }, count (started), count (done));
+    EXPECT_EQ (started, 1);
+    EXPECT_EQ (deviceWrites, (juce::StringArray { "lock", "unlock" }));
+    EXPECT_NE (runtime.getChildWithName ("Mivu")[MivuProperties::RequestSongDataPropertyId], requests);
+    EXPECT_TRUE (events.isEmpty());
+
+    pullCompletes();
+    EXPECT_EQ (events, juce::StringArray { "save" });
+    EXPECT_EQ (done, 1);
+}
+
+TEST_F (SongLibraryInterfaceTest, AnEditAppliesAtOnceUnlessTheEditBufferMustBePulledFirst)
+{
+    auto song = addLibrarySong ("Old Name", false);
+
+    struct Case { const char* what; juce::ValueTree target; bool modified; bool pulls; };
+    const Case cases[] = {
+        { "library song", song, true, false },
+        { "unmodified edit buffer", editBuffer, false, false },
+        { "modified edit buffer", editBuffer, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        events.clear();
+        started = done = 0;
+        setModified (c.modified);
+
+        auto edited = c.target.createCopy();
+        edited.setProperty (SongEntry::DescriptionPropertyId, juce::String ("edited ") + c.what, nullptr);
+
+        iface.editSong (c.target, [&] (juce::ValueTree target, auto, auto, SongLibraryInterface::ApplyStep apply)
+        {
+            apply (target, edited);
+        }, nullptr, count (started), count (done));
+
+        EXPECT_EQ (started, c.pulls ? 1 : 0);
+        EXPECT_EQ (events.isEmpty(), c.pulls);
+
+        if (c.pulls)
+        {
+            EXPECT_NE (c.target[SongEntry::DescriptionPropertyId], edited[SongEntry::DescriptionPropertyId]);
+            pullCompletes();
+            EXPECT_EQ (done, 1);
+        }
+
+        EXPECT_EQ (events, juce::StringArray { "save" });
+        EXPECT_EQ (c.target[SongEntry::DescriptionPropertyId].toString(), edited[SongEntry::DescriptionPropertyId].toString());
+    }
+}
+
+TEST_F (SongLibraryInterfaceTest, ANewSongTakesAFreeNameAndEveryPartsMivuPreset)
+{
+    addLibrarySong ("New Song", false);
+    presetList (MivuMode::lead).removeAllChildren (nullptr);
+
+    juce::String asked;
+    iface.newSong ([&] (juce::String, SongLibraryInterface::Continuation) { asked = "asked"; }, count (started), count (done));
+    EXPECT_EQ (started, 1);
+    EXPECT_TRUE (asked.isEmpty());
+
+    const auto song = library.getValueTree().getChildWithProperty (SongEntry::NamePropertyId, "New Song (1)");
+    ASSERT_TRUE (song.isValid());
+    EXPECT_DOUBLE_EQ ((double) song[SongEntry::TempoPropertyId], 120.0);
+    EXPECT_TRUE (iface.isLoadInProgress());
+
+    for (const auto mode : { MivuMode::drums, MivuMode::bass, MivuMode::chords })
+    {
+        const auto name = MivuMode::getModeName (mode);
+        SCOPED_TRACE (name);
+        const auto part = SongEntry::getModeChildVT (song, name);
+        const auto sound = part.getChildWithName (PresetEntry::SoundPresetChildId);
+        EXPECT_EQ (sound[PresetEntry::NamePropertyId].toString(), "Mivu");
+        EXPECT_EQ (sound.getChild (0)[markerId].toString(), "Mivu " + name);
+        EXPECT_EQ (sound.getNumChildren(), 1);
+
+        // The melodic presets' tunings follow the song's key, C.
+        if (mode != MivuMode::drums)
+            EXPECT_EQ (part.getChildWithName (TuningEntry::TuningId)[TuningEntry::KeyPropertyId].toString(), "C");
+    }
+
+    const auto lead = SongEntry::getModeChildVT (song, "Lead").getChildWithName (PresetEntry::SoundPresetChildId);
+    EXPECT_EQ (lead[PresetEntry::NamePropertyId].toString(), "");
+    EXPECT_FALSE (lead.getChild (0).hasProperty (markerId));
+
+    loadCompletes();
+    EXPECT_EQ (done, 1);
+
+    // A modified edit buffer is offered first.
+    setModified (true);
+    SongLibraryInterface::Continuation create;
+    iface.newSong ([&] (juce::String name, SongLibraryInterface::Continuation c) { asked = name; create = c; }, count (started), count (done));
+    EXPECT_EQ (asked, "New Song (2)");
+    EXPECT_EQ (started, 1);
+    create();
+    EXPECT_EQ (started, 2);
+}
+
+TEST_F (SongLibraryInterfaceTest, ATransferEndsWhenTheDeviceIsGoneAndNothingCutOffIsSaved)
+{
+    mivutest::LogCapture logger;
+    auto song = addLibrarySong ("Song", false);
+
+    struct Case { const char* what; bool disconnectFirst; std::function<void()> start; const char* logged; };
+    const Case cases[] = {
+        { "during a pull", false, [&] { iface.saveSong ([] (auto answer) { answer (true); }, count (started), count (done)); }, "song pull" },
+        { "during a load", false, [&] { iface.loadSong (song, count (started), count (done)); }, "song upload" },
+        { "started while disconnected", true, [&] { iface.saveSong ([] (auto answer) { answer (true); }, count (started), count (done)); }, "song pull" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setStatus (MivuProperties::connected);
+        events.clear();
+        logger.clear();
+        started = done = 0;
+
+        if (c.disconnectFirst)
+            setStatus (MivuProperties::disconnected);
+        c.start();
+        if (! c.disconnectFirst)
+            setStatus (MivuProperties::disconnected);
+
+        EXPECT_FALSE (iface.isPullInProgress());
+        EXPECT_FALSE (iface.isLoadInProgress());
+        EXPECT_EQ (done, 1);
+        EXPECT_TRUE (quitAllowed());
+
+        // The engine flips the dropped marker after the status.
+        pullCompletes();
+        loadCompletes();
+        EXPECT_EQ (done, 1);
+        EXPECT_FALSE (events.contains ("save"));
+        EXPECT_TRUE (logger.waitFor (c.logged));
+    }
+}
+
+TEST_F (SongLibraryInterfaceTest, ANewSongIsWrittenToTheSongsFolderWithTheMivuPatches)
+{
+    const auto data = mivutest::makeUniqueTempFolder ("mivu-new-song");
+    const auto folder = data.getChildFile (SongManager::SongsFolderName);
+
+    {
+        SongManager manager;
+        manager.init ({}, runtime, folder.getFullPathName());
+        iface.newSong (nullptr, nullptr, nullptr);
+
+        const auto file = folder.getChildFile ("New Song.song");
+        const auto bassMarker = [&]
+        {
+            const auto xml = juce::XmlDocument::parse (file);
+            if (xml == nullptr)
+                return juce::String();
+            const auto saved = juce::ValueTree::fromXml (*xml);
+            return SongEntry::getModeChildVT (saved, "Bass").getChildWithName (PresetEntry::SoundPresetChildId).getChild (0)[markerId].toString();
+        };
+        EXPECT_TRUE (mivutest::pumpUntil ([&] { return bassMarker() == "Mivu Bass"; }, 5000));
+
+        const auto saved = juce::ValueTree::fromXml (*juce::XmlDocument::parse (file));
+        for (const auto* mode : { "Drums", "Chords", "Lead" })
+            EXPECT_EQ (SongEntry::getModeChildVT (saved, mode).getChildWithName (PresetEntry::SoundPresetChildId).getChild (0)[markerId].toString(),
+                       juce::String ("Mivu ") + mode);
+    }
+
+    data.deleteRecursively();
+}
