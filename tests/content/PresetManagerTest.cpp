@@ -196,7 +196,9 @@ TEST_F (PresetManagerTest, RenamesDuplicatesAndRemovalsReachTheModeFolder)
     ASSERT_TRUE (waitForNames ("Bass", { "Sub" }));
     ASSERT_TRUE (waitForNames ("Drums", { "Kick", "Snare" }));
 
-    // Out of order by hand: only the renamed preset's list is sorted again.
+    // Out of order by hand, once the sorts of the first pass are done: only
+    // the renamed preset's list is sorted again.
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return ! manager->isTimerRunning(); }, 3000));
     list ("Drums").moveChild (0, 1, nullptr);
     list ("Bass").appendChild (newPreset ("Zap"), nullptr);
     ASSERT_TRUE (waitForNames ("Bass", { "Sub", "Zap" }));
