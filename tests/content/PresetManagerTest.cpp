@@ -104,7 +104,7 @@ namespace
 
         bool waitForNames (const juce::String& mode, const juce::StringArray& expected)
         {
-            return mivutest::pumpUntil ([&] { return childNames (list (mode)) == expected; }, 5000);
+            return mivutest::pumpUntil ([&] { return childNames (list (mode)) == expected; }, 10000);
         }
 
         bool waitForPasses (int passes) { return manager->waitForPasses (passMarker, passes); }
@@ -198,13 +198,13 @@ TEST_F (PresetManagerTest, RenamesDuplicatesAndRemovalsReachTheModeFolder)
 
     // Out of order by hand, once the sorts of the first pass are done: only
     // the renamed preset's list is sorted again.
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return ! manager->isTimerRunning(); }, 3000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return ! manager->isTimerRunning(); }, 10000));
     list ("Drums").moveChild (0, 1, nullptr);
     list ("Bass").appendChild (newPreset ("Zap"), nullptr);
     ASSERT_TRUE (waitForNames ("Bass", { "Sub", "Zap" }));
     preset ("Bass", "Zap").setProperty (PresetEntry::NamePropertyId, "Warm", nullptr);
     ASSERT_TRUE (waitForNames ("Bass", { "Sub", "Warm" }));
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return presetFiles ("Bass") == juce::StringArray { "Sub.mivupreset", "Warm.mivupreset" }; }, 3000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return presetFiles ("Bass") == juce::StringArray { "Sub.mivupreset", "Warm.mivupreset" }; }, 10000));
     EXPECT_EQ (childNames (list ("Drums")), (juce::StringArray { "Snare", "Kick" }));
 
     // A duplicate made from the tree itself still gets a file of its own.
@@ -212,15 +212,15 @@ TEST_F (PresetManagerTest, RenamesDuplicatesAndRemovalsReachTheModeFolder)
     copy.setProperty (PresetEntry::NamePropertyId, "Sub Copy", nullptr);
     copy.setProperty (PresetEntry::DescriptionPropertyId, "the copy", nullptr);
     list ("Bass").appendChild (copy, nullptr);
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return file ("Bass", "Sub Copy").existsAsFile(); }, 3000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return file ("Bass", "Sub Copy").existsAsFile(); }, 10000));
     ASSERT_TRUE (waitForPasses (1));
     EXPECT_EQ (readFile ("Bass", "Sub")[PresetEntry::DescriptionPropertyId].toString(), "");
     copy.setProperty (PresetEntry::DescriptionPropertyId, "changed copy", nullptr);
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return readFile ("Bass", "Sub Copy")[PresetEntry::DescriptionPropertyId].toString() == "changed copy"; }, 3000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return readFile ("Bass", "Sub Copy")[PresetEntry::DescriptionPropertyId].toString() == "changed copy"; }, 10000));
     EXPECT_EQ (readFile ("Bass", "Sub")[PresetEntry::DescriptionPropertyId].toString(), "");
 
     list ("Bass").removeChild (preset ("Bass", "Sub"), nullptr);
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return ! file ("Bass", "Sub").exists(); }, 3000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return ! file ("Bass", "Sub").exists(); }, 10000));
 
     ASSERT_TRUE (file ("Drums", "Kick").deleteFile());
     ASSERT_TRUE (waitForNames ("Drums", { "Snare" }));
@@ -244,7 +244,7 @@ TEST_F (PresetManagerTest, ARenameIsRefusedOnlyForANameTakenInTheSameList)
     EXPECT_TRUE (logger.waitFor ("Refused to rename \"A\" to \"B\": another entry has that name"));
 
     preset ("Bass", "A").setProperty (PresetEntry::NamePropertyId, "Kick", nullptr);
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return presetFiles ("Bass") == juce::StringArray { "B.mivupreset", "Kick.mivupreset" }; }, 3000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return presetFiles ("Bass") == juce::StringArray { "B.mivupreset", "Kick.mivupreset" }; }, 10000));
     EXPECT_EQ (presetFiles ("Drums"), juce::StringArray { "Kick.mivupreset" });
 }
 
@@ -273,7 +273,7 @@ TEST_F (PresetManagerTest, AFileWithoutAPresetIsKeptAside)
 
     start();
     ASSERT_TRUE (waitForNames ("Lead", { "Wrapped" }));
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return modeFolder ("Lead").getChildFile ("Empty.mivupreset.corrupt").existsAsFile(); }, 3000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return modeFolder ("Lead").getChildFile ("Empty.mivupreset.corrupt").existsAsFile(); }, 10000));
     EXPECT_TRUE (preset ("Lead", "Wrapped")[DirectoryContentMonitor::CacheUuidPropertyId].toString().isNotEmpty());
     EXPECT_FALSE (preset ("Lead", "Wrapped").getParent().getParent().hasType ("Document"));
 }

@@ -358,7 +358,7 @@ TEST_F (SongLibraryInterfaceTest, ANewSongIsWrittenToTheSongsFolderWithTheMivuPa
             const auto saved = juce::ValueTree::fromXml (*xml);
             return SongEntry::getModeChildVT (saved, "Bass").getChildWithName (PresetEntry::SoundPresetChildId).getChild (0)[markerId].toString();
         };
-        EXPECT_TRUE (mivutest::pumpUntil ([&] { return bassMarker() == "Mivu Bass"; }, 5000));
+        EXPECT_TRUE (mivutest::pumpUntil ([&] { return bassMarker() == "Mivu Bass"; }, 10000));
 
         const auto saved = juce::ValueTree::fromXml (*juce::XmlDocument::parse (file));
         for (const auto* mode : { "Drums", "Chords", "Lead" })

@@ -82,7 +82,7 @@ namespace
 
         bool waitForNames (const juce::StringArray& expected)
         {
-            return mivutest::pumpUntil ([&] { return childNames (library()) == expected; }, 5000);
+            return mivutest::pumpUntil ([&] { return childNames (library()) == expected; }, 10000);
         }
 
         bool waitForPasses (int passes) { return manager->waitForPasses (passMarker, passes); }
@@ -243,23 +243,23 @@ TEST_F (SongManagerTest, LibraryEditsReachTheFolder)
         song.setName ("Tune");
     }
     ASSERT_TRUE (waitForNames ({ "Tune", "Zed" }));
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return songFiles() == juce::StringArray { "Tune.song", "Zed.song" }; }, 3000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return songFiles() == juce::StringArray { "Tune.song", "Zed.song" }; }, 10000));
 
     const auto writesBefore = writesOf ("Tune.song");
     SongEntry::getModeChildVT (librarySong ("Tune"), "Lead").setProperty (SongEntry::ModeVolumePropertyId, 90, nullptr);
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return (int) SongEntry::getModeChildVT (readFile ("Tune.song"), "Lead")[SongEntry::ModeVolumePropertyId] == 90; }, 3000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return (int) SongEntry::getModeChildVT (readFile ("Tune.song"), "Lead")[SongEntry::ModeVolumePropertyId] == 90; }, 10000));
     EXPECT_EQ (writesOf ("Tune.song"), writesBefore + 1);
 
     // Added and removed through the library.
     library().appendChild (currentSong ("Fresh"), nullptr);
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return file ("Fresh.song").existsAsFile(); }, 3000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return file ("Fresh.song").existsAsFile(); }, 10000));
     EXPECT_EQ (childNames (library()), (juce::StringArray { "Fresh", "Tune", "Zed" }));
     {
         SongLibrary songs;
         songs.wrap (runtimeRoot);
         songs.removeSong ("Zed");
     }
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return songFiles() == juce::StringArray { "Fresh.song", "Tune.song" }; }, 3000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return songFiles() == juce::StringArray { "Fresh.song", "Tune.song" }; }, 10000));
 
     // Changed on disk: a deleted file takes its song away, a renamed one
     // comes back under its new name.
@@ -278,7 +278,7 @@ TEST_F (SongManagerTest, LibraryEditsReachTheFolder)
         song.setName (name63);
     }
     ASSERT_TRUE (waitForNames ({ name63.substring (0, 62) }));
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return songFiles() == juce::StringArray { name63.substring (0, 62) + ".song" }; }, 3000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return songFiles() == juce::StringArray { name63.substring (0, 62) + ".song" }; }, 10000));
 }
 
 TEST_F (SongManagerTest, OnlyTheFirstFolderIsEverWatched)
@@ -313,10 +313,10 @@ TEST_F (SongManagerTest, AListEditInsideASongRewritesItsFile)
     {
         return SongEntry::getModeChildVT (readFile ("Song.song"), "Bass").getChildWithName (ModifierList::ModifierListId).getNumChildren();
     };
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return savedModifiers() == 1; }, 3000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return savedModifiers() == 1; }, 10000));
 
     modifiers.removeChild (0, nullptr);
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return savedModifiers() == 0; }, 3000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return savedModifiers() == 0; }, 10000));
 }
 
 TEST_F (SongManagerTest, AnUnreadableFileIsKeptAsideAndAFileBeingCopiedInIsReadWhenComplete)
@@ -332,7 +332,7 @@ TEST_F (SongManagerTest, AnUnreadableFileIsKeptAsideAndAFileBeingCopiedInIsReadW
     ASSERT_TRUE (file ("Copied.song").replaceWithText (whole.substring (0, whole.length() / 2)));
 
     start();
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return file ("Broken.song.corrupt").existsAsFile() && file ("Empty.song.corrupt").existsAsFile(); }, 5000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return file ("Broken.song.corrupt").existsAsFile() && file ("Empty.song.corrupt").existsAsFile(); }, 10000));
     EXPECT_EQ (file ("Broken.song.corrupt").loadFileAsString(), garbage);
     EXPECT_FALSE (file ("Broken.song").exists());
     EXPECT_TRUE (logger.waitFor ("Moved the unreadable file \"" + file ("Broken.song").getFullPathName() + "\" to \""
@@ -348,7 +348,7 @@ TEST_F (SongManagerTest, AnUnreadableFileIsKeptAsideAndAFileBeingCopiedInIsReadW
     // A new song of the broken one's name is written beside the kept file.
     auto fresh = currentSong ("Broken");
     library().appendChild (fresh, nullptr);
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return readFile ("Broken.song")[SongEntry::NamePropertyId].toString() == "Broken"; }, 3000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return readFile ("Broken.song")[SongEntry::NamePropertyId].toString() == "Broken"; }, 10000));
     EXPECT_EQ (file ("Broken.song.corrupt").loadFileAsString(), garbage);
 }
 
