@@ -88,6 +88,10 @@ void QuorCommSerial::write (const juce::uint8* data, juce::uint16 length, juce::
     entry.sentTimeMs = 0;
     entry.resendCount = 0;
     entry.pending = true;
+
+    // The first write goes to the stream from here, without waiting for the
+    // output thread to wake; the thread keeps the resends and the time-out.
+    outputThread.writePendingFrame();
     outputThread.entryChanged.signal();
 }
 
@@ -108,6 +112,13 @@ void QuorCommSerial::setResponseReceived (juce::uint8 received)
     if (expected == received)
     {
         entry.responseReceived = true;
+
+        // Written and answered: the link takes the next frame at once, so the
+        // sender need not wait for the output thread to clear the entry. A
+        // frame whose resend is due still goes out once more first.
+        if (entry.sentTimeMs != 0)
+            entry.clear();
+
         outputThread.entryChanged.signal();
     }
     else
@@ -188,7 +199,10 @@ void QuorCommSerial::carryOutOpen()
 
             auto out = std::make_unique<SerialPortOutputStream> (&serialPort);
             out->startThread();
-            outputThread.outputStream = std::move (out);
+            {
+                const juce::ScopedLock sl (outputThread.outboundPacketEntry.lock);
+                outputThread.outputStream = std::move (out);
+            }
             outputThread.start();
         }
         else
@@ -214,7 +228,7 @@ void QuorCommSerial::stopStreams()
     }
 
     outputThread.stop (1000);
-    outputThread.outputStream.reset();
+    outputThread.releaseStream();
 }
 
 void QuorCommSerial::carryOutClose()

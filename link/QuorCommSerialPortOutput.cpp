@@ -30,9 +30,36 @@ QuorCommSerialPortOutput::QuorCommSerialPortOutput()
 QuorCommSerialPortOutput::~QuorCommSerialPortOutput()
 {
     stop (5000);
-    outputStream.reset();
+    releaseStream();
     const juce::ScopedLock sl (outboundPacketEntry.lock);
     outboundPacketEntry.clear();
+}
+
+bool QuorCommSerialPortOutput::writePendingFrame()
+{
+    auto& entry = outboundPacketEntry;
+
+    if (outputStream == nullptr || ! outputStream->isPortUsable())
+        return false;
+
+    entry.sentTimeMs = nowMs();
+
+    if (! outputStream->write (entry.packet.buffer, entry.packet.size))
+    {
+        entry.sentTimeMs = 0;
+        return false;
+    }
+
+    if (! entry.expectResponse)
+        entry.clear();
+
+    return true;
+}
+
+void QuorCommSerialPortOutput::releaseStream()
+{
+    const juce::ScopedLock sl (outboundPacketEntry.lock);
+    outputStream.reset();
 }
 
 void QuorCommSerialPortOutput::start()
@@ -81,12 +108,8 @@ void QuorCommSerialPortOutput::run()
 
                 if (entry.sentTimeMs == 0)
                 {
-                    entry.sentTimeMs = nowMs();
-
-                    if (! outputStream->write (entry.packet.buffer, entry.packet.size))
+                    if (! writePendingFrame())
                         streamRefused = true;
-                    else if (! entry.expectResponse)
-                        entry.clear();
                 }
                 else if (entry.responseReceived)
                 {

@@ -38,6 +38,16 @@ public:
     // Asks the thread to end and waits for it.
     void stop (int timeoutMs);
 
+    // Under the entry's lock, with a frame pending: hands it to the output
+    // stream now and notes the time, leaving the entry once it expects no
+    // answer. False when there is no usable stream or the stream refused it;
+    // the frame is then left for the thread, which reports the failure.
+    bool writePendingFrame();
+
+    // Destroys the stream under the entry's lock, so that a writer on
+    // another thread never meets it half gone. The thread must have ended.
+    void releaseStream();
+
     std::function<void (juce::uint8 sequenceNumber)> packetTimeoutCallback;
     std::function<void()> connectionErrorCallback;
     std::unique_ptr<SerialPortOutputStream> outputStream;

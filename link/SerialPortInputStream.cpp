@@ -99,18 +99,22 @@ void SerialPortInputStream::run()
         if (ready == 0 || (ready < 0 && errno == EINTR) || (fds[1].revents & POLLIN) != 0)
             continue;
 
-        juce::uint8 byte = 0;
-        const auto result = ::read (fd, &byte, 1);
+        // Every byte that is waiting in one call: a byte per call costs a
+        // system call, a lock and a wake-up of the reader for each byte, which
+        // made a full-size frame take milliseconds to come in.
+        const auto result = ::read (fd, chunk, sizeof (chunk));
 
-        if (result == 1)
+        if (result > 0)
         {
             {
                 const juce::ScopedLock sl (bufferLock);
+                const auto needed = (size_t) bufferedBytes + (size_t) result;
 
-                if ((size_t) bufferedBytes >= buffer.getSize())
-                    buffer.ensureSize ((size_t) juce::jmax (1024, bufferedBytes * 2));
+                if (needed > buffer.getSize())
+                    buffer.ensureSize (juce::jmax ((size_t) 1024, needed * 2));
 
-                static_cast<juce::uint8*> (buffer.getData())[bufferedBytes++] = byte;
+                memcpy (static_cast<juce::uint8*> (buffer.getData()) + bufferedBytes, chunk, (size_t) result);
+                bufferedBytes += (int) result;
             }
 
             bytesArrived.signal();

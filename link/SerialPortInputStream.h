@@ -8,7 +8,8 @@
 #include <atomic>
 
 // Reads every byte that arrives on the port into a buffer, on its own thread
-// ("SerialInThread"). read() never blocks for data. On a read error or a
+// ("SerialInThread"), taking all the bytes waiting (up to 1024) with each
+// system call. read() never blocks for data. On a read error or a
 // hung-up port the thread logs, marks the stream failed and ends; the port is
 // left for its owner to close.
 class SerialPortInputStream : public juce::InputStream,
@@ -47,7 +48,10 @@ public:
 private:
     void run() override;
 
+    static constexpr int readChunk = 1024;
+
     std::atomic<bool> failed { false };
+    juce::uint8 chunk[readChunk];
     // Wakes the reader out of its wait when the stream is destroyed.
     const int wakeDescriptor;
 
