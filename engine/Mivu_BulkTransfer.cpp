@@ -47,7 +47,7 @@ namespace
         {
             timer.timedOut = false;
             armed = true;
-            timer.startTimer (statusTimeLimitMs);
+            timer.startLimit (statusTimeLimitMs);
         }
     }
 
@@ -621,7 +621,7 @@ void Mivu::startBulkTransferWatchdog()
     {
         bulkTransferWatchdogTimer.timedOut = false;
         bulkTransferWatchdogArmed = true;
-        bulkTransferWatchdogTimer.startTimer (statusTimeLimitMs);
+        bulkTransferWatchdogTimer.startLimit (statusTimeLimitMs);
     }
 }
 

@@ -220,7 +220,7 @@ void Mivu::queueGetReloadSynthPartState (QueuePlacement placement)
                 {
                     bulkTransferWatchdogTimer.timedOut = false;
                     bulkTransferWatchdogArmed = true;
-                    bulkTransferWatchdogTimer.startTimer (reloadTimeLimitMs);
+                    bulkTransferWatchdogTimer.startLimit (reloadTimeLimitMs);
                 }
                 break;
 

@@ -11,10 +11,18 @@ public:
     WatchdogTimer() = default;
     ~WatchdogTimer() override;
 
+    // Starts the limit from any thread; timedOut is never set before the
+    // period has passed, however the framework's timer thread counts.
+    void startLimit (int periodMs);
+
     void timerCallback() override;
 
     std::atomic<bool> timedOut { true };
 
 private:
+    // Hi-res milliseconds at which the limit started with startLimit runs
+    // out; 0 for a plain startTimer.
+    std::atomic<double> deadlineMs { 0 };
+
     JUCE_DECLARE_NON_COPYABLE (WatchdogTimer)
 };

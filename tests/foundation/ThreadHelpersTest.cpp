@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 TEST (LambdaThread, RunsUntilStoppedAndEndsAtOnceWithoutFunction)
 {
@@ -105,4 +106,36 @@ TEST (WatchdogTimer, FiresOnceAfterItsPeriod)
     watchdog.stopTimer();
     mivutest::pumpFor (120);
     EXPECT_FALSE (watchdog.timedOut.load());
+}
+
+TEST (WatchdogTimer, ALimitStartedOffTheMessageThreadNeverEndsEarly)
+{
+    // The engine starts its limits from its own threads, often just after the
+    // last limit ran out. The framework's timer thread counts the time since
+    // its last pass against a timer added meanwhile, so a plain start could
+    // end up to its longest wait (100 ms) early.
+    WatchdogTimer watchdog;
+    constexpr int limitMs = 300;
+
+    for (const int pauseMs : { 20, 60, 90 })
+    {
+        SCOPED_TRACE (pauseMs);
+        watchdog.timedOut = false;
+        watchdog.startLimit (limitMs);
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return watchdog.timedOut.load(); }, 3000));
+
+        mivutest::pumpFor (pauseMs);
+
+        std::atomic<double> startedMs { 0 };
+        std::thread starter ([&]
+        {
+            watchdog.timedOut = false;
+            startedMs = juce::Time::getMillisecondCounterHiRes();
+            watchdog.startLimit (limitMs);
+        });
+        starter.join();
+
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return watchdog.timedOut.load(); }, 3000));
+        EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - startedMs.load(), limitMs - 1.0);
+    }
 }
