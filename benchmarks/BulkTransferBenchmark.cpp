@@ -1,6 +1,10 @@
 // A 64 KiB blob written through the engine to the scripted device on a
-// pseudo-terminal and read back, next to the framing floor: the same bytes
-// sent as maximal frames through a bare echo on the same kind of pty.
+// pseudo-terminal and read back, next to two floors:
+//  - the protocol floor (counters of the transfer itself): the exchanges the
+//    protocol needs for it, counted from the device's log, times the round
+//    trip of one small frame through a bare echo on the same kind of pty;
+//  - the framing floor (its own benchmark): the same bytes sent as maximal
+//    frames through the bare echo.
 // Arguments: the device's packet size, and the block size of the transfer.
 
 #include "benchmarks/PtyEcho.h"
@@ -16,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -43,6 +48,41 @@ namespace
         return { (juce::uint8) devicePart, 0,
                  (juce::uint8) offset, (juce::uint8) (offset >> 8), (juce::uint8) (offset >> 16), (juce::uint8) (offset >> 24),
                  (juce::uint8) length, (juce::uint8) (length >> 8), (juce::uint8) (length >> 16), (juce::uint8) (length >> 24) };
+    }
+
+    // Median round trip of a small command frame through a bare echo of the
+    // scripted device, in milliseconds; 0 when the pty cannot be used.
+    double medianEchoMs()
+    {
+        DevicePeer echo;
+        echo.setScript ([] (const DevicePeer::Received& r)
+        {
+            return std::optional<DevicePeer::Reply> (DevicePeer::Reply::payloadOf (r.payload));
+        });
+
+        const int fd = mivubench::openRawPty (echo.getPath().toRawUTF8());
+        if (fd < 0)
+            return 0;
+
+        const Bytes payload { 2, 1, 0, 10 };
+        Bytes frame ((size_t) QuorCommPacket::frameSize ((int) payload.size())), back (frame.size());
+        QuorCommPacket packet { frame.data(), (juce::uint16) frame.size(), version2 };
+        packet.prepare (0, payload.data(), (juce::uint16) payload.size());
+
+        std::vector<double> samples;
+        for (int i = 0; i < 500; ++i)
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            if (! mivubench::writeAndReadEcho (fd, frame.data(), frame.size(), back.data()))
+                break;
+            samples.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+        }
+        ::close (fd);
+
+        if (samples.empty())
+            return 0;
+        std::nth_element (samples.begin(), samples.begin() + (std::ptrdiff_t) (samples.size() / 2), samples.end());
+        return samples[samples.size() / 2];
     }
 
     bool idle (Mivu& engine)
@@ -91,6 +131,9 @@ namespace
         }
 
         const auto blob = makeBlob();
+        const auto echoMs = medianEchoMs();
+        peer.clearReceived();
+        double transferMs = 0;
 
         for (auto _ : state)
         {
@@ -106,11 +149,16 @@ namespace
             for (size_t at = 0; at < blob.size(); at += blockSize)
                 read.blocks.push_back (rangeRequest ((juce::uint32) at, (juce::uint32) std::min (blockSize, blob.size() - at)));
 
+            // The transfer ends when the read hands over its data, on the
+            // engine's thread; the message loop notices it only at its next
+            // pass, up to 10 ms later, which is no part of the transfer.
             auto readBack = std::make_shared<Bytes>();
-            read.onDone = [readBack] (Mivu::BulkTransferOperation::Blocks blocks)
+            auto doneAtMs = std::make_shared<std::atomic<double>> (0.0);
+            read.onDone = [readBack, doneAtMs] (Mivu::BulkTransferOperation::Blocks blocks)
             {
                 for (auto& b : blocks)
                     readBack->insert (readBack->end(), b.begin(), b.end());
+                *doneAtMs = juce::Time::getMillisecondCounterHiRes();
             };
 
             {
@@ -118,6 +166,7 @@ namespace
                 engine.bulkTransferQueue.push_back (std::move (write));
                 engine.bulkTransferQueue.push_back (std::move (read));
             }
+            const auto startMs = juce::Time::getMillisecondCounterHiRes();
             engine.initBulkTransfer (Mivu::QueuePlacement::back, nullptr, "benchmark write");
             engine.initBulkTransfer (Mivu::QueuePlacement::back, nullptr, "benchmark read");
 
@@ -126,9 +175,26 @@ namespace
                 state.SkipWithError ("the blob did not come back whole");
                 break;
             }
+            transferMs += doneAtMs->load() - startMs;
+            state.SetIterationTime ((doneAtMs->load() - startMs) / 1000.0);
         }
 
         state.SetBytesProcessed ((juce::int64) state.iterations() * (juce::int64) blobSize);
+
+        // Every frame the device received is one exchange: each command waits
+        // for its answer before the next one leaves.
+        if (state.iterations() > 0 && echoMs > 0)
+        {
+            const auto iterations = (double) state.iterations();
+            const auto exchanges = (double) peer.getReceivedCount() / iterations;
+            const auto floorMs = exchanges * echoMs;
+            state.counters["exchanges"] = exchanges;
+            state.counters["echo_us"] = echoMs * 1000.0;
+            state.counters["ProtocolFloor_ms"] = floorMs;
+            // The share of the protocol floor reached: 1 would be a transfer
+            // as fast as its exchanges through the bare echo.
+            state.counters["ofProtocolFloor"] = floorMs / (transferMs / iterations);
+        }
     }
 
     // The same 64 KiB as frames of the largest payload the packet allows,
@@ -186,7 +252,7 @@ namespace
 BENCHMARK (blobWriteAndReadBack)->Name ("BlobWriteAndReadBack64KiB")
     ->ArgNames ({ "packet", "block" })
     ->Args ({ 264, 512 })->Args ({ 264, 4096 })->Args ({ largestPacket, 4096 })
-    ->Unit (benchmark::kMillisecond)->UseRealTime();
+    ->Unit (benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK (framingFloor)->Name ("FramingFloorEcho64KiB")
     ->ArgNames ({ "packet" })
