@@ -119,11 +119,15 @@ namespace
         engine.init (settingsRoot, runtimeRoot);
         engine.pollingEnabled = false;
 
-        // Connected, and the connection read-back done.
+        // Connected, and the connection read-back done. Some read-back steps
+        // are queued from the message thread, so the queue can look idle
+        // between them: the last one is the Lead preset name.
         if (! mivutest::pumpUntil ([&]
             {
                 return engine.maxPayload.load() == (juce::uint16) (packetSize - 8)
-                       && engine.getDeviceDetectionState() == Mivu::DeviceDetectionState::connected && idle (engine);
+                       && engine.getDeviceDetectionState() == Mivu::DeviceDetectionState::connected
+                       && engine.properties.getPresetName (MivuMode::lead) == deviceState.state.presetNames[MivuMode::lead]
+                       && idle (engine);
             }, 15000))
         {
             state.SkipWithError ("the device was not found");

@@ -80,10 +80,15 @@ TEST (BlobWireLogE2E, ABlockWriteAndReadPutTheRecordedFramesOnTheWire)
         return engine->bulkTransferQueue.empty() && engine->sendQueue.empty() && ! engine->sendEventBusy;
     };
 
+    // Connected and read back: some read-back steps are queued from the
+    // message thread, so the queue can look idle between them; the last one
+    // is the Lead preset name.
     ASSERT_TRUE (mivutest::pumpUntil ([&]
     {
         return engine->getDeviceDetectionState() == Mivu::DeviceDetectionState::connected
-               && engine->maxPayload.load() == 256 && idle();
+               && engine->maxPayload.load() == 256
+               && engine->properties.getPresetName (MivuMode::lead) == deviceState.state.presetNames[MivuMode::lead]
+               && idle();
     }, 15000));
     peer.clearReceived();
 
