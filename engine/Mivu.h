@@ -456,8 +456,9 @@ private:
     // Answer handling helpers (hold activeSendEventLock)
 
     void parseCommandAck (const juce::uint8* payload, juce::uint16 length, juce::uint8 sequenceNumber);
-    // Runs the active action with a; logs the given text when nothing is in flight.
-    void completeActiveSendEvent (SendQueueAction a, const juce::String& noActiveEventLog);
+    // Runs the active action with a; false (nothing run) when nothing is in
+    // flight, for the caller to log.
+    bool completeActiveSendEvent (SendQueueAction a);
     // Handles a get reply whose sequence number matched; returns false when the
     // handler leaves the command in flight.
     bool handleGetReply (juce::uint8 group, juce::uint16 id, const juce::uint8* data, int dataLength,

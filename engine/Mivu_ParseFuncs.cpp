@@ -33,23 +33,21 @@ void Mivu::parsePayload (const juce::uint8* payload, juce::uint16 length, juce::
     }
 }
 
-void Mivu::completeActiveSendEvent (SendQueueAction a, const juce::String& noActiveEventLog)
+bool Mivu::completeActiveSendEvent (SendQueueAction a)
 {
     const juce::ScopedLock sl (activeSendEventLock);
 
-    if (activeSendEvent.action)
-    {
-        // A copy: the action may clear the slot it lives in.
-        auto action = activeSendEvent.action;
-        action (a);
+    if (! activeSendEvent.action)
+        return false;
 
-        if (activeSendEvent.sentWhileDisconnected)
-            activeSendEvent.reset();
-    }
-    else
-    {
-        DebugLog (logSource, noActiveEventLog);
-    }
+    // A copy: the action may clear the slot it lives in.
+    auto action = activeSendEvent.action;
+    action (a);
+
+    if (activeSendEvent.sentWhileDisconnected)
+        activeSendEvent.reset();
+
+    return true;
 }
 
 void Mivu::parseCommandAck (const juce::uint8* payload, juce::uint16 length, juce::uint8 n)
@@ -73,17 +71,22 @@ void Mivu::parseCommandAck (const juce::uint8* payload, juce::uint16 length, juc
 
     const juce::uint8 e = expectedSequenceNumber;
     const unsigned int err = ((unsigned int) payload[1] << 8) | payload[2];
-    const auto noActiveLog = "Mivu::parseCommandAck - payload received with no active send event. expected seqNum ("
-                             + decimal (e) + "), received: " + decimal (n) + " - error code: " + decimal (err);
+    // Built only when it is logged: every answer passes here.
+    const auto complete = [&] (SendQueueAction a)
+    {
+        if (! completeActiveSendEvent (a))
+            DebugLog (logSource, "Mivu::parseCommandAck - payload received with no active send event. expected seqNum ("
+                                     + decimal (e) + "), received: " + decimal (n) + " - error code: " + decimal (err));
+    };
 
     if (n == e && err == 0)
     {
-        completeActiveSendEvent (SendQueueAction::done_success, noActiveLog);
+        complete (SendQueueAction::done_success);
     }
     else if (n == e)
     {
         const auto name = activeSendEvent.name;
-        completeActiveSendEvent (SendQueueAction::done_error, noActiveLog);
+        complete (SendQueueAction::done_error);
         reportGeneralCommsError ("(" + name + ") received ack with error (" + juce::String::toHexString ((int) err) + ")");
     }
     else if (n < e)
@@ -97,7 +100,7 @@ void Mivu::parseCommandAck (const juce::uint8* payload, juce::uint16 length, juc
     {
         DebugLog (logSource, "Mivu::parseCommandAck - received incorrect ack. expected (" + decimal (e)
                                  + "), received: " + decimal (n) + " - error code: " + decimal (err));
-        completeActiveSendEvent (SendQueueAction::done_error, noActiveLog);
+        complete (SendQueueAction::done_error);
     }
 
     resetActiveSendEvent();
@@ -118,7 +121,8 @@ void Mivu::parseCommandGet (const juce::uint8* reply, int length, juce::uint8 n)
         comm->reset();
         if (n > e)
         {
-            completeActiveSendEvent (SendQueueAction::done_error, getWithoutActiveEvent);
+            if (! completeActiveSendEvent (SendQueueAction::done_error))
+                DebugLog (logSource, getWithoutActiveEvent);
             resetActiveSendEvent();
         }
         return;
@@ -150,7 +154,8 @@ void Mivu::parseCommandGet (const juce::uint8* reply, int length, juce::uint8 n)
     if (! handleGetReply (group, id, reply + 3, length - 3, n))
         return;
 
-    completeActiveSendEvent (SendQueueAction::done_success, getWithoutActiveEvent);
+    if (! completeActiveSendEvent (SendQueueAction::done_success))
+        DebugLog (logSource, getWithoutActiveEvent);
     resetActiveSendEvent();
     comm->reset();
 }
