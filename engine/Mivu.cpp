@@ -1,6 +1,7 @@
 #include "engine/Mivu.h"
 
 #include "foundation/DebugLog.h"
+#include "link/AnswerWait.h"
 #include "link/QuorCommMidi.h"
 
 namespace
@@ -223,6 +224,8 @@ void Mivu::dequeueCommsEvent()
 
     if (event)
         event();
+    else if (AnswerWait::isDue (answerAwaitedSinceMs))
+        AnswerWait::pause();
     else
         commsEventArrived.wait (1);
 }
@@ -291,7 +294,11 @@ void Mivu::dequeueSendCommand()
     }
 
     checkForStall();
-    sendWorkArrived.wait (1);
+
+    if (AnswerWait::isDue (answerAwaitedSinceMs))
+        AnswerWait::pause();
+    else
+        sendWorkArrived.wait (1);
 }
 
 void Mivu::checkForStall()
@@ -380,6 +387,9 @@ void Mivu::sendCommandPayload (const std::vector<juce::uint8>& payload, bool exp
 
     const auto frameVersion = static_cast<int> (version) == 0 ? commsSignatureVersion.load() : version;
     comm->write (payload.data(), (juce::uint16) payload.size(), n, expectResponse, frameVersion);
+
+    if (expectResponse)
+        answerAwaitedSinceMs = AnswerWait::nowMs();
 }
 
 void Mivu::queueCommand (const char* name, juce::uint8 type, juce::uint8 group, juce::uint16 id,

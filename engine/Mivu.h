@@ -354,6 +354,10 @@ public:
     // waits when work arrives; declared before the threads, so they outlive them.
     juce::WaitableEvent sendWorkArrived;
     juce::WaitableEvent commsEventArrived;
+    // Hi-res milliseconds of the last frame written that expects an answer:
+    // for a short while after it the send and comms-event threads look for
+    // their next work without blocking (link/AnswerWait.h).
+    std::atomic<double> answerAwaitedSinceMs { 0 };
 
     LambdaThread dequeueThread { "dequeueThread" };
     LambdaThread commsEventThread { "commsEventThread" };

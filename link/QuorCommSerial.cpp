@@ -8,6 +8,7 @@ QuorCommSerial::QuorCommSerial()
     commType = serialCommType;
 
     inputThread.parseCallback = [this] (const juce::uint8* data, juce::uint16 count) { parse (data, count); };
+    inputThread.answerAwaitedSinceMs = &outputThread.answerAwaitedSinceMs;
 
     auto onConnectionError = [this]
     {

@@ -1,5 +1,7 @@
 #include "link/QuorCommSerialPortInput.h"
 
+#include "link/AnswerWait.h"
+
 QuorCommSerialPortInput::QuorCommSerialPortInput()
     : juce::Thread ("QuorCommSerialPortInput")
 {
@@ -41,9 +43,21 @@ void QuorCommSerialPortInput::run()
 
         if (inputStream->isExhausted())
         {
-            // At most the 1 ms nap of an idle pass, cut short by new bytes.
-            if (++idleCount >= 3)
+            // While an answer is due, watch for its bytes without the lock;
+            // otherwise at most the 1 ms nap of an idle pass, cut short by
+            // new bytes.
+            if (answerAwaitedSinceMs != nullptr && AnswerWait::isDue (*answerAwaitedSinceMs))
+            {
+                const auto seen = inputStream->arrivals.load (std::memory_order_acquire);
+
+                while (inputStream->arrivals.load (std::memory_order_acquire) == seen
+                       && AnswerWait::isDue (*answerAwaitedSinceMs) && ! threadShouldExit())
+                    AnswerWait::pause();
+            }
+            else if (++idleCount >= 3)
+            {
                 inputStream->bytesArrived.wait (1);
+            }
 
             continue;
         }

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -24,6 +25,9 @@ public:
     std::function<void (const juce::uint8* data, juce::uint16 count)> parseCallback;
     std::function<void()> connectionErrorCallback;
     std::unique_ptr<SerialPortInputStream> inputStream;
+    // When set: the write time of a frame whose answer is due (0 for none);
+    // the thread does not block while the answer may be on its way.
+    const std::atomic<double>* answerAwaitedSinceMs = nullptr;
 
 private:
     void run() override;

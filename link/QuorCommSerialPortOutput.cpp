@@ -52,6 +52,8 @@ bool QuorCommSerialPortOutput::writePendingFrame()
 
     if (! entry.expectResponse)
         entry.clear();
+    else
+        answerAwaitedSinceMs = juce::Time::getMillisecondCounterHiRes();
 
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -57,6 +58,10 @@ public:
     // instead of sleeping or spinning: a new frame goes out and an answer is
     // taken at once, and a resend still leaves on time.
     juce::WaitableEvent entryChanged;
+
+    // Hi-res milliseconds of the last write of a frame that awaits an answer;
+    // 0 before the first. Read without the lock by the input thread.
+    std::atomic<double> answerAwaitedSinceMs { 0 };
 
 private:
     void run() override;

@@ -117,6 +117,7 @@ void SerialPortInputStream::run()
                 bufferedBytes += (int) result;
             }
 
+            arrivals.fetch_add (1, std::memory_order_release);
             bytesArrived.signal();
             continue;
         }

@@ -8,7 +8,7 @@
 #include <atomic>
 
 // Reads every byte that arrives on the port into a buffer, on its own thread
-// ("SerialInThread"), taking all the bytes waiting (up to 1024) with each
+// ("SerialInThread"), taking all the bytes waiting (up to 4096) with each
 // system call. read() never blocks for data. On a read error or a
 // hung-up port the thread logs, marks the stream failed and ends; the port is
 // left for its owner to close.
@@ -37,6 +37,9 @@ public:
     // Signalled whenever a byte has been buffered, so a reader that ran out
     // of work can wait for more instead of sleeping blind.
     juce::WaitableEvent bytesArrived;
+    // Counts the reads that buffered bytes: a reader may watch it without the
+    // lock, which the reading thread would otherwise have to wait for.
+    std::atomic<juce::uint32> arrivals { 0 };
 
     SerialPort* port = nullptr;
     int bufferedBytes = 0;
@@ -48,7 +51,7 @@ public:
 private:
     void run() override;
 
-    static constexpr int readChunk = 1024;
+    static constexpr int readChunk = 4096;
 
     std::atomic<bool> failed { false };
     juce::uint8 chunk[readChunk];
