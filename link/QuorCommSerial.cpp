@@ -1,6 +1,7 @@
 #include "link/QuorCommSerial.h"
 
 #include "foundation/DebugLog.h"
+#include "link/AnswerWait.h"
 
 QuorCommSerial::QuorCommSerial()
     : juce::Thread ("QuorComm")
@@ -199,6 +200,8 @@ void QuorCommSerial::carryOutOpen()
             inputThread.start();
 
             auto out = std::make_unique<SerialPortOutputStream> (&serialPort);
+            // Within an exchange the next frame follows its predecessor's answer.
+            out->moreBytesDue = [this] { return AnswerWait::isDue (outputThread.answerAwaitedSinceMs); };
             out->startThread();
             {
                 const juce::ScopedLock sl (outputThread.outboundPacketEntry.lock);

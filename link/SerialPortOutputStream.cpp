@@ -1,6 +1,7 @@
 #include "link/SerialPortOutputStream.h"
 
 #include <cerrno>
+#include <thread>
 #include <unistd.h>
 
 SerialPortOutputStream::SerialPortOutputStream (SerialPort* p)
@@ -50,7 +51,10 @@ void SerialPortOutputStream::run()
 
         if (queued == 0)
         {
-            writeEvent.wait (100);
+            if (moreBytesDue && moreBytesDue())
+                std::this_thread::yield();
+            else
+                writeEvent.wait (100);
             continue;
         }
 

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 
 // Writes queued bytes to the port on its own thread ("SerialOutThread"), at
 // most 128 per system call. write() only queues and never blocks on the port.
@@ -34,6 +35,10 @@ public:
     juce::MemoryBlock buffer;
     juce::CriticalSection bufferLock;
     juce::WaitableEvent writeEvent;
+
+    // When set by the owner: while it returns true, bytes are about to be
+    // queued, and the thread looks for them without blocking.
+    std::function<bool()> moreBytesDue;
 
 private:
     void run() override;
