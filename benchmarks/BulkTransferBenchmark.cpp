@@ -50,9 +50,10 @@ namespace
                  (juce::uint8) length, (juce::uint8) (length >> 8), (juce::uint8) (length >> 16), (juce::uint8) (length >> 24) };
     }
 
-    // Median round trip of a small command frame through a bare echo of the
-    // scripted device, in milliseconds; 0 when the pty cannot be used.
-    double medianEchoMs()
+    // Median round trip of a frame through a bare echo of the scripted
+    // device, in milliseconds; 0 when the pty cannot be used. By default a
+    // command of the transfer without data, the status query.
+    double medianEchoMs (Bytes payload = { 2, 1, 0, 10 })
     {
         DevicePeer echo;
         echo.setScript ([] (const DevicePeer::Received& r)
@@ -64,7 +65,6 @@ namespace
         if (fd < 0)
             return 0;
 
-        const Bytes payload { 2, 1, 0, 10 };
         Bytes frame ((size_t) QuorCommPacket::frameSize ((int) payload.size())), back (frame.size());
         QuorCommPacket packet { frame.data(), (juce::uint16) frame.size(), version2 };
         packet.prepare (0, payload.data(), (juce::uint16) payload.size());
@@ -136,6 +136,7 @@ namespace
 
         const auto blob = makeBlob();
         const auto echoMs = medianEchoMs();
+        const auto largestEchoMs = medianEchoMs (Bytes ((size_t) packetSize - QuorCommPacket::overhead, 0x5a));
         peer.clearReceived();
         double transferMs = 0;
 
@@ -198,6 +199,21 @@ namespace
             // The share of the protocol floor reached: 1 would be a transfer
             // as fast as its exchanges through the bare echo.
             state.counters["ofProtocolFloor"] = floorMs / (transferMs / iterations);
+
+            // The same with each exchange priced by its size: the echo of a
+            // frame as large as the command, between the small and the
+            // largest frame's echo. A chunk's echo carries its bytes both
+            // ways and a data query's none, which evens out over a write and
+            // its read-back of the same bytes.
+            const auto smallFrame = (double) QuorCommPacket::frameSize (4);
+            const auto slope = (largestEchoMs - echoMs) / ((double) packetSize - smallFrame);
+            double sizedMs = 0;
+            for (const auto& r : peer.getReceived())
+                sizedMs += echoMs + slope * juce::jmax (0.0, (double) QuorCommPacket::frameSize ((int) r.payload.size()) - smallFrame);
+            sizedMs /= iterations;
+            state.counters["largestEcho_us"] = largestEchoMs * 1000.0;
+            state.counters["SizedProtocolFloor_ms"] = sizedMs;
+            state.counters["ofSizedProtocolFloor"] = sizedMs / (transferMs / iterations);
         }
     }
 
