@@ -218,6 +218,29 @@ TEST_F (LinkFixture, AnsweredFrameFreesTheOutputAndDeliversTheReply)
     EXPECT_EQ (received[0].version, version2);
 }
 
+TEST_F (LinkFixture, AnAnswerFreesTheLinkForTheNextFrameAtOnce)
+{
+    // The sender asks for the link straight after it has reported the answer:
+    // the answered frame must not hold it until the output thread comes by.
+    answerFrames = false;
+    peer.setScript ([] (const DevicePeer::Received&) { return DevicePeer::Reply::silence(); });
+    openOnPeer();
+
+    for (juce::uint8 seq : { 30, 31, 32 })
+    {
+        send (setSpeaker, seq);
+        ASSERT_TRUE (peer.waitForReceived ((size_t) seq - 29, 2000));
+        EXPECT_FALSE (link.isOutputAvailable());
+
+        link.setResponseReceived (seq);
+        EXPECT_TRUE (link.isOutputAvailable()) << (int) seq;
+    }
+
+    // Answered frames are not written again.
+    mivutest::pumpFor (400);
+    EXPECT_EQ (sequenceNumbersOf (peer.getReceived()), (std::vector<int> { 30, 31, 32 }));
+}
+
 TEST_F (LinkFixture, UnansweredFrameIsWrittenFiveTimesThenTimesOut)
 {
     peer.setScript ([] (const DevicePeer::Received&) { return DevicePeer::Reply::silence(); });
