@@ -105,13 +105,7 @@ namespace
         DevicePeerDeviceState::State device;
         device.maxPacketSize = (juce::uint16) packetSize;
         DevicePeerDeviceState deviceState (device);
-        deviceState.attach (peer);
-        peer.setScript ([&] (const DevicePeer::Received& r) -> std::optional<DevicePeer::Reply>
-        {
-            if (auto reply = store.answer (r.payload))
-                return reply;
-            return deviceState.answer (r);
-        });
+        store.attachInFrontOf (peer, deviceState);
         SerialPortLister::ScopedOverride ports ([&peer] { return juce::StringArray (peer.getPath()); });
 
         juce::ValueTree settingsRoot { "MivuApp" }, runtimeRoot { "Runtime" };

@@ -59,13 +59,7 @@ TEST (BlobWireLogE2E, ABlockWriteAndReadPutTheRecordedFramesOnTheWire)
     DevicePeerBlobStore store (256);
     DevicePeerDeviceState deviceState (typicalDevice());
     DevicePeer peer;
-    deviceState.attach (peer);
-    peer.setScript ([&] (const DevicePeer::Received& r) -> std::optional<DevicePeer::Reply>
-    {
-        if (auto reply = store.answer (r.payload))
-            return reply;
-        return deviceState.answer (r);
-    });
+    store.attachInFrontOf (peer, deviceState);
     SerialPortLister::ScopedOverride ports ([&peer] { return juce::StringArray (peer.getPath()); });
 
     juce::ValueTree settingsRoot { "MivuApp" }, runtimeRoot { "Runtime" };

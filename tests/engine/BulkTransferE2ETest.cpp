@@ -31,13 +31,7 @@ protected:
     void SetUp() override
     {
         logger.clear();
-        deviceState.attach (peer);
-        peer.setScript ([this] (const DevicePeer::Received& r) -> std::optional<DevicePeer::Reply>
-        {
-            if (auto reply = store.answer (r.payload))
-                return reply;
-            return deviceState.answer (r);
-        });
+        store.attachInFrontOf (peer, deviceState);
 
         engine = std::make_unique<Mivu>();
         engine->init (settingsRoot, runtimeRoot);

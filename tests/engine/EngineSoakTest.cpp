@@ -132,12 +132,7 @@ protected:
         faults = std::make_unique<DevicePeerFaults> (settings);
 
         deviceState.attach (peer);
-        faults->attach (peer, [this] (const DevicePeer::Received& r) -> std::optional<DevicePeer::Reply>
-        {
-            if (auto reply = store.answer (r.payload))
-                return reply;
-            return deviceState.answer (r);
-        }, deviceState.getReplies());
+        faults->attach (peer, store.scriptInFrontOf (deviceState), deviceState.getReplies());
         store.setMaxPayload (deviceState.state.maxPacketSize - 8);
 
         engine = std::make_unique<Mivu>();

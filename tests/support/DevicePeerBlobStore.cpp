@@ -25,6 +25,22 @@ namespace mivutest
         peer.setScript ([this] (const DevicePeer::Received& r) { return answer (r.payload); });
     }
 
+    DevicePeer::Script DevicePeerBlobStore::scriptInFrontOf (DevicePeerDeviceState& deviceState)
+    {
+        return [this, &deviceState] (const DevicePeer::Received& r) -> std::optional<DevicePeer::Reply>
+        {
+            if (auto reply = answer (r.payload))
+                return reply;
+            return deviceState.answer (r);
+        };
+    }
+
+    void DevicePeerBlobStore::attachInFrontOf (DevicePeer& peer, DevicePeerDeviceState& deviceState)
+    {
+        deviceState.attach (peer);
+        peer.setScript (scriptInFrontOf (deviceState));
+    }
+
     void DevicePeerBlobStore::setMaxPayload (int limit)
     {
         const std::lock_guard<std::mutex> l (mutex);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/DevicePeer.h"
+#include "tests/support/DevicePeerDeviceState.h"
 
 #include <juce_core/juce_core.h>
 
@@ -43,6 +44,12 @@ namespace mivutest
         // Answers blob commands as the peer's script; other payloads fall
         // back on the peer's own replies.
         void attach (DevicePeer& peer);
+
+        // A whole device: blob commands answered here, everything else as
+        // the device state answers it. The script, for callers that wrap it
+        // (faults), and attaching both to a peer.
+        DevicePeer::Script scriptInFrontOf (DevicePeerDeviceState& deviceState);
+        void attachInFrontOf (DevicePeer& peer, DevicePeerDeviceState& deviceState);
 
         // The reply to one received payload; nothing for payloads that are
         // not blob commands.
