@@ -1,7 +1,6 @@
 #include "engine/Mivu.h"
 
 #include "foundation/DebugLog.h"
-#include "link/AnswerWait.h"
 #include "link/QuorCommMidi.h"
 
 namespace
@@ -158,6 +157,7 @@ void Mivu::initComms()
     // Link threads only copy what they hand over; parsing runs on commsEventThread.
     auto payloadCallback = [this] (const juce::uint8* data, juce::uint16 length, juce::uint8 sequenceNumber)
     {
+        answerWait.answerArrived();
         auto copy = std::make_shared<std::vector<juce::uint8>> (data, data + length);
         queueCommsEvent ([this, copy, sequenceNumber]
         {
@@ -224,7 +224,7 @@ void Mivu::dequeueCommsEvent()
 
     if (event)
         event();
-    else if (AnswerWait::isDue (answerAwaitedSinceMs))
+    else if (answerWait.isDue())
         AnswerWait::pause();
     else
         commsEventArrived.wait (1);
@@ -295,7 +295,7 @@ void Mivu::dequeueSendCommand()
 
     checkForStall();
 
-    if (AnswerWait::isDue (answerAwaitedSinceMs))
+    if (answerWait.isDue())
         AnswerWait::pause();
     else
         sendWorkArrived.wait (1);
@@ -385,11 +385,12 @@ void Mivu::sendCommandPayload (const std::vector<juce::uint8>& payload, bool exp
     expectedSequenceNumber = n;
     comm->sequenceNumber = nextSequenceNumber (n);
 
+    // Noted before the write, so that an answer can only count after it.
+    if (expectResponse)
+        answerWait.frameSent();
+
     const auto frameVersion = static_cast<int> (version) == 0 ? commsSignatureVersion.load() : version;
     comm->write (payload.data(), (juce::uint16) payload.size(), n, expectResponse, frameVersion);
-
-    if (expectResponse)
-        answerAwaitedSinceMs = AnswerWait::nowMs();
 }
 
 void Mivu::queueCommand (const char* name, juce::uint8 type, juce::uint8 group, juce::uint16 id,

@@ -14,6 +14,7 @@
 #include "foundation/MivuAppProperties.h"
 #include "foundation/SingaledThread.h"
 #include "foundation/WatchdogTimer.h"
+#include "link/AnswerWait.h"
 #include "link/DeviceBase.h"
 #include "link/QuorComm.h"
 
@@ -354,10 +355,10 @@ public:
     // waits when work arrives; declared before the threads, so they outlive them.
     juce::WaitableEvent sendWorkArrived;
     juce::WaitableEvent commsEventArrived;
-    // Hi-res milliseconds of the last frame written that expects an answer:
-    // for a short while after it the send and comms-event threads look for
-    // their next work without blocking (link/AnswerWait.h).
-    std::atomic<double> answerAwaitedSinceMs { 0 };
+    // Frames written that expect an answer and the payloads that come back:
+    // for a short while after a frame the send and comms-event threads look
+    // for their next work without blocking (link/AnswerWait.h).
+    AnswerWait answerWait;
 
     LambdaThread dequeueThread { "dequeueThread" };
     LambdaThread commsEventThread { "commsEventThread" };

@@ -1,7 +1,6 @@
 #include "link/QuorCommSerial.h"
 
 #include "foundation/DebugLog.h"
-#include "link/AnswerWait.h"
 
 QuorCommSerial::QuorCommSerial()
     : juce::Thread ("QuorComm")
@@ -9,7 +8,7 @@ QuorCommSerial::QuorCommSerial()
     commType = serialCommType;
 
     inputThread.parseCallback = [this] (const juce::uint8* data, juce::uint16 count) { parse (data, count); };
-    inputThread.answerAwaitedSinceMs = &outputThread.answerAwaitedSinceMs;
+    inputThread.answerWait = &outputThread.answerWait;
 
     auto onConnectionError = [this]
     {
@@ -114,6 +113,7 @@ void QuorCommSerial::setResponseReceived (juce::uint8 received)
     if (expected == received)
     {
         entry.responseReceived = true;
+        outputThread.answerWait.answerArrived();
 
         // Written and answered: the link takes the next frame at once, so the
         // sender need not wait for the output thread to clear the entry. A
@@ -201,7 +201,7 @@ void QuorCommSerial::carryOutOpen()
 
             auto out = std::make_unique<SerialPortOutputStream> (&serialPort);
             // Within an exchange the next frame follows its predecessor's answer.
-            out->moreBytesDue = [this] { return AnswerWait::isDue (outputThread.answerAwaitedSinceMs); };
+            out->moreBytesDue = [this] { return outputThread.answerWait.isDue(); };
             out->startThread();
             {
                 const juce::ScopedLock sl (outputThread.outboundPacketEntry.lock);

@@ -1,7 +1,5 @@
 #include "link/QuorCommSerialPortInput.h"
 
-#include "link/AnswerWait.h"
-
 QuorCommSerialPortInput::QuorCommSerialPortInput()
     : juce::Thread ("QuorCommSerialPortInput")
 {
@@ -46,12 +44,12 @@ void QuorCommSerialPortInput::run()
             // While an answer is due, watch for its bytes without the lock;
             // otherwise at most the 1 ms nap of an idle pass, cut short by
             // new bytes.
-            if (answerAwaitedSinceMs != nullptr && AnswerWait::isDue (*answerAwaitedSinceMs))
+            if (answerWait != nullptr && answerWait->isDue())
             {
                 const auto seen = inputStream->arrivals.load (std::memory_order_acquire);
 
                 while (inputStream->arrivals.load (std::memory_order_acquire) == seen
-                       && AnswerWait::isDue (*answerAwaitedSinceMs) && ! threadShouldExit())
+                       && answerWait->isDue() && ! threadShouldExit())
                     AnswerWait::pause();
             }
             else if (++idleCount >= 3)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/AnswerWait.h"
 #include "link/SerialPortInputStream.h"
 
 #include <juce_core/juce_core.h>
@@ -25,9 +26,8 @@ public:
     std::function<void (const juce::uint8* data, juce::uint16 count)> parseCallback;
     std::function<void()> connectionErrorCallback;
     std::unique_ptr<SerialPortInputStream> inputStream;
-    // When set: the write time of a frame whose answer is due (0 for none);
-    // the thread does not block while the answer may be on its way.
-    const std::atomic<double>* answerAwaitedSinceMs = nullptr;
+    // When set: the thread does not block while an answer may be on its way.
+    const AnswerWait* answerWait = nullptr;
 
 private:
     void run() override;

@@ -53,7 +53,7 @@ bool QuorCommSerialPortOutput::writePendingFrame()
     if (! entry.expectResponse)
         entry.clear();
     else
-        answerAwaitedSinceMs = juce::Time::getMillisecondCounterHiRes();
+        answerWait.frameSent();
 
     return true;
 }

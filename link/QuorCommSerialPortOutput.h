@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/AnswerWait.h"
 #include "link/QuorCommPacket.h"
 #include "link/SerialPortOutputStream.h"
 
@@ -59,9 +60,9 @@ public:
     // taken at once, and a resend still leaves on time.
     juce::WaitableEvent entryChanged;
 
-    // Hi-res milliseconds of the last write of a frame that awaits an answer;
-    // 0 before the first. Read without the lock by the input thread.
-    std::atomic<double> answerAwaitedSinceMs { 0 };
+    // Frames that await an answer and their answers, for the threads that
+    // carry them (link/AnswerWait.h); used without the entry's lock.
+    AnswerWait answerWait;
 
 private:
     void run() override;
