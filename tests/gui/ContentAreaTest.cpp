@@ -188,10 +188,24 @@ TEST (ContentArea, HomeToBrowserSlidesTheBrowserInFromTheLeft)
     ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return content.getBrowsers().getX() > -width / 2; }, 5000));
     ASSERT_TRUE (mivutest::waitOutAnimations());
 
+    // The home view's panels followed it into its strip: stacked by
+    // quarters, the active Drums panel at full opacity, the others dimmed.
+    auto& home = content.getHomeView();
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        SCOPED_TRACE (mode);
+        EXPECT_EQ (home.getPanel (mode).getBounds(), juce::Rectangle<int> (25, mode * 153, strip, 153));
+        EXPECT_NEAR (home.getPanel (mode).getAlpha(), mode == 0 ? 1.0f : 0.5f, 0.01f);
+    }
+
     // Back home and to the browser again: it slides in from off screen once more.
     writeView (trees, "home");
     ASSERT_TRUE (mivutest::waitOutAnimations());
     EXPECT_EQ (content.getBrowsers().getBounds(), offLeft);
+    EXPECT_EQ (home.getPanel (0).getBounds(), juce::Rectangle<int> (width / 2 - height / 2, 0, height, height)) << "Drums large again";
+    EXPECT_EQ (home.getPanel (3).getBounds(), juce::Rectangle<int> (777, 414, 193, 193));
+    for (int mode = 0; mode < 4; ++mode)
+        EXPECT_EQ (home.getPanel (mode).getAlpha(), 1.0f);
     writeView (trees, "browser");
     EXPECT_EQ (animator.getComponentDestination (&content.getBrowsers()), browserArea);
     ASSERT_TRUE (mivutest::waitOutAnimations());
