@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
     constexpr int width = 975;
@@ -38,6 +40,23 @@ namespace
     const juce::Rectangle<int> homeStrip { width - strip, 0, strip, height };
     const juce::Rectangle<int> browserArea { 0, 0, width - strip, height };
     const juce::Rectangle<int> never {};
+
+    // A content area over fresh trees, initialised on a first view (the
+    // trees' "home" unless given) and shown in a window of the usual size.
+    struct ShownContent
+    {
+        explicit ShownContent (const char* firstView = nullptr, juce::Colour below = juce::Colours::black)
+        {
+            if (firstView != nullptr)
+                writeView (trees, firstView);
+            content.init (trees.persistentRoot, trees.runtimeRoot);
+            window = std::make_unique<mivutest::ScreenTestWindow> (content, width, height, below);
+        }
+
+        mivutest::TestTrees trees;
+        ContentComponent content;
+        std::unique_ptr<mivutest::ScreenTestWindow> window;
+    };
 }
 
 // Each row starts a content area on its "from" view (shown at once, laid out
@@ -69,13 +88,10 @@ TEST (ContentArea, EveryViewSwitchEndsWithItsViewsInPlace)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.from) + " -> " + c.to);
-        mivutest::TestTrees trees;
-        writeView (trees, c.from);
-
-        ContentComponent content;
-        content.init (trees.persistentRoot, trees.runtimeRoot);
-        mivutest::ScreenTestWindow window (content, width, height);
-        ASSERT_TRUE (window.waitUntilShown());
+        ShownContent shown (c.from);
+        auto& trees = shown.trees;
+        auto& content = shown.content;
+        ASSERT_TRUE (shown.window->waitUntilShown());
 
         writeView (trees, c.to);
         ASSERT_TRUE (mivutest::waitOutAnimations());
@@ -114,11 +130,10 @@ TEST (ContentArea, ChildrenAndOverlayAreSetUpInOrder)
 
 TEST (ContentArea, WritingTheCurrentViewStartsNothing)
 {
-    mivutest::TestTrees trees;
-    ContentComponent content;
-    content.init (trees.persistentRoot, trees.runtimeRoot);
-    mivutest::ScreenTestWindow window (content, width, height);
-    ASSERT_TRUE (window.waitUntilShown());
+    ShownContent shown;
+    auto& trees = shown.trees;
+    auto& content = shown.content;
+    ASSERT_TRUE (shown.window->waitUntilShown());
 
     writeView (trees, "browser");
     ASSERT_TRUE (mivutest::waitOutAnimations());
@@ -139,12 +154,10 @@ TEST (ContentArea, WritingTheCurrentViewStartsNothing)
 
 TEST (ContentArea, AnEmptyViewShowsNothingAndTheFirstValueAppearsWithoutAMove)
 {
-    mivutest::TestTrees trees;
-    writeView (trees, "");
-
-    ContentComponent content;
-    content.init (trees.persistentRoot, trees.runtimeRoot);
-    mivutest::ScreenTestWindow window (content, width, height, juce::Colours::red);
+    ShownContent shown ("", juce::Colours::red);
+    auto& trees = shown.trees;
+    auto& content = shown.content;
+    auto& window = *shown.window;
     ASSERT_TRUE (window.waitUntilShown());
 
     EXPECT_EQ (content.getCurrentView(), juce::String());
@@ -168,10 +181,10 @@ TEST (ContentArea, AnEmptyViewShowsNothingAndTheFirstValueAppearsWithoutAMove)
 
 TEST (ContentArea, HomeToBrowserSlidesTheBrowserInFromTheLeft)
 {
-    mivutest::TestTrees trees;
-    ContentComponent content;
-    content.init (trees.persistentRoot, trees.runtimeRoot);
-    mivutest::ScreenTestWindow window (content, width, height);
+    ShownContent shown;
+    auto& trees = shown.trees;
+    auto& content = shown.content;
+    auto& window = *shown.window;
     ASSERT_TRUE (window.waitUntilShown());
 
     writeView (trees, "browser");
@@ -219,10 +232,10 @@ TEST (ContentArea, HomeToBrowserSlidesTheBrowserInFromTheLeft)
 
 TEST (ContentArea, HomeGrowsOutOfTheCentreWhenLeavingTheLoopEditor)
 {
-    mivutest::TestTrees trees;
-    ContentComponent content;
-    content.init (trees.persistentRoot, trees.runtimeRoot);
-    mivutest::ScreenTestWindow window (content, width, height);
+    ShownContent shown;
+    auto& trees = shown.trees;
+    auto& content = shown.content;
+    auto& window = *shown.window;
     ASSERT_TRUE (window.waitUntilShown());
 
     writeView (trees, "loopEditor");

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
     void setActiveMode (mivutest::TestTrees& trees, int mode)
@@ -58,6 +60,23 @@ namespace
         for (int i = 0; i < ticks; ++i)
             panel.highlightStep();
     }
+
+    // A panel of one mode, initialised over fresh trees with an active mode
+    // and shown alone in a 300 x 300 window.
+    template <typename Panel = MivuDeviceComponent>
+    struct ShownPanel
+    {
+        ShownPanel (MivuMode::ModeId mode, MivuMode::ModeId active)
+        {
+            setActiveMode (trees, active);
+            panel.init (trees.persistentRoot, trees.runtimeRoot, mode);
+            window = std::make_unique<mivutest::ScreenTestWindow> (panel, 300, 300);
+        }
+
+        mivutest::TestTrees trees;
+        Panel panel;
+        std::unique_ptr<mivutest::ScreenTestWindow> window;
+    };
 }
 
 TEST (ModePanel, GeometryFollowsTheSmallerSide)
@@ -131,12 +150,9 @@ TEST (ModePanel, NamesAndColoursByMode)
     }
 
     // On the screen: the name in the mode's colour across the middle.
-    setActiveMode (trees, MivuMode::chords);
-    MivuDeviceComponent chords;
-    chords.init (trees.persistentRoot, trees.runtimeRoot, MivuMode::chords);
-    mivutest::ScreenTestWindow window (chords, 300, 300);
-    const auto image = window.captureSettled();
-    EXPECT_GT (mivutest::countPixels (image, chords.getTextBounds().toNearestInt(), juce::Colour (0xfffc832c), 20), 30);
+    ShownPanel<> chords (MivuMode::chords, MivuMode::chords);
+    const auto image = chords.window->captureSettled();
+    EXPECT_GT (mivutest::countPixels (image, chords.panel.getTextBounds().toNearestInt(), juce::Colour (0xfffc832c), 20), 30);
 }
 
 TEST (ModePanel, TheHighlightRisesInThirtyTicksFallsInFifteenAndStops)
@@ -195,11 +211,9 @@ TEST (ModePanel, TheHighlightRisesInThirtyTicksFallsInFifteenAndStops)
 
 TEST (ModePanel, TheGlowShowsWithTheHighlightLevel)
 {
-    mivutest::TestTrees trees;
-    setActiveMode (trees, MivuMode::lead);
-    MivuDeviceComponent panel;
-    panel.init (trees.persistentRoot, trees.runtimeRoot, MivuMode::lead);
-    mivutest::ScreenTestWindow window (panel, 300, 300);
+    ShownPanel<> shown (MivuMode::lead, MivuMode::lead);
+    auto& panel = shown.panel;
+    auto& window = *shown.window;
 
     // Between the base art's rim and the art's edge sits the glow's ring.
     const auto dark = window.captureSettled();
@@ -238,11 +252,10 @@ TEST (ModePanel, ClicksOnTheClearButtonGoToItOnlyWhileItsIconIsThere)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        mivutest::TestTrees trees;
-        setActiveMode (trees, MivuMode::bass);
-        CountingPanel panel;
-        panel.init (trees.persistentRoot, trees.runtimeRoot, MivuMode::bass);
-        mivutest::ScreenTestWindow window (panel, 300, 300);
+        ShownPanel<CountingPanel> shown (MivuMode::bass, MivuMode::bass);
+        auto& trees = shown.trees;
+        auto& panel = shown.panel;
+        auto& window = *shown.window;
         ASSERT_TRUE (window.waitUntilShown());
         mivutest::MouseWatcher mouse (panel);
 
@@ -265,11 +278,10 @@ TEST (ModePanel, ClicksOnTheClearButtonGoToItOnlyWhileItsIconIsThere)
 
 TEST (ModePanel, TheClearIconShowsWhileTheLoopHoldsEvents)
 {
-    mivutest::TestTrees trees;
-    setActiveMode (trees, MivuMode::drums);
-    MivuDeviceComponent panel;
-    panel.init (trees.persistentRoot, trees.runtimeRoot, MivuMode::drums);
-    mivutest::ScreenTestWindow window (panel, 300, 300);
+    ShownPanel<> shown (MivuMode::drums, MivuMode::drums);
+    auto& trees = shown.trees;
+    auto& panel = shown.panel;
+    auto& window = *shown.window;
     stepHighlight (panel, true, 30);
 
     const auto area = panel.clearButton.getBounds().reduced (4);
@@ -334,11 +346,10 @@ TEST (ModePanel, ConnectionChangesResetTheLoopChecksumsAndAskForNewOnes)
 TEST (ModePanel, OnlyClicksInsideTheCircleSelectTheMode)
 {
     ASSERT_TRUE (mivutest::xdo::available());
-    mivutest::TestTrees trees;
-    setActiveMode (trees, MivuMode::drums);
-    CountingPanel panel;
-    panel.init (trees.persistentRoot, trees.runtimeRoot, MivuMode::lead);
-    mivutest::ScreenTestWindow window (panel, 300, 300);
+    ShownPanel<CountingPanel> shown (MivuMode::lead, MivuMode::drums);
+    auto& trees = shown.trees;
+    auto& panel = shown.panel;
+    auto& window = *shown.window;
     ASSERT_TRUE (window.waitUntilShown());
     mivutest::MouseWatcher hostMouse (window.getHost());
 
