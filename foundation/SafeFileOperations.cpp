@@ -165,18 +165,40 @@ juce::Result SafeFileOperations::deleteFile (const juce::File& file)
     return juce::Result::ok();
 }
 
+namespace
+{
+    bool isUnusableInFileName (juce::juce_wchar c)
+    {
+        return c == '/' || c == '\\' || c < 0x20 || c == 0x7f;
+    }
+}
+
 bool SafeFileOperations::isPlainFileName (const juce::String& name)
 {
     if (name.isEmpty() || name == "." || name == "..")
         return false;
 
     for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
+        if (isUnusableInFileName (*p))
             return false;
-    }
 
     return true;
+}
+
+juce::String SafeFileOperations::toPlainFileName (const juce::String& name, const juce::String& fallback)
+{
+    const auto trimmed = name.trim();
+    if (trimmed.isEmpty())
+        return fallback;
+
+    if (trimmed == "." || trimmed == "..")
+        return juce::String::repeatedString ("_", trimmed.length());
+
+    juce::String plain;
+    plain.preallocateBytes (trimmed.getNumBytesAsUTF8());
+
+    for (auto p = trimmed.getCharPointer(); ! p.isEmpty(); ++p)
+        plain += isUnusableInFileName (*p) ? (juce::juce_wchar) '_' : *p;
+
+    return plain;
 }

@@ -31,6 +31,11 @@ public:
     // character.
     static bool isPlainFileName (const juce::String& name);
 
+    // A name from outside made usable as a file name: surrounding blanks
+    // trimmed, then each character that isPlainFileName refuses (and the
+    // dots of "." and "..") replaced by "_"; `fallback` when nothing is left.
+    static juce::String toPlainFileName (const juce::String& name, const juce::String& fallback);
+
     // The temporary files made by replaceFileContent end with this.
     static const char* temporarySuffix() { return ".tmp"; }
 

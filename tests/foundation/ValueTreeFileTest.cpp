@@ -327,3 +327,21 @@ TEST (SafeFileOperations, PlainFileNames)
     for (const auto& c : cases)
         EXPECT_EQ (SafeFileOperations::isPlainFileName (juce::String::fromUTF8 (c.name)), c.plain) << c.name;
 }
+
+TEST (SafeFileOperations, OutsideNamesMadePlain)
+{
+    struct Case { const char* name; const char* plain; };
+    const Case cases[] = {
+        { "AC/DC", "AC_DC" }, { "  AC/DC  ", "AC_DC" }, { "a\\b", "a_b" }, { "tab\there", "tab_here" },
+        { "del\x7f", "del_" }, { "../up", ".._up" }, { ".", "_" }, { "..", "__" }, { " .. ", "__" },
+        { "", "Fallback" }, { " \t\n ", "Fallback" }, { "Caf\xc3\xa9/Bar", "Caf\xc3\xa9_Bar" },
+        { "Already fine", "Already fine" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto plain = SafeFileOperations::toPlainFileName (juce::String::fromUTF8 (c.name), "Fallback");
+        EXPECT_EQ (plain, juce::String::fromUTF8 (c.plain)) << c.name;
+        EXPECT_TRUE (SafeFileOperations::isPlainFileName (plain)) << c.name;
+    }
+}
