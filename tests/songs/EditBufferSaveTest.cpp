@@ -1,13 +1,19 @@
 #include "tests/songs/EditBufferFixture.h"
+#include "tests/songs/SongTrees.h"
+
+#include "songs/SongManager.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/UniqueTempFolder.h"
 
 namespace
 {
-    juce::StringArray libraryNames (const EditBufferRig& f)
+    // In child order, joined by "|" so a failure reads as text.
+    juce::String libraryNames (const EditBufferRig& f)
     {
         juce::StringArray names;
         for (const auto& song : f.library.getValueTree())
             names.add (song["name"].toString());
-        return names;
+        return names.joinIntoString ("|");
     }
 
     juce::ValueTree librarySong (const EditBufferRig& f, const juce::String& name)
@@ -49,7 +55,7 @@ TEST (EditBufferSave, AddsOrUpdatesTheLibrarySongOfItsName)
 
               f.manager->saveEditBufferToLibrary();
 
-              EXPECT_EQ (libraryNames (f), juce::StringArray ({ "Groove", "Groove (1)" }));
+              EXPECT_EQ (libraryNames (f), "Groove|Groove (1)");
               EXPECT_TRUE (factory.isEquivalentTo (factoryBefore));
               EXPECT_EQ (f.buffer()["name"].toString(), "Groove (1)");
               EXPECT_EQ (f.device()["songName"].toString(), "Groove (1)");
@@ -60,12 +66,12 @@ TEST (EditBufferSave, AddsOrUpdatesTheLibrarySongOfItsName)
         { "no name gives New Song, then New Song (1)", [] (EditBufferRig& f)
           {
               f.manager->saveEditBufferToLibrary();
-              EXPECT_EQ (libraryNames (f), juce::StringArray ({ "New Song" }));
+              EXPECT_EQ (libraryNames (f), "New Song");
               EXPECT_EQ (f.device()["songName"].toString(), "New Song");
 
               nameOnDevice (f, "");
               f.manager->saveEditBufferToLibrary();
-              EXPECT_EQ (libraryNames (f), juce::StringArray ({ "New Song", "New Song (1)" }));
+              EXPECT_EQ (libraryNames (f), "New Song|New Song (1)");
               EXPECT_EQ (f.buffer()["name"].toString(), "New Song (1)");
               EXPECT_EQ (f.device()["songName"].toString(), "New Song (1)");
           } },
@@ -84,7 +90,7 @@ TEST (EditBufferSave, AddsOrUpdatesTheLibrarySongOfItsName)
               f.engine->clear();
               f.manager->saveEditBufferToLibrary();
 
-              EXPECT_EQ (libraryNames (f), juce::StringArray ({ "Live Set" }));
+              EXPECT_EQ (libraryNames (f), "Live Set");
               EXPECT_EQ (librarySong (f, "Live Set"), saved);
               EXPECT_EQ ((int) bassPatch (saved)["octave"], 6);
               EXPECT_EQ ((double) saved["tempo"], 133.0);
@@ -101,7 +107,7 @@ TEST (EditBufferSave, AddsOrUpdatesTheLibrarySongOfItsName)
 
               f.manager->saveEditBufferToLibrary();
 
-              EXPECT_EQ (libraryNames (f), juce::StringArray ({ "groove", "Groove" }));
+              EXPECT_EQ (libraryNames (f), "groove|Groove");
               EXPECT_TRUE (other.isEquivalentTo (otherBefore));
               EXPECT_EQ (f.device()["songName"].toString(), "Groove");
           } },
@@ -110,7 +116,7 @@ TEST (EditBufferSave, AddsOrUpdatesTheLibrarySongOfItsName)
               nameOnDevice (f, "AC/DC");
               f.manager->saveEditBufferToLibrary();
 
-              EXPECT_EQ (libraryNames (f), juce::StringArray ({ "AC_DC" }));
+              EXPECT_EQ (libraryNames (f), "AC_DC");
               EXPECT_EQ (f.buffer()["name"].toString(), "AC_DC");
               EXPECT_EQ (f.device()["songName"].toString(), "AC_DC");
           } },
@@ -161,4 +167,65 @@ TEST_F (EditBufferFixture, LoadingMetaDataSendsTheChangedValuesToTheDevice)
     manager->loadMetaDataFromLibrary();
     EXPECT_EQ ((double) buffer()["tempo"], 72.0);
     EXPECT_TRUE (engine->lines().empty());
+}
+
+TEST (EditBufferSave, SavedSongsBecomeFilesOfTheSongsFolder)
+{
+    const auto data = mivutest::makeUniqueTempFolder ("mivu-edit-buffer-save");
+    ASSERT_TRUE (data.isDirectory());
+    const auto folder = data.getChildFile (SongManager::SongsFolderName);
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    auto factory = songtrees::newSong();
+    factory.setProperty ("name", "Groove", nullptr);
+    factory.setProperty ("readOnly", true, nullptr);
+    SongEntry::updateStructure (factory);
+    const auto factoryFile = folder.getChildFile ("Groove.song");
+    ASSERT_TRUE (factoryFile.replaceWithText (songtrees::fileText (factory)));
+    const auto factoryText = factoryFile.loadFileAsString();
+
+    auto songFiles = [&folder]
+    {
+        juce::StringArray names;
+        for (const auto& found : juce::RangedDirectoryIterator (folder, false, "*.song", juce::File::findFiles))
+            names.add (found.getFile().getFileName());
+        names.sort (false);
+        return names.joinIntoString ("|");
+    };
+
+    auto readSong = [&folder] (const juce::String& fileName)
+    {
+        if (auto xml = juce::XmlDocument::parse (folder.getChildFile (fileName)))
+            return juce::ValueTree::fromXml (*xml);
+        return juce::ValueTree();
+    };
+
+    {
+        EditBufferRig f;
+        SongManager songs;
+        songs.init (f.trees.persistentRoot, f.trees.runtimeRoot, folder.getFullPathName());
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return librarySong (f, "Groove").isValid(); }, 10000));
+        f.start();
+
+        for (auto* deviceName : { "Groove", "", "", "AC/DC" })
+        {
+            nameOnDevice (f, deviceName);
+            f.manager->saveEditBufferToLibrary();
+        }
+
+        EXPECT_EQ (f.device()["songName"].toString(), "AC_DC");
+        bassPatch (f.buffer()).setProperty ("octave", 6, nullptr);
+        f.manager->saveEditBufferToLibrary();
+
+        const juce::String expected { "AC_DC.song|Groove (1).song|Groove.song|New Song (1).song|New Song.song" };
+        EXPECT_TRUE (mivutest::pumpUntil ([&]
+        {
+            return songFiles() == expected && (int) bassPatch (readSong ("AC_DC.song"))["octave"] == 6;
+        }, 10000)) << songFiles();
+    }
+
+    EXPECT_EQ (readSong ("Groove (1).song")["name"].toString(), "Groove (1)");
+    EXPECT_FALSE (SongEntry::isReadOnly (readSong ("Groove (1).song")));
+    EXPECT_EQ (factoryFile.loadFileAsString(), factoryText);
+    data.deleteRecursively();
 }
