@@ -57,6 +57,22 @@ namespace
             buffer.template setValue<int> ((int) PatchParameterTables::readByte (source, id), id, false);
     }
 
+    // Empties the list, the last entry first, then appends one new entry per
+    // text. An unbound list takes nothing.
+    void replaceListEntries (juce::ValueTree list, juce::ValueTree (*makeEntry)(), const juce::Identifier& dataProperty,
+                             const std::vector<juce::String>& raw)
+    {
+        for (int i = list.getNumChildren(); --i >= 0;)
+            list.removeChild (i, nullptr);
+
+        for (const auto& data : raw)
+        {
+            auto entry = makeEntry();
+            entry.setProperty (dataProperty, data, nullptr);
+            list.appendChild (entry, nullptr);
+        }
+    }
+
     // One copy callback per parameter on the device patch, each writing into
     // the same parameter of the buffer patch; then the device patch listens.
     template <typename Patch>
@@ -247,32 +263,12 @@ void SongEditBufferManager::initModeFromMivuProperties (MivuMode::ModeId mode)
 
 void SongEditBufferManager::addModifierList (ModifierList& list, const std::vector<juce::String>& raw)
 {
-    auto tree = list.getValueTree();
-
-    for (int i = tree.getNumChildren(); --i >= 0;)
-        tree.removeChild (i, nullptr);
-
-    for (const auto& data : raw)
-    {
-        auto entry = ModifierEntry::create();
-        entry.setProperty (ModifierEntry::ModifierDataPropertyId, data, nullptr);
-        tree.appendChild (entry, nullptr);
-    }
+    replaceListEntries (list.getValueTree(), ModifierEntry::create, ModifierEntry::ModifierDataPropertyId, raw);
 }
 
 void SongEditBufferManager::addSeekerList (SeekerList& list, const std::vector<juce::String>& raw)
 {
-    auto tree = list.getValueTree();
-
-    for (int i = tree.getNumChildren(); --i >= 0;)
-        tree.removeChild (i, nullptr);
-
-    for (const auto& data : raw)
-    {
-        auto entry = SeekerEntry::create();
-        entry.setProperty (SeekerEntry::SeekerDataPropertyId, data, nullptr);
-        tree.appendChild (entry, nullptr);
-    }
+    replaceListEntries (list.getValueTree(), SeekerEntry::create, SeekerEntry::SeekerDataPropertyId, raw);
 }
 
 //==============================================================================
