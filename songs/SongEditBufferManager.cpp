@@ -103,14 +103,23 @@ void SongEditBufferManager::init (juce::ValueTree, juce::ValueTree root)
     runtimeRoot = root;
     editBuffer.init (runtimeRoot, true);
 
+    editBufferInterface.init (runtimeRoot, true);
+    editBufferInterface.onLoadMetaDataFromLibrary = [this] { loadMetaDataFromLibrary(); };
+    editBufferInterface.onSaveEditBufferToLibrary = [this] { saveEditBufferToLibrary(); };
+    editBufferInterface.startListening();
+
     mivuProperties.wrap (runtimeRoot);
     songLibrary.wrap (runtimeRoot);
+    songFacade.init (runtimeRoot);
 
     setupPerModeDataModelShortcuts();
     songTuningShortcut.wrap (editBuffer.getValueTree().getChildWithName (TuningEntry::TuningId));
     setupEditBufferCallbacks();
     setupMivuPropertiesCallbacks();
     initFromMivuProperties();
+
+    timerCallback();
+    startTimer (1000);
 }
 
 template <typename Function>
@@ -178,6 +187,7 @@ juce::ValueTree SongEditBufferManager::getEditBufferVT (juce::ValueTree tree)
 
 void SongEditBufferManager::timerCallback()
 {
+    editBufferInterface.setValue<bool> (isModified(), SongEditBufferInterface::EditBufferModifiedPropertyId, false);
 }
 
 juce::ValueTree SongEditBufferManager::findLibrarySong (const juce::String& name) const

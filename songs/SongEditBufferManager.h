@@ -11,8 +11,10 @@
 #include "device/MivuMode.h"
 #include "device/MivuProperties.h"
 #include "device/MivuSynthPatch.h"
+#include "songs/SongEditBufferInterface.h"
 #include "songs/SongEntry.h"
 #include "songs/SongLibrary.h"
+#include "songs/SongLibraryInterface.h"
 
 #include <juce_events/juce_events.h>
 
@@ -67,6 +69,8 @@ private:
         MivuLoopData loopData;
     };
 
+    // Publishes isModified() as "editBufferModified"; unchanged, it tells
+    // nobody.
     void timerCallback() override;
 
     void setupPerModeDataModelShortcuts();
@@ -95,6 +99,8 @@ private:
     TuningEntry editBufferSongTuning;
     juce::ValueTree runtimeRoot;
     MivuProperties mivuProperties;
+    SongEditBufferInterface editBufferInterface;
+    SongLibraryInterface songFacade;
     SongLibrary songLibrary;
     TuningEntry songTuningShortcut;
     ModeShortcuts<MivuKitPatch> drumsShortcuts;

@@ -5,6 +5,8 @@
 #include "content/ModifierList.h"
 #include "content/SeekerList.h"
 #include "device/MivuLoopData.h"
+#include "songs/SongEditBufferInterface.h"
+#include "tests/support/PumpUntil.h"
 
 #include <cmath>
 #include <limits>
@@ -336,4 +338,49 @@ TEST_F (EditBufferFixture, BufferEditsReachTheDeviceOnce)
     EXPECT_EQ (deviceChild ("modeTuning", "mode", "Lead")["tuning"].toString(), tuning);
     EXPECT_EQ (count ("Mivu.triggerReloadSynthPart"), 1);
     EXPECT_EQ (count ("modeTuning.tuning"), 1);
+}
+
+//==============================================================================
+TEST_F (EditBufferFixture, ModifiedFlagIsPublishedEverySecondAndOnlyOnChange)
+{
+    auto flag = [this] { return (bool) trees.songEditBufferInterface()["editBufferModified"]; };
+    mivutest::TreeChangeRecorder published (trees.songEditBufferInterface());
+
+    start();
+    EXPECT_TRUE (flag()) << "published by init, before the first tick";
+    published.clear();
+
+    // Ticks with an unchanged result tell nobody.
+    mivutest::pumpFor (1500);
+    EXPECT_TRUE (published.lines().empty());
+
+    addLibraryCopy ({});
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return ! flag(); }, 10000));
+    mivutest::pumpFor (1500);
+    EXPECT_EQ (published.lines(), (std::vector<std::string> { "SongEditBufferInterface.editBufferModified=0" }));
+
+    device().setProperty ("tempo", 99.0, nullptr);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return flag(); }, 10000));
+    EXPECT_EQ (published.lines().size(), 2u);
+}
+
+TEST_F (EditBufferFixture, InterfaceTriggersSaveAndLoadTheBuffer)
+{
+    start();
+    auto toggle = [this] (const juce::Identifier& trigger)
+    {
+        auto tree = trees.songEditBufferInterface();
+        tree.setProperty (trigger, ! (bool) tree[trigger], nullptr);
+    };
+
+    toggle (SongEditBufferInterface::SaveEditBufferToLibraryPropertyId);
+    ASSERT_EQ (library.getValueTree().getNumChildren(), 1);
+    auto saved = library.getValueTree().getChild (0);
+    EXPECT_EQ (saved["name"].toString(), "New Song");
+    EXPECT_EQ (device()["songName"].toString(), "New Song");
+
+    saved.setProperty ("tempo", 101.0, nullptr);
+    toggle (SongEditBufferInterface::LoadMetaDataFromLibraryPropertyId);
+    EXPECT_EQ ((double) buffer()["tempo"], 101.0);
+    EXPECT_EQ ((double) device()["tempo"], 101.0);
 }
