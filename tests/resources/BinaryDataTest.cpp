@@ -80,15 +80,17 @@ TEST (BinaryData, UnknownNamesFindNothing)
     EXPECT_EQ (TestBinaryData::getNamedResourceOriginalFilename (nullptr), nullptr);
 }
 
-// The application's own resources: every file of resources/ is embedded.
+// The application's own resources: every file of resources/ is embedded,
+// except the factory content, which is embedded as one archive.
 TEST (BinaryData, ApplicationResourcesHoldEveryResourceFile)
 {
     const juce::File folder { MIVU_RESOURCES_DIR };
-    juce::StringArray onDisk;
+    const auto factoryContent = folder.getChildFile ("factory-content");
+    juce::StringArray onDisk { "mivu1_content_2221a27.zip" };
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
     {
         const auto name = entry.getFile().getFileName();
-        if (name != "CMakeLists.txt" && ! name.startsWith ("."))
+        if (name != "CMakeLists.txt" && ! name.startsWith (".") && ! entry.getFile().isAChildOf (factoryContent))
             onDisk.add (name);
     }
 
@@ -144,4 +146,41 @@ TEST (BinaryData, TuningLibraryHoldsTheBuiltInTunings)
         "TuningEntry name=Minor Pentatonic type=tonal intervals=P1, m3, P4, P5, m7, P8, m10, P11",
     };
     EXPECT_EQ (rows, expected);
+}
+
+// The factory content archive depends on the files alone: zipped again from
+// a copy with other time stamps, it is the embedded archive byte for byte,
+// and the framework's reader finds every file in sorted order.
+TEST (BinaryData, TheFactoryContentArchiveIsTheSameForTheSameFiles)
+{
+    const juce::File resources { MIVU_RESOURCES_DIR };
+    const auto work = juce::File::createTempFile ("factory-zip");
+    ASSERT_TRUE (work.createDirectory().wasOk());
+    const auto copy = work.getChildFile ("factory-content");
+    ASSERT_TRUE (resources.getChildFile ("factory-content").copyDirectoryTo (copy));
+
+    juce::StringArray relativePaths;
+    for (const auto& entry : juce::RangedDirectoryIterator (copy, true, "*", juce::File::findFiles))
+    {
+        entry.getFile().setLastModificationTime (juce::Time (2001, 4, 5, 6, 7));
+        entry.getFile().setLastAccessTime (juce::Time (2002, 1, 2, 3, 4));
+        relativePaths.add (entry.getFile().getRelativePathFrom (copy));
+    }
+    relativePaths.sort (false);
+
+    const auto zip = work.getChildFile ("again.zip");
+    juce::ChildProcess python;
+    ASSERT_TRUE (python.start (juce::StringArray { "python3", resources.getSiblingFile ("cmake").getChildFile ("zip_folder.py").getFullPathName(),
+                                                   copy.getFullPathName(), zip.getFullPathName() }));
+    python.waitForProcessToFinish (60000);
+    ASSERT_EQ (python.getExitCode(), 0u);
+
+    EXPECT_EQ (readFile (zip), juce::MemoryBlock (BinaryData::mivu1_content_2221a27_zip, (size_t) BinaryData::mivu1_content_2221a27_zipSize));
+
+    juce::ZipFile reader (zip);
+    juce::StringArray entries;
+    for (int i = 0; i < reader.getNumEntries(); ++i)
+        entries.add (reader.getEntry (i)->filename);
+    EXPECT_EQ (entries, relativePaths);
+    work.deleteRecursively();
 }
