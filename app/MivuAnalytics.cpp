@@ -127,6 +127,16 @@ void MivuAnalytics::init (juce::ValueTree appRoot, juce::ValueTree runtimeRoot)
 {
     FirebaseManager::getInstance();
 
+    // Registered and started once: a second call only follows the new
+    // trees, so the destination is never listed (and deleted) twice.
+    if (threadStarted)
+    {
+        uiProperties.init (runtimeRoot, true);
+        appProperties.init (appRoot, true);
+        sessionTimer->wrap (runtimeRoot);
+        return;
+    }
+
     uiProperties.init (runtimeRoot, true);
     uiProperties.startListening();
 

@@ -29,7 +29,8 @@ public:
 
     // Wires the screen-view events to the "UI" tree, sets the user from the
     // settings, prepares the file, starts the dispatcher thread and the
-    // session timer. Once, on the message thread.
+    // session timer. On the message thread; a second call only follows the
+    // new trees.
     void init (juce::ValueTree appRoot, juce::ValueTree runtimeRoot);
 
     // "UserUUID" read as a 128-bit id: hex digit pairs as bytes, other

@@ -1,31 +1,18 @@
 #include "tests/gui/LayerTestHost.h"
 
+#include "gui/main/DialogRetirement.h"
+
 namespace mivutest
 {
     LayerTestHost::LayerTestHost() = default;
 
-    LayerTestHost::~LayerTestHost()
-    {
-        *alive = false;
-        stopFeedingPopup();
-    }
+    LayerTestHost::~LayerTestHost() = default;
 
     void LayerTestHost::addDialog (DialogBase* dialog)
     {
         jassert (dialog != nullptr);
 
-        for (int i = dialogs.size(); --i >= 0;)
-        {
-            if (dialogs[i]->isVisible())
-                continue;
-
-            // Out of the list and the children now, deleted once the
-            // message that is running has returned.
-            std::shared_ptr<DialogBase> retired (dialogs.removeAndReturn (i));
-            removeChildComponent (retired.get());
-            juce::MessageManager::callAsync ([retired] {});
-        }
-
+        retireHiddenDialogs (dialogs, *this);
         dialogs.add (dialog);
         addAndMakeVisible (dialog);
         dialog->setAlwaysOnTop (true);
@@ -34,37 +21,7 @@ namespace mivutest
 
     void LayerTestHost::setActivePopup (std::unique_ptr<MivuGUI::HorizontalPopupMenuComponent>& popup, juce::Point<int> anchor)
     {
-        stopFeedingPopup();
-        activePopup = std::move (popup);
-        if (activePopup == nullptr)
-            return;
-
-        addAndMakeVisible (*activePopup);
-        activePopup->setBounds (anchor.x - activePopup->getWidth() / 2, anchor.y, activePopup->getWidth(), activePopup->getHeight());
-        activePopup->toFront (false);
-
-        activePopup->onHidden = [this] (MivuGUI::HorizontalPopupMenuComponent* hidden)
-        {
-            stopFeedingPopup();
-            removeChildComponent (hidden);
-        };
-
-        // After the click that opened it is over.
-        juce::MessageManager::callAsync ([this, stillHere = alive]
-        {
-            if (! *stillHere || activePopup == nullptr || ! activePopup->isVisible())
-                return;
-
-            listeningPopup = activePopup.get();
-            addMouseListener (listeningPopup, true);
-        });
-    }
-
-    void LayerTestHost::stopFeedingPopup()
-    {
-        if (listeningPopup != nullptr)
-            removeMouseListener (listeningPopup);
-        listeningPopup = nullptr;
+        popupHost.show (popup, anchor);
     }
 
     void LayerTestHost::resized()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/dialogs/DialogBase.h"
+#include "gui/main/PopupHost.h"
 #include "gui/widgets/HorizontalPopupMenuComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,12 +10,12 @@
 
 namespace mivutest
 {
-    // Hosts dialogs and a popup the way the main component does: dialogs get
-    // the whole area and stay owned while hidden until the next addDialog,
-    // which retires the hidden ones and deletes them from a posted message,
-    // so a dialog whose handler opened the next one is gone only after that
-    // handler returned. The popup sees every mouse-down in the host once the
-    // posted registration has run.
+    // Hosts dialogs and a popup the way the main component does, through the
+    // same helpers: dialogs get the whole area and stay owned while hidden
+    // until the next addDialog, which retires the hidden ones and deletes
+    // them from a posted message, so a dialog whose handler opened the next
+    // one is gone only after that handler returned. The popup sees every
+    // mouse-down in the host once the posted registration has run.
     class LayerTestHost : public juce::Component
     {
     public:
@@ -25,7 +26,7 @@ namespace mivutest
         void setActivePopup (std::unique_ptr<MivuGUI::HorizontalPopupMenuComponent>& popup, juce::Point<int> anchor);
 
         // Whether the popup now gets the host's mouse events.
-        bool popupIsListening() const noexcept { return listeningPopup != nullptr; }
+        bool popupIsListening() const noexcept { return popupHost.isFeeding(); }
 
         juce::OwnedArray<DialogBase> dialogs;
         std::unique_ptr<MivuGUI::HorizontalPopupMenuComponent> activePopup;
@@ -33,9 +34,6 @@ namespace mivutest
         void resized() override;
 
     private:
-        void stopFeedingPopup();
-
-        MivuGUI::HorizontalPopupMenuComponent* listeningPopup = nullptr;
-        std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+        PopupHost popupHost { *this, activePopup };
     };
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "device/MivuProperties.h"
+#include "gui/widgets/MivuWaitingAnimation.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Covers the whole window while the device is busy with a transfer: a white
+// veil that takes every click, the turning waiting indicator in the middle
+// and the device's progress message under it.
+class FullScreenLoadingOverlay : public juce::Component, private juce::Timer
+{
+public:
+    FullScreenLoadingOverlay();
+    ~FullScreenLoadingOverlay() override;
+
+    // Follows "progressMessage" of the device tree under the run-time root
+    // from now on; what it said before is not shown.
+    void init (juce::ValueTree runtimeRoot);
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    const juce::String& getMessage() const noexcept { return message; }
+    juce::Rectangle<int> getTextBand() const;
+
+    inline static const juce::Colour veilColour { juce::Colours::white.withAlpha ((juce::uint8) 0x80) };
+    inline static const juce::Colour shadowColour { juce::Colours::black.withAlpha ((juce::uint8) 0xbf) };
+
+    MivuWaitingAnimation waitingAnimation;
+
+private:
+    void timerCallback() override;
+
+    MivuProperties mivuProperties;
+    const float phaseLimit = 1.0f;
+    const float phaseStep = 0.005f;
+    float phase = 0.1f;
+    juce::String message;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FullScreenLoadingOverlay)
+};

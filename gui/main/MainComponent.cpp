@@ -1,0 +1,258 @@
+#include "gui/main/MainComponent.h"
+
+#include "app/FirebaseManager.h"
+#include "app/MivuAnalytics.h"
+#include "app/OpenGLInfo.h"
+#include "gui/main/DialogRetirement.h"
+#include "gui/widgets/MivuColors.h"
+#include "link/UniqueBluetoothMidiDevicePairingDialogue.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+    bool openGLSwitchedOff()
+    {
+        const char* value = std::getenv (MainComponent::noOpenGLVariable);
+        return value != nullptr && std::strcmp (value, "1") == 0;
+    }
+}
+
+MainComponent::MainComponent (juce::ValueTree persistent, juce::ValueTree runtime)
+{
+    setName ("MainComponent");
+
+    overlay.setOpaque (false);
+
+    if (MivuAnalytics::getInstanceWithoutCreating() == nullptr)
+        MivuAnalytics::getInstance();
+
+    if (! openGLSwitchedOff())
+    {
+        openGLContext.setComponentPaintingEnabled (true);
+        openGLContext.attachTo (*this);
+    }
+
+    setOpaque (true);
+
+    addAndMakeVisible (disconnectedComponent);
+    addAndMakeVisible (content);
+    addAndMakeVisible (header);
+
+    addChildComponent (overlay);
+    overlay.onClick = [this]
+    {
+        if (ValueTreeWrapper::readValue<bool> (uiProperties.getValueTree(), UiProperties::SettingsViewStatePropertyId))
+            uiProperties.setValue (false, UiProperties::SettingsViewStatePropertyId, true);
+    };
+
+    addChildComponent (settingsPanel);
+    settingsPanel.setAlwaysOnTop (true);
+
+    addAndMakeVisible (splashScreen);
+    splashScreen.setAlwaysOnTop (true);
+
+    init (persistent, runtime);
+
+    setSize (975, 665);
+}
+
+MainComponent::~MainComponent()
+{
+    // No frame may be rendered from a tree that is being taken apart.
+    openGLContext.detach();
+}
+
+MainComponent* MainComponent::find (juce::Component* component)
+{
+    for (auto* c = component; c != nullptr; c = c->getParentComponent())
+        if (auto* main = dynamic_cast<MainComponent*> (c))
+            return main;
+
+    return nullptr;
+}
+
+void MainComponent::init (juce::ValueTree persistent, juce::ValueTree runtime)
+{
+    FirebaseManager::getInstance();
+    MivuAnalytics::getInstance()->init (persistent, runtime);
+
+    uiProperties.onSettingsViewStateChange = [this] (bool shown) { showSettings (shown); };
+    uiProperties.onTutorialsViewStateChange = [this] (bool shown) { showTutorials (shown); };
+    uiProperties.onLoadingIndicatorVisibleChange = [this] (bool visible, bool force) { showLoadingOverlay (visible, force); };
+    uiProperties.onBluetoothButtonClicked = [] { UniqueBluetoothMidiDevicePairingDialogue::open (nullptr); };
+    uiProperties.wrap (runtime);
+    uiProperties.startListening();
+
+    runtimeProperties.onSystemRequestedQuit = [this] { onQuitRequested(); };
+    runtimeProperties.wrap (runtime);
+    runtimeProperties.startListening();
+
+    content.init (persistent, runtime);
+    settingsPanel.init (persistent, runtime);
+    header.init (persistent, runtime);
+
+    appProperties.wrap (persistent);
+
+    mivuProperties.onConnectionStatusChange = [this] (MivuProperties::ConnectionStatus status)
+    {
+        updateConnectionStatus (status);
+        firmwareWarningHandled = false;
+    };
+    mivuProperties.wrap (runtime);
+    mivuProperties.startListening();
+
+    mivuRuntimeProperties.wrap (runtime);
+    mivuRuntimeProperties.startListening();
+
+    persistentRoot = persistent;
+    runtimeRoot = runtime;
+
+    updateConnectionStatus ((MivuProperties::ConnectionStatus) ValueTreeWrapper::readValue<int> (
+        mivuProperties.getValueTree(), MivuProperties::ConnectionStatusPropertyId));
+
+    resized();
+}
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    const int height = getHeight();
+    const auto top = (float) juce::jmin (height, header.getHeight());
+
+    g.setGradientFill (juce::ColourGradient (MivuColors::BrowserBackgroundGradientTop, 0.0f, top,
+                                             MivuColors::BrowserBackgroundGradientBot, 0.0f, (float) height, false));
+    g.fillAll();
+
+    // Only the render thread has this context current.
+    if (juce::OpenGLContext::getCurrentContext() == &openGLContext)
+        openGLContext.executeOnGLThread ([] (juce::OpenGLContext& context) { logGlInfoOnce (context); }, false);
+}
+
+void MainComponent::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+
+    disconnectedComponent.setBounds (0, 0, w, h);
+
+    const int headerBottom = juce::jmin (h, headerHeight);
+    header.setBounds (0, 0, w, headerBottom);
+    content.setBounds (0, headerBottom, w, h - headerBottom);
+
+    const int panelWidth = w < 860 ? w - 30 : 830;
+    const int panelHeight = h < 460 ? h - 30 : 430;
+    settingsPanel.setBounds (w / 2 - panelWidth / 2, h / 2 - panelHeight / 2, panelWidth, panelHeight);
+
+    if (settingsPanel.isVisible())
+    {
+        overlay.toFront (false);
+        settingsPanel.toFront (false);
+    }
+
+    disconnectedComponent.toFront (false);
+
+    if (tutorials != nullptr)
+        tutorials->setBounds (0, headerBottom, w, h - headerBottom);
+
+    overlay.setBounds (0, 0, w, h);
+    splashScreen.setBounds (0, 0, w, h);
+
+    if (welcomeOverlay.isVisible())
+        welcomeOverlay.setBounds (0, 0, w, h);
+
+    for (auto* dialog : dialogs)
+        dialog->setBounds (0, 0, w, h);
+
+    if (loadingOverlay != nullptr)
+    {
+        loadingOverlay->setBounds (0, 0, w, h);
+        loadingOverlay->toFront (false);
+    }
+}
+
+void MainComponent::updateConnectionStatus (MivuProperties::ConnectionStatus status)
+{
+    disconnectedComponent.setVisible (false);
+
+    if (status != MivuProperties::connected)
+        loadingOverlay.reset();
+}
+
+void MainComponent::addDialog (DialogBase* dialog)
+{
+    jassert (dialog != nullptr);
+    if (dialog == nullptr)
+        return;
+
+    retireHiddenDialogs (dialogs, *this);
+
+    dialogs.add (dialog);
+    addAndMakeVisible (dialog);
+    dialog->setAlwaysOnTop (true);
+    resized();
+}
+
+void MainComponent::setActivePopup (std::unique_ptr<MivuGUI::HorizontalPopupMenuComponent>& popup, juce::Point<int> anchor)
+{
+    popupHost.show (popup, anchor);
+}
+
+void MainComponent::showSettings (bool shown)
+{
+    overlay.setVisible (shown);
+    settingsPanel.setVisible (shown);
+
+    if (shown)
+        settingsPanel.toFront (false);
+
+    resized();
+}
+
+void MainComponent::showTutorials (bool shown)
+{
+    if (shown)
+    {
+        tutorials.reset();
+        tutorials = std::make_unique<TutorialComponent> (runtimeRoot, true, true,
+                                                         VideoRoundCornerInfo { this, TutorialComponent::gradientTop,
+                                                                                TutorialComponent::gradientBottom });
+        addAndMakeVisible (*tutorials);
+        uiProperties.setValue (false, UiProperties::SettingsViewStatePropertyId, true);
+    }
+    else
+    {
+        tutorials.reset();
+    }
+
+    resized();
+}
+
+void MainComponent::showLoadingOverlay (bool visible, bool force)
+{
+    const auto status = ValueTreeWrapper::readValue<int> (mivuProperties.getValueTree(), MivuProperties::ConnectionStatusPropertyId);
+
+    if (! visible || (! force && status != MivuProperties::connected))
+    {
+        loadingOverlay.reset();
+        return;
+    }
+
+    loadingOverlay.reset();
+    loadingOverlay = std::make_unique<FullScreenLoadingOverlay>();
+    loadingOverlay->init (runtimeRoot);
+    addAndMakeVisible (*loadingOverlay);
+    loadingOverlay->setAlwaysOnTop (true);
+    loadingOverlay->toFront (false);
+    resized();
+}
+
+void MainComponent::onQuitRequested()
+{
+    if (settingsPanel.isVisible())
+    {
+        overlay.setVisible (false);
+        settingsPanel.setVisible (false);
+        resized();
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "device/MivuProperties.h"
+#include "device/MivuRuntimeProperties.h"
+#include "foundation/MivuAppProperties.h"
+#include "foundation/RuntimeProperties.h"
+#include "foundation/UiProperties.h"
+#include "gui/content/ContentComponent.h"
+#include "gui/dialogs/DialogBase.h"
+#include "gui/header/HeaderComponent.h"
+#include "gui/main/FullScreenLoadingOverlay.h"
+#include "gui/main/MivuDisconnectedComponent.h"
+#include "gui/main/MivuSplashScreen.h"
+#include "gui/main/OverlayComponent.h"
+#include "gui/main/PopupHost.h"
+#include "gui/settings/GlobalSettingsComponentContainer.h"
+#include "gui/tutorials/TutorialComponent.h"
+#include "gui/tutorials/WelcomeComponent.h"
+#include "gui/widgets/HorizontalPopupMenuComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <memory>
+
+// The root component of the main window: every screen of the window as a
+// layer, and the host of the layers other components hand over (dialogs,
+// the popup menu) or ask for through the "UI" tree (settings panel,
+// tutorials, loading overlay, pairing window). Everything runs on the
+// message thread, except paint, which the OpenGL render thread calls.
+class MainComponent : public juce::Component
+{
+public:
+    MainComponent (juce::ValueTree persistentRoot, juce::ValueTree runtimeRoot);
+    ~MainComponent() override;
+
+    // With this environment variable set to 1, nothing is rendered through
+    // OpenGL: for displays whose GLX misbehaves.
+    inline static const char* const noOpenGLVariable = "MIVU_NO_OPENGL";
+
+    static constexpr int headerHeight = 53;
+
+    // The nearest MainComponent: the component itself or one of its
+    // parents; null when there is none (the caller then shows nothing).
+    static MainComponent* find (juce::Component* component);
+
+    void init (juce::ValueTree persistentRoot, juce::ValueTree runtimeRoot);
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    void updateConnectionStatus (MivuProperties::ConnectionStatus status);
+
+    // Takes ownership of the dialog and shows it over every other layer.
+    // Hidden dialogs leave at once and are deleted once the running message
+    // has returned.
+    void addDialog (DialogBase* dialog);
+
+    // Shows the popup (taken out of `popup`) with its top edge at the
+    // anchor's y, centred on its x, in this component's coordinates.
+    void setActivePopup (std::unique_ptr<MivuGUI::HorizontalPopupMenuComponent>& popup, juce::Point<int> anchor);
+
+    juce::ValueTree persistentRoot;
+    juce::ValueTree runtimeRoot;
+    UiProperties uiProperties;
+    MivuRuntimeProperties mivuRuntimeProperties;
+    MivuProperties mivuProperties;
+    MivuAppProperties appProperties;
+    RuntimeProperties runtimeProperties;
+    MivuDisconnectedComponent disconnectedComponent;
+    HeaderComponent header;
+    ContentComponent content;
+    GlobalSettingsComponentContainer settingsPanel;
+    std::unique_ptr<MivuGUI::HorizontalPopupMenuComponent> activePopup;
+    OverlayComponent overlay;
+    juce::OpenGLContext openGLContext;
+    MivuSplashScreen splashScreen;
+    WelcomeScreen::WelcomeComponent welcomeOverlay;
+    std::unique_ptr<TutorialComponent> tutorials;
+    juce::OwnedArray<DialogBase> dialogs;
+    juce::Component::SafePointer<DialogBase> firmwareWarningDialog;
+    bool firmwareWarningHandled = false;
+    std::unique_ptr<FullScreenLoadingOverlay> loadingOverlay;
+
+    bool isRenderingThroughOpenGL() const noexcept { return openGLContext.getTargetComponent() != nullptr; }
+
+private:
+    void showSettings (bool shown);
+    void showTutorials (bool shown);
+    void showLoadingOverlay (bool visible, bool force);
+    void onQuitRequested();
+
+    // After the popup it holds, so it goes first.
+    PopupHost popupHost { *this, activePopup };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// The translucent white layer behind the settings panel; a click on it
+// reports to its owner.
+class OverlayComponent : public juce::Component
+{
+public:
+    OverlayComponent();
+    ~OverlayComponent() override;
+
+    inline static const juce::Colour veilColour { juce::Colours::white.withAlpha ((juce::uint8) 0x99) };
+
+    std::function<void()> onClick;
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OverlayComponent)
+};
