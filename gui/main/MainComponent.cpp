@@ -3,7 +3,7 @@
 #include "app/FirebaseManager.h"
 #include "app/MivuAnalytics.h"
 #include "app/OpenGLInfo.h"
-#include "gui/main/DialogRetirement.h"
+#include "gui/main/DialogHosting.h"
 #include "gui/widgets/MivuColors.h"
 #include "link/UniqueBluetoothMidiDevicePairingDialogue.h"
 
@@ -181,15 +181,7 @@ void MainComponent::updateConnectionStatus (MivuProperties::ConnectionStatus sta
 
 void MainComponent::addDialog (DialogBase* dialog)
 {
-    jassert (dialog != nullptr);
-    if (dialog == nullptr)
-        return;
-
-    retireHiddenDialogs (dialogs, *this);
-
-    dialogs.add (dialog);
-    addAndMakeVisible (dialog);
-    dialog->setAlwaysOnTop (true);
+    addHostedDialog (dialogs, *this, dialog);
     resized();
 }
 

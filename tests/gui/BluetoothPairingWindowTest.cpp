@@ -1,6 +1,7 @@
 #include "gui/pairing/BluetoothPairingWindow.h"
 #include "gui/pairing/LinuxPairingWindowBackend.h"
 #include "link/UniqueBluetoothMidiDevicePairingDialogue.h"
+#include "tests/gui/PairingWindows.h"
 #include "tests/gui/X11Probe.h"
 #include "tests/support/PumpUntil.h"
 
@@ -8,17 +9,7 @@
 
 namespace
 {
-    std::vector<BluetoothPairingWindow*> pairingWindows()
-    {
-        std::vector<BluetoothPairingWindow*> found;
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* w = dynamic_cast<BluetoothPairingWindow*> (desktop.getComponent (i)))
-                found.push_back (w);
-
-        return found;
-    }
+    using mivutest::pairingWindows;
 
     unsigned long nativeWindowOf (juce::Component& c)
     {

@@ -1,6 +1,6 @@
 #include "tests/gui/LayerTestHost.h"
 
-#include "gui/main/DialogRetirement.h"
+#include "gui/main/DialogHosting.h"
 
 namespace mivutest
 {
@@ -10,12 +10,7 @@ namespace mivutest
 
     void LayerTestHost::addDialog (DialogBase* dialog)
     {
-        jassert (dialog != nullptr);
-
-        retireHiddenDialogs (dialogs, *this);
-        dialogs.add (dialog);
-        addAndMakeVisible (dialog);
-        dialog->setAlwaysOnTop (true);
+        addHostedDialog (dialogs, *this, dialog);
         resized();
     }
 

@@ -4,11 +4,11 @@
 #include "gui/dialogs/SongSyncDialog.h"
 #include "gui/dialogs/TextDialog.h"
 #include "gui/main/MainComponent.h"
-#include "gui/pairing/BluetoothPairingWindow.h"
 #include "gui/pairing/LinuxPairingWindowBackend.h"
 #include "gui/widgets/MivuColors.h"
 #include "link/UniqueBluetoothMidiDevicePairingDialogue.h"
 #include "tests/gui/MouseWatcher.h"
+#include "tests/gui/PairingWindows.h"
 #include "tests/gui/PixelChecks.h"
 #include "tests/gui/ScreenTestWindow.h"
 #include "tests/gui/SyntheticMouse.h"
@@ -33,17 +33,7 @@ namespace
         setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
 
-    std::vector<BluetoothPairingWindow*> pairingWindows()
-    {
-        std::vector<BluetoothPairingWindow*> found;
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* w = dynamic_cast<BluetoothPairingWindow*> (desktop.getComponent (i)))
-                found.push_back (w);
-
-        return found;
-    }
+    using mivutest::pairingWindows;
 
     int childIndex (const juce::Component& parent, const juce::Component& child)
     {

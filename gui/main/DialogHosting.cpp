@@ -1,4 +1,4 @@
-#include "gui/main/DialogRetirement.h"
+#include "gui/main/DialogHosting.h"
 
 #include <memory>
 
@@ -15,4 +15,17 @@ void retireHiddenDialogs (juce::OwnedArray<DialogBase>& dialogs, juce::Component
         host.removeChildComponent (retired.get());
         juce::MessageManager::callAsync ([retired] {});
     }
+}
+
+void addHostedDialog (juce::OwnedArray<DialogBase>& dialogs, juce::Component& host, DialogBase* dialog)
+{
+    jassert (dialog != nullptr);
+    if (dialog == nullptr)
+        return;
+
+    retireHiddenDialogs (dialogs, host);
+
+    dialogs.add (dialog);
+    host.addAndMakeVisible (dialog);
+    dialog->setAlwaysOnTop (true);
 }
