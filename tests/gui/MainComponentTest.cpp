@@ -77,11 +77,14 @@ namespace
         MainComponent main;
     };
 
-    // A main component in a 975 x 665 window, the splash over.
+    // A main component in a 975 x 665 window, the splash over. The content
+    // view is hidden: these tests read and click the layers over it, on the
+    // main component's own background.
     struct MainWindowShown : public MainComponentBase
     {
         void SetUp() override
         {
+            main.content.setVisible (false);
             ASSERT_TRUE (window.waitUntilShown());
             ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return ! main.splashScreen.isVisible(); }, 15000));
         }
@@ -544,7 +547,11 @@ TEST_P (Screenshot, GradientUnderTheHeaderThenTheVeilAroundTheSettings)
     mivutest::ScreenTestWindow window (main, 975, 665);
     ASSERT_TRUE (window.waitUntilShown());
     ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return ! main.splashScreen.isVisible(); }, 15000));
+    window.captureSettled();
+    window.keepScreenshot (switchedOff ? "home-without-opengl" : "home-opengl");
 
+    // The content view hidden, the main component's own background shows.
+    main.content.setVisible (false);
     ASSERT_TRUE (window.waitForPixels ([&] (const juce::Image& shot)
     {
         return mivutest::pixelIs (shot, 500, 60, gradientAt (60, 665), 3);
@@ -559,7 +566,7 @@ TEST_P (Screenshot, GradientUnderTheHeaderThenTheVeilAroundTheSettings)
 
     EXPECT_TRUE (mivutest::pixelIs (image, 10, 53, MivuColors::BrowserBackgroundGradientTop, 3));
     EXPECT_TRUE (mivutest::pixelIs (image, 10, 664, MivuColors::BrowserBackgroundGradientBot, 3));
-    window.keepScreenshot (switchedOff ? "home-without-opengl" : "home-opengl");
+    window.keepScreenshot (switchedOff ? "background-without-opengl" : "background-opengl");
 
     UiProperties ui;
     ui.wrap (trees.runtimeRoot);
