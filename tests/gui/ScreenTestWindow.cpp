@@ -97,6 +97,10 @@ namespace mivutest
 
         openWindows().erase (this);
 
+        // The server may not have reached the last nudges yet; on a busy
+        // server it could destroy the window first and fail them.
+        x11probe::sync();
+
         // The content belongs to the test; it leaves the window untouched.
         while (host->getNumChildComponents() > 0)
             host->removeChildComponent (0);

@@ -98,6 +98,12 @@ namespace x11probe
         XSendEvent (display, window, False, NoEventMask, &event);
         XFlush (display);
     }
+
+    void sync()
+    {
+        if (display != nullptr)
+            XSync (display, False);
+    }
 }
 
 namespace x11probe

@@ -47,4 +47,8 @@ namespace x11probe
     // becomes readable; one that Xlib queued during an earlier round trip
     // waits for the next traffic, which on a desktop never stops coming.
     void nudge (unsigned long window);
+
+    // Waits until the server has carried out every request sent so far, so
+    // none of them (a nudge) reaches a window destroyed after this call.
+    void sync();
 }
