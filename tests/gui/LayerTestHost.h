@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/dialogs/DialogBase.h"
+#include "gui/dialogs/DialogHost.h"
 #include "gui/main/PopupHost.h"
 #include "gui/widgets/HorizontalPopupMenuComponent.h"
 
@@ -16,13 +17,13 @@ namespace mivutest
     // them from a posted message, so a dialog whose handler opened the next
     // one is gone only after that handler returned. The popup sees every
     // mouse-down in the host once the posted registration has run.
-    class LayerTestHost : public juce::Component
+    class LayerTestHost : public juce::Component, public DialogHost
     {
     public:
         LayerTestHost();
         ~LayerTestHost() override;
 
-        void addDialog (DialogBase* dialog);
+        void addDialog (DialogBase* dialog) override;
         void setActivePopup (std::unique_ptr<MivuGUI::HorizontalPopupMenuComponent>& popup, juce::Point<int> anchor);
 
         // Whether the popup now gets the host's mouse events.
