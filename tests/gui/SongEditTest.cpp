@@ -12,13 +12,20 @@
 #include "gui/widgets/DefaultImageDialog.h"
 #include "gui/widgets/MivuColors.h"
 #include "gui/widgets/MivuFonts.h"
+#include "device/MivuProperties.h"
+#include "songs/SongEditBufferManager.h"
 #include "songs/SongEntry.h"
+#include "songs/SongLibrary.h"
+#include "songs/SongLibraryInterface.h"
+#include "songs/SongManager.h"
 #include "tests/gui/LayerTestHost.h"
 #include "tests/gui/MouseWatcher.h"
 #include "tests/gui/PixelChecks.h"
 #include "tests/gui/ScreenTestWindow.h"
 #include "tests/gui/XdoInput.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/TestTrees.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -656,4 +663,175 @@ TEST_F (SongEditDialog, ClosingDismissesAndADeletedDialogCommitsNothing)
     mivutest::pumpFor (200);
     EXPECT_FLOAT_EQ (songTempo(), 120.0f);
     EXPECT_TRUE (stored.empty());
+}
+
+namespace
+{
+    // The song library and its facade over a temp songs folder, with the
+    // folder manager and the edit buffer running; the device is played by
+    // hand through the device tree.
+    struct SongEditOverTheLibrary : public testing::Test
+    {
+        void SetUp() override
+        {
+            ASSERT_TRUE (data.isDirectory());
+            ASSERT_TRUE (folder.createDirectory().wasOk());
+            writeSong ("Groove", true);
+            writeSong ("Existing", false);
+
+            TuningLibrary tuning;
+            tuning.init (trees.runtimeRoot, true);
+            const auto xml = juce::parseXML (juce::String::fromUTF8 (BinaryData::TuningLibrary_xml, BinaryData::TuningLibrary_xmlSize));
+            tuning.import (juce::ValueTree::fromXml (*xml));
+            library.init (trees.runtimeRoot, true);
+
+            device.wrap (trees.device());
+            device.setValue<int> (MivuProperties::connected, MivuProperties::ConnectionStatusPropertyId, true);
+
+            songs.init (trees.persistentRoot, trees.runtimeRoot, folder.getFullPathName());
+            ASSERT_TRUE (mivutest::pumpUntil ([&] { return library.getValueTree().getNumChildren() == 2; }, 10000));
+            buffer.init (trees.persistentRoot, trees.runtimeRoot);
+            iface.init (trees.runtimeRoot);
+
+            // The device answers a song pull at once.
+            device.onRequestSongData = [this] { ++pulls; };
+            device.startListening();
+
+            ASSERT_TRUE (window.waitUntilShown());
+        }
+
+        void TearDown() override
+        {
+            host.dialogs.clear();
+            mivutest::pumpFor (50);
+        }
+
+        void writeSong (const juce::String& name, bool readOnly)
+        {
+            SongEntry song;
+            song.init ({}, true);
+            song.setName (name);
+            song.setValue<bool> (readOnly, SongEntry::ReadOnlyPropertyId, true);
+            folder.getChildFile (name + ".song").replaceWithText (song.getValueTree().createXml()->toString());
+        }
+
+        juce::ValueTree readFile (const juce::String& name) const
+        {
+            if (auto xml = juce::XmlDocument::parse (folder.getChildFile (name + ".song")))
+                return juce::ValueTree::fromXml (*xml);
+            return {};
+        }
+
+        // What the header does on a click: the facade's three steps into a new dialog.
+        SongEditDialogComponent* openEditor()
+        {
+            SongEditDialogComponent* opened = nullptr;
+            iface.editSong (SongEditBufferManager::getEditBufferVT (trees.runtimeRoot),
+                [&] (juce::ValueTree song, SongLibraryInterface::NameCheck check, SongLibraryInterface::ConfirmStep confirm,
+                     SongLibraryInterface::ApplyStep apply)
+                {
+                    opened = new SongEditDialogComponent (song, {}, trees.runtimeRoot.getChildWithName (TuningLibrary::TuningLibraryId),
+                                                          [this] { return (int) trees.device()[MivuProperties::ConnectionStatusPropertyId] == 1; },
+                                                          check, confirm, apply, [this] { ++dismissals; });
+                    host.addDialog (opened);
+                },
+                [] (juce::String, SongLibraryInterface::Continuation proceed, SongLibraryInterface::Continuation) { proceed(); },
+                nullptr, nullptr);
+            return opened;
+        }
+
+        juce::File data = mivutest::makeUniqueTempFolder ("mivu-song-edit");
+        juce::File folder = data.getChildFile (SongManager::SongsFolderName);
+        mivutest::TestTrees trees;
+        SongLibrary library;
+        MivuProperties device;
+        SongManager songs;
+        SongEditBufferManager buffer;
+        SongLibraryInterface iface;
+        int pulls = 0;
+        int dismissals = 0;
+
+        Host host;
+        mivutest::ScreenTestWindow window { host, 975, 665 };
+
+        ~SongEditOverTheLibrary() override { data.deleteRecursively(); }
+    };
+}
+
+TEST_F (SongEditOverTheLibrary, RefusedNamesShowTheirMessageAndACorrectedSaveIsStored)
+{
+    ASSERT_TRUE (mivutest::xdo::available());
+    auto bufferTree = SongEditBufferManager::getEditBufferVT (trees.runtimeRoot);
+    ASSERT_TRUE (bufferTree.isValid());
+    ASSERT_TRUE (bufferTree["name"].toString().isEmpty()) << "a device song never saved";
+    SongEntry bufferSong;
+    bufferSong.wrap (bufferTree);
+    for (const auto& mode : MivuMode::modeData)
+        if (mode.id != MivuMode::mixer)
+            bufferSong.setPresetName (mode.name, mode.name + " pick");
+
+    auto* dialog = openEditor();
+    ASSERT_NE (dialog, nullptr);
+    juce::Component::SafePointer<SongEditDialogComponent> alive (dialog);
+    auto saveButton = [&] { return window.toScreen (host.getLocalArea (dialog, dialog->saveButton.getBounds()).getCentre()); };
+
+    struct Case { const char* name; const char* message; };
+    const Case cases[] = {
+        { "", "Your song does not have a name. Please name your song." },
+        { "New Song", "'New Song' is reserved for new songs from Mivu. Please choose another name." },
+        { "Groove", "'Groove' already exists in the library and cannot be overwritten because it is a Factory Song. Please choose another name." },
+        { "Existing", "'Existing' already exists in the library. Please choose another name." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        dialog->nameField.setText (c.name, false);
+        ASSERT_TRUE (mivutest::xdo::click (saveButton()));
+        ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return host.dialogs.size() == 2; }));
+        auto* message = dynamic_cast<TextDialog*> (host.dialogs.getLast());
+        ASSERT_NE (message, nullptr);
+        EXPECT_EQ (message->textView.editor.getText(), c.message);
+        EXPECT_TRUE (dialog->isVisible()) << "the edit dialog stays open";
+        EXPECT_EQ (dismissals, 0);
+        if (juce::String (c.name) == "Groove")
+            window.keepScreenshot ("nameRefused");
+        ASSERT_TRUE (mivutest::xdo::click (window.toScreen (host.getLocalArea (message, message->okButton.getBounds()).getCentre())));
+        ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return ! message->isVisible(); }));
+    }
+
+    // "E" and the scale button change the buffer's tuning at once.
+    dialog->keyBox.setSelectedId (5);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return bufferTree.getChildWithName ("TuningEntry")["key"].toString() == "E"; }, 5000));
+    dialog->scaleButton.triggerClick();
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return bufferTree.getChildWithName ("TuningEntry")["name"].toString() == "Natural Minor"; }, 5000));
+
+    // A free name: the buffer is pulled from the device first, then stored.
+    dialog->nameField.setText ("Fresh Tune", false);
+    dialog->artistField.setText ("Us", false);
+    ASSERT_TRUE (mivutest::xdo::click (saveButton()));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return iface.isPullInProgress(); }));
+    EXPECT_EQ (pulls, 1);
+    device.toggleValue (MivuProperties::TriggerSongPullCompletePropertyId, true);
+
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return readFile ("Fresh Tune").isValid(); }, 10000));
+    EXPECT_TRUE (alive != nullptr && ! alive->isVisible());
+    EXPECT_EQ (dismissals, 1);
+
+    const auto stored = readFile ("Fresh Tune");
+    EXPECT_EQ (stored["artist"].toString(), "Us");
+    SongEntry storedSong;
+    storedSong.wrap (stored);
+    for (const auto& mode : MivuMode::modeData)
+    {
+        SCOPED_TRACE (mode.name);
+        if (mode.id == MivuMode::mixer)
+            EXPECT_FALSE (SongEntry::getModeChildVT (stored, mode.name).isValid());
+        else
+            EXPECT_EQ (storedSong.getPresetName (mode.name), mode.name + " pick");
+    }
+    const auto tuning = stored.getChildWithName ("TuningEntry");
+    EXPECT_EQ (tuning["key"].toString(), "E");
+    EXPECT_EQ (tuning["name"].toString(), "Natural Minor");
+    EXPECT_TRUE (stored["coverImage"].toString().isEmpty()) << "no cover was chosen";
+    EXPECT_FALSE (readFile ("Groove")["readOnly"].toString().isEmpty());
 }
