@@ -8,11 +8,7 @@ TextDialog::TextDialog (juce::String text) : DialogBase (true)
     addAndMakeVisible (textView);
 
     auto& editor = textView.editor;
-    editor.setFont (MivuGUI::MivuFonts::bodyFont().withHeight (textHeight));
-    editor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
-    editor.setColour (juce::TextEditor::backgroundColourId, MivuColors::InfoDialogBackground);
-    editor.setColour (juce::TextEditor::outlineColourId, MivuColors::InfoDialogBackground);
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, MivuColors::InfoDialogBackground);
+    styleMessage (editor, textHeight);
     editor.setJustification (juce::Justification::centredTop);
     editor.setText (text, false);
 
@@ -22,6 +18,15 @@ TextDialog::TextDialog (juce::String text) : DialogBase (true)
 }
 
 TextDialog::~TextDialog() = default;
+
+void TextDialog::styleMessage (juce::TextEditor& editor, float height)
+{
+    editor.setFont (MivuGUI::MivuFonts::bodyFont().withHeight (height));
+    editor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+    editor.setColour (juce::TextEditor::backgroundColourId, MivuColors::InfoDialogBackground);
+    editor.setColour (juce::TextEditor::outlineColourId, MivuColors::InfoDialogBackground);
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, MivuColors::InfoDialogBackground);
+}
 
 void TextDialog::resizeDialog (juce::Rectangle<float> area)
 {

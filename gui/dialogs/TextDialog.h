@@ -15,6 +15,9 @@ public:
     MivuGUI::MivuTextButton okButton { MivuGUI::MivuTextButton::Primary };
     float textHeight = 19.0f;
 
+    // The look of a dialog's message text: white body font on the card.
+    static void styleMessage (juce::TextEditor& editor, float height);
+
     void resizeDialog (juce::Rectangle<float> area) override;
     float getDialogRatio() override { return 0.37f; }
     float getMaximumWidth() override { return 550.0f; }

@@ -1,7 +1,6 @@
 #include "gui/dialogs/TwoButtonDialog.h"
 
-#include "gui/widgets/MivuColors.h"
-#include "gui/widgets/MivuFonts.h"
+#include "gui/dialogs/TextDialog.h"
 
 TwoButtonDialog::TwoButtonDialog (juce::String message, ButtonSpec first, ButtonSpec second,
                                   std::function<void()> onClose)
@@ -10,11 +9,7 @@ TwoButtonDialog::TwoButtonDialog (juce::String message, ButtonSpec first, Button
     addAndMakeVisible (messageView);
 
     auto& editor = messageView.editor;
-    editor.setFont (MivuGUI::MivuFonts::bodyFont().withHeight (textHeight));
-    editor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
-    editor.setColour (juce::TextEditor::backgroundColourId, MivuColors::InfoDialogBackground);
-    editor.setColour (juce::TextEditor::outlineColourId, MivuColors::InfoDialogBackground);
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, MivuColors::InfoDialogBackground);
+    TextDialog::styleMessage (editor, textHeight);
     editor.setText (message, false);
     editor.setJustification (juce::Justification::centredTop);
     messageView.resized();

@@ -2,7 +2,7 @@
 #include "gui/dialogs/TwoButtonDialog.h"
 #include "gui/widgets/MivuColors.h"
 #include "gui/widgets/MivuFonts.h"
-#include "tests/gui/LayerTestHost.h"
+#include "tests/gui/DialogScreen.h"
 #include "tests/gui/MouseWatcher.h"
 #include "tests/gui/PixelChecks.h"
 #include "tests/gui/ScreenTestWindow.h"
@@ -13,31 +13,11 @@
 
 namespace
 {
-    const juce::Colour hostColour (0xff3050a0);
-
-    struct Host : public mivutest::LayerTestHost
-    {
-        void paint (juce::Graphics& g) override { g.fillAll (hostColour); }
-    };
-
     // Cards shown through the host in a real full-window 975 x 665 window.
-    struct ConfirmCards : public testing::Test
+    struct ConfirmCards : public testing::Test, public mivutest::DialogScreen
     {
+        ConfirmCards() : DialogScreen (975, 665) {}
         void SetUp() override { ASSERT_TRUE (window.waitUntilShown()); }
-
-        template <typename D>
-        D& show (std::unique_ptr<D> dialog)
-        {
-            auto& d = *dialog;
-            host.addDialog (dialog.release());
-            return d;
-        }
-
-        bool click (juce::Point<int> p) { return mivutest::xdo::click (window.toScreen (p)); }
-        bool click (juce::Component& c) { return click (host.getLocalArea (&c, c.getLocalBounds()).getCentre()); }
-
-        Host host;
-        mivutest::ScreenTestWindow window { host, 975, 665 };
     };
 }
 

@@ -7,6 +7,7 @@
 #include "gui/dialogs/TextDialog.h"
 #include "gui/header/ConnectionButton.h"
 #include "gui/widgets/MivuColors.h"
+#include "tests/gui/DialogScreen.h"
 #include "tests/gui/LayerTestHost.h"
 #include "tests/gui/PixelChecks.h"
 #include "tests/gui/ScreenTestWindow.h"
@@ -19,13 +20,7 @@
 
 namespace
 {
-    const juce::Colour hostColour (0xff3050a0);
-    const juce::Colour veil = mivutest::composite (hostColour, juce::Colours::white.withAlpha ((juce::uint8) 0xb2));
-
-    struct Host : public mivutest::LayerTestHost
-    {
-        void paint (juce::Graphics& g) override { g.fillAll (hostColour); }
-    };
+    const juce::Colour veil = mivutest::composite (mivutest::dialogHostColour, juce::Colours::white.withAlpha ((juce::uint8) 0xb2));
 
     // A dialog that counts its dismissals.
     template <typename Base>
@@ -185,24 +180,12 @@ TEST (SongSyncDialog, ThePictureNeedsMoreThanTwelvePixelsBetweenTextAndButtons)
 namespace
 {
     // Dialogs shown through the host in a real 1000 x 700 window.
-    struct Dialogs : public testing::Test
+    struct Dialogs : public testing::Test, public mivutest::DialogScreen
     {
+        Dialogs() : DialogScreen (1000, 700) {}
         void SetUp() override { ASSERT_TRUE (window.waitUntilShown()); }
 
-        template <typename D>
-        D& show (std::unique_ptr<D> dialog)
-        {
-            auto& d = *dialog;
-            host.addDialog (dialog.release());
-            return d;
-        }
-
-        bool click (juce::Point<int> p) { return mivutest::xdo::click (window.toScreen (p)); }
-        bool click (juce::Component& c) { return click (host.getLocalArea (&c, c.getLocalBounds()).getCentre()); }
-
         mivutest::TestTrees trees;
-        Host host;
-        mivutest::ScreenTestWindow window { host, 1000, 700 };
     };
 }
 

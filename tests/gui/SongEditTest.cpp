@@ -18,7 +18,7 @@
 #include "songs/SongLibrary.h"
 #include "songs/SongLibraryInterface.h"
 #include "songs/SongManager.h"
-#include "tests/gui/LayerTestHost.h"
+#include "tests/gui/DialogScreen.h"
 #include "tests/gui/MouseWatcher.h"
 #include "tests/gui/PixelChecks.h"
 #include "tests/gui/ScreenTestWindow.h"
@@ -31,13 +31,6 @@
 
 namespace
 {
-    const juce::Colour hostColour (0xff3050a0);
-
-    struct Host : public mivutest::LayerTestHost
-    {
-        void paint (juce::Graphics& g) override { g.fillAll (hostColour); }
-    };
-
     juce::Image stockPicture (const juce::String& fileName)
     {
         for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
@@ -274,8 +267,10 @@ TEST (KeyComboBox, PaintsOnlyItsBoxWithTheChosenCorners)
 namespace
 {
     // The edit dialog in a real 975 x 665 window, over a song with a cover.
-    struct SongEditDialog : public testing::Test
+    struct SongEditDialog : public testing::Test, public mivutest::DialogScreen
     {
+        SongEditDialog() : DialogScreen (975, 665) {}
+
         void SetUp() override
         {
             ASSERT_TRUE (window.waitUntilShown());
@@ -303,7 +298,7 @@ namespace
 
         float songTempo() const { return (float) (double) songTree["tempo"]; }
         juce::ValueTree songTuning() const { return songTree.getChildWithName ("TuningEntry"); }
-        juce::Point<int> centreOf (juce::Component& c) { return window.toScreen (host.getLocalArea (&c, c.getLocalBounds()).getCentre()); }
+        juce::Point<int> centreOf (juce::Component& c) { return screenCentreOf (c); }
 
         juce::ValueTree songTree = newSong ("Morning");
         juce::ValueTree tunings = tuningLibraryTree();
@@ -314,9 +309,6 @@ namespace
         juce::StringArray confirmedNames;
         std::vector<std::pair<juce::ValueTree, juce::ValueTree>> stored;
         int dismissals = 0;
-
-        Host host;
-        mivutest::ScreenTestWindow window { host, 975, 665 };
     };
 }
 
@@ -670,8 +662,10 @@ namespace
     // The song library and its facade over a temp songs folder, with the
     // folder manager and the edit buffer running; the device is played by
     // hand through the device tree.
-    struct SongEditOverTheLibrary : public testing::Test
+    struct SongEditOverTheLibrary : public testing::Test, public mivutest::DialogScreen
     {
+        SongEditOverTheLibrary() : DialogScreen (975, 665) {}
+
         void SetUp() override
         {
             ASSERT_TRUE (data.isDirectory());
@@ -751,9 +745,6 @@ namespace
         int pulls = 0;
         int dismissals = 0;
 
-        Host host;
-        mivutest::ScreenTestWindow window { host, 975, 665 };
-
         ~SongEditOverTheLibrary() override { data.deleteRecursively(); }
     };
 }
@@ -773,7 +764,7 @@ TEST_F (SongEditOverTheLibrary, RefusedNamesShowTheirMessageAndACorrectedSaveIsS
     auto* dialog = openEditor();
     ASSERT_NE (dialog, nullptr);
     juce::Component::SafePointer<SongEditDialogComponent> alive (dialog);
-    auto saveButton = [&] { return window.toScreen (host.getLocalArea (dialog, dialog->saveButton.getBounds()).getCentre()); };
+    auto saveButton = [&] { return screenCentreOf (dialog->saveButton); };
 
     struct Case { const char* name; const char* message; };
     const Case cases[] = {
@@ -795,7 +786,7 @@ TEST_F (SongEditOverTheLibrary, RefusedNamesShowTheirMessageAndACorrectedSaveIsS
         EXPECT_EQ (dismissals, 0);
         if (juce::String (c.name) == "Groove")
             window.keepScreenshot ("nameRefused");
-        ASSERT_TRUE (mivutest::xdo::click (window.toScreen (host.getLocalArea (message, message->okButton.getBounds()).getCentre())));
+        ASSERT_TRUE (click (message->okButton));
         ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return ! message->isVisible(); }));
     }
 
