@@ -7,6 +7,7 @@
 #include "foundation/UiProperties.h"
 #include "gui/content/ContentComponent.h"
 #include "gui/dialogs/DialogBase.h"
+#include "gui/dialogs/DialogHost.h"
 #include "gui/header/HeaderComponent.h"
 #include "gui/main/FullScreenLoadingOverlay.h"
 #include "gui/main/MivuDisconnectedComponent.h"
@@ -28,7 +29,7 @@
 // the popup menu) or ask for through the "UI" tree (settings panel,
 // tutorials, loading overlay, pairing window). Everything runs on the
 // message thread, except paint, which the OpenGL render thread calls.
-class MainComponent : public juce::Component
+class MainComponent : public juce::Component, public DialogHost
 {
 public:
     MainComponent (juce::ValueTree persistentRoot, juce::ValueTree runtimeRoot);
@@ -54,7 +55,7 @@ public:
     // Takes ownership of the dialog and shows it over every other layer.
     // Hidden dialogs leave at once and are deleted once the running message
     // has returned.
-    void addDialog (DialogBase* dialog);
+    void addDialog (DialogBase* dialog) override;
 
     // Shows the popup (taken out of `popup`) with its top edge at the
     // anchor's y, centred on its x, in this component's coordinates.

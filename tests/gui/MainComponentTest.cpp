@@ -1,6 +1,8 @@
 #include "device/MivuProperties.h"
 #include "foundation/RuntimeProperties.h"
 #include "foundation/UiProperties.h"
+#include "gui/dialogs/DeleteDialog.h"
+#include "gui/dialogs/DialogHost.h"
 #include "gui/dialogs/SongSyncDialog.h"
 #include "gui/dialogs/TextDialog.h"
 #include "gui/main/MainComponent.h"
@@ -665,4 +667,20 @@ TEST_F (MainComponentBase, TheSplashHidesWithoutAFinishedFunction)
     splash.setVisible (true);
     EXPECT_TRUE (mivutest::pumpUntil ([&] { return ! splash.isVisible(); }, 15000));
     EXPECT_FLOAT_EQ (splash.getLightsOpacity(), 1.0f);
+}
+
+TEST_F (MainComponentAlone, ADialogOpenedInsideReachesItThroughTheParentChain)
+{
+    // From a screen inside the window, as an edit dialog opens its message.
+    int confirmations = 0;
+    ASSERT_TRUE (DialogHost::showFrom (main.content, std::make_unique<DeleteDialog> ("Song", [&] { ++confirmations; })));
+    ASSERT_EQ (main.dialogs.size(), 1);
+    EXPECT_EQ (main.dialogs[0]->getParentComponent(), &main);
+    EXPECT_TRUE (main.dialogs[0]->isVisible());
+
+    // Outside any window's main component nothing is shown.
+    juce::Component orphan;
+    EXPECT_FALSE (DialogHost::showFrom (orphan, std::make_unique<DeleteDialog> ("Song", [&] { ++confirmations; })));
+    EXPECT_EQ (main.dialogs.size(), 1);
+    EXPECT_EQ (confirmations, 0);
 }
