@@ -2,7 +2,7 @@
 
 #include "gui/dialogs/TextDialog.h"
 
-TwoButtonDialog::TwoButtonDialog (juce::String message, ButtonSpec first, ButtonSpec second,
+TwoButtonDialog::TwoButtonDialog (juce::String message, ButtonAction first, ButtonAction second,
                                   std::function<void()> onClose)
     : DialogBase (true), closeFunction (std::move (onClose))
 {
@@ -28,9 +28,9 @@ TwoButtonDialog::TwoButtonDialog (juce::String message, ButtonSpec first, Button
 
 TwoButtonDialog::~TwoButtonDialog() = default;
 
-void TwoButtonDialog::setUpButton (MivuGUI::MivuTextButton& button, const ButtonSpec& spec)
+void TwoButtonDialog::setUpButton (MivuGUI::MivuTextButton& button, const ButtonAction& action)
 {
-    const auto& [label, function] = spec;
+    const auto& [label, function] = action;
     if (! function)
         return;
 

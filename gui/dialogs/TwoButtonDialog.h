@@ -14,9 +14,9 @@
 class TwoButtonDialog : public DialogBase
 {
 public:
-    using ButtonSpec = std::tuple<juce::String, std::function<void()>>;
+    using ButtonAction = std::tuple<juce::String, std::function<void()>>;
 
-    TwoButtonDialog (juce::String message, ButtonSpec firstButton, ButtonSpec secondButton,
+    TwoButtonDialog (juce::String message, ButtonAction firstButton, ButtonAction secondButton,
                      std::function<void()> closeFunction);
     ~TwoButtonDialog() override;
 
@@ -30,7 +30,7 @@ public:
     float getMaximumWidth() override { return 400.0f; }
 
 private:
-    void setUpButton (MivuGUI::MivuTextButton& button, const ButtonSpec& spec);
+    void setUpButton (MivuGUI::MivuTextButton& button, const ButtonAction& action);
 
     std::function<void()> closeFunction;
 

@@ -24,8 +24,8 @@ namespace
 TEST_F (ConfirmCards, TwoButtonCardLaysOutItsMessageAndButtons)
 {
     auto& card = show (std::make_unique<TwoButtonDialog> ("\"Morning\" already exists in the Browser.",
-                                                          TwoButtonDialog::ButtonSpec { "GO BACK", [] {} },
-                                                          TwoButtonDialog::ButtonSpec { "OVERWRITE", [] {} }, nullptr));
+                                                          TwoButtonDialog::ButtonAction { "GO BACK", [] {} },
+                                                          TwoButtonDialog::ButtonAction { "OVERWRITE", [] {} }, nullptr));
     const auto area = card.dialogArea;
     ASSERT_EQ (area.getWidth(), 400.0f);
     ASSERT_FLOAT_EQ (area.getHeight(), 212.0f);
@@ -65,8 +65,8 @@ TEST_F (ConfirmCards, TwoButtonCardLaysOutItsMessageAndButtons)
 TEST_F (ConfirmCards, ButtonsWithoutAFunctionAreNotShown)
 {
     int second = 0;
-    auto& only = show (std::make_unique<TwoButtonDialog> ("Notice", TwoButtonDialog::ButtonSpec { "FIRST", nullptr },
-                                                          TwoButtonDialog::ButtonSpec { "OK", [&] { ++second; } }, nullptr));
+    auto& only = show (std::make_unique<TwoButtonDialog> ("Notice", TwoButtonDialog::ButtonAction { "FIRST", nullptr },
+                                                          TwoButtonDialog::ButtonAction { "OK", [&] { ++second; } }, nullptr));
     EXPECT_EQ (only.firstButton.getParentComponent(), nullptr);
     EXPECT_TRUE (only.firstButton.getButtonText().isEmpty());
     EXPECT_EQ (only.secondButton.getParentComponent(), &only);
@@ -77,8 +77,8 @@ TEST_F (ConfirmCards, ButtonsWithoutAFunctionAreNotShown)
     EXPECT_GT (mivutest::countPixels (picture, only.rightButtonSlot, MivuColors::AppBlue, 6), 1000);
 
     only.setVisible (false);
-    auto& bare = show (std::make_unique<TwoButtonDialog> ("Only text", TwoButtonDialog::ButtonSpec { "A", nullptr },
-                                                          TwoButtonDialog::ButtonSpec { "B", nullptr }, nullptr));
+    auto& bare = show (std::make_unique<TwoButtonDialog> ("Only text", TwoButtonDialog::ButtonAction { "A", nullptr },
+                                                          TwoButtonDialog::ButtonAction { "B", nullptr }, nullptr));
     EXPECT_EQ (bare.firstButton.getParentComponent(), nullptr);
     EXPECT_EQ (bare.secondButton.getParentComponent(), nullptr);
     EXPECT_TRUE (bare.closeButton.isVisible());
@@ -92,8 +92,8 @@ TEST_F (ConfirmCards, TwoButtonCardRunsItsFunctionsThenHides)
     auto make = [&]
     {
         card = &show (std::make_unique<TwoButtonDialog> ("Overwrite?",
-            TwoButtonDialog::ButtonSpec { "GO BACK", [&] { calls.push_back ({ "first", card->isVisible() }); } },
-            TwoButtonDialog::ButtonSpec { "OVERWRITE", [&] { calls.push_back ({ "second", card->isVisible() }); } },
+            TwoButtonDialog::ButtonAction { "GO BACK", [&] { calls.push_back ({ "first", card->isVisible() }); } },
+            TwoButtonDialog::ButtonAction { "OVERWRITE", [&] { calls.push_back ({ "second", card->isVisible() }); } },
             [&] { calls.push_back ({ "close", card->isVisible() }); }));
         window.captureSettled();
     };
@@ -128,11 +128,11 @@ TEST_F (ConfirmCards, TwoButtonCardRunsItsFunctionsThenHides)
     // deleted at the following addDialog.
     juce::Component::SafePointer<TwoButtonDialog> opener;
     TwoButtonDialog* next = nullptr;
-    opener = &show (std::make_unique<TwoButtonDialog> ("First", TwoButtonDialog::ButtonSpec { "", nullptr },
-        TwoButtonDialog::ButtonSpec { "NEXT", [&]
+    opener = &show (std::make_unique<TwoButtonDialog> ("First", TwoButtonDialog::ButtonAction { "", nullptr },
+        TwoButtonDialog::ButtonAction { "NEXT", [&]
         {
-            auto d = std::make_unique<TwoButtonDialog> ("Second", TwoButtonDialog::ButtonSpec { "", nullptr },
-                                                        TwoButtonDialog::ButtonSpec { "OK", [] {} }, nullptr);
+            auto d = std::make_unique<TwoButtonDialog> ("Second", TwoButtonDialog::ButtonAction { "", nullptr },
+                                                        TwoButtonDialog::ButtonAction { "OK", [] {} }, nullptr);
             next = d.get();
             host.addDialog (d.release());
         } }, nullptr));
