@@ -175,6 +175,9 @@ TEST_F (MivuLifecycle, ConnectionChoiceAndFirmwareUploadReachTheEngine)
 {
     settingsRoot.appendChild (juce::ValueTree ("MivuAppProperties"), nullptr);
     startConnected();
+    // Only the callbacks move the detection state here: a detection pass that
+    // sees the closed link would otherwise race the checks below.
+    ASSERT_TRUE (engine->deviceDetectionThread.stopThread (2000));
 
     // A screen changes the connection through its own settings wrapper.
     MivuAppProperties screen;

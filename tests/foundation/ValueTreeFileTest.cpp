@@ -230,13 +230,15 @@ TEST_F (ValueTreeFileTest, E2ESteadyChangesAreWrittenAboutEveryFiveSeconds)
         offsets.add (juce::String (juce::roundToInt (t - start)));
     SCOPED_TRACE (offsets.joinIntoString (" "));
 
+    // The lower bounds allow for JUCE's timer thread, which charges a timer
+    // started while the message thread is busy with the time it waited.
     ASSERT_GE (during.size(), 2u);
-    EXPECT_GE (during[0] - start, 4950.0);
+    EXPECT_GE (during[0] - start, 4600.0);
     EXPECT_LE (during[0] - start, 5500.0 + 400.0);
 
     for (size_t i = 1; i < during.size(); ++i)
     {
-        EXPECT_GE (during[i] - during[i - 1], 4950.0);
+        EXPECT_GE (during[i] - during[i - 1], 4600.0);
         EXPECT_LE (during[i] - during[i - 1], 5700.0 + 400.0);
     }
 
