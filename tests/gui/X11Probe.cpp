@@ -11,6 +11,24 @@
 namespace
 {
     Display* display = nullptr;
+
+    int ignoreError (Display*, XErrorEvent*) { return 0; }
+
+    // A window the probe names can be gone by the time the server reads the
+    // request (a test window closing). Xlib's default handler ends the whole
+    // process on such an error, and JUCE's own handler is removed once JUCE
+    // shuts down, so the probe's requests carry their own.
+    struct ScopedIgnoredErrors
+    {
+        ScopedIgnoredErrors() : previous (XSetErrorHandler (ignoreError)) {}
+        ~ScopedIgnoredErrors()
+        {
+            XSync (display, False);
+            XSetErrorHandler (previous);
+        }
+
+        XErrorHandler previous;
+    };
 }
 
 namespace x11probe
@@ -39,13 +57,18 @@ namespace x11probe
     void release()
     {
         if (display != nullptr)
+        {
+            const auto previous = XSetErrorHandler (ignoreError);
             XCloseDisplay (display);
+            XSetErrorHandler (previous);
+        }
 
         display = nullptr;
     }
 
     unsigned long focusWindow()
     {
+        const ScopedIgnoredErrors ignored;
         Window focus = 0;
         int revert = 0;
         XGetInputFocus (display, &focus, &revert);
@@ -54,6 +77,7 @@ namespace x11probe
 
     bool isWithin (unsigned long window, unsigned long ancestor)
     {
+        const ScopedIgnoredErrors ignored;
         Window current = window;
 
         while (current != 0)
@@ -82,12 +106,14 @@ namespace x11probe
 
     bool isViewable (unsigned long window)
     {
+        const ScopedIgnoredErrors ignored;
         XWindowAttributes attributes {};
         return XGetWindowAttributes (display, window, &attributes) && attributes.map_state == IsViewable;
     }
 
     void sendDeleteWindow (unsigned long window)
     {
+        const ScopedIgnoredErrors ignored;
         XEvent event {};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
@@ -110,6 +136,7 @@ namespace x11probe
 {
     void nudge (unsigned long window)
     {
+        const ScopedIgnoredErrors ignored;
         XEvent event {};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
@@ -124,6 +151,7 @@ namespace x11probe
 {
     int distinctColours (unsigned long window)
     {
+        const ScopedIgnoredErrors ignored;
         XWindowAttributes attributes {};
         if (! XGetWindowAttributes (display, window, &attributes) || attributes.map_state != IsViewable)
             return 0;
@@ -147,6 +175,7 @@ namespace x11probe
 {
     Capture capture (unsigned long window, int x, int y, int width, int height)
     {
+        const ScopedIgnoredErrors ignored;
         Capture result;
         XWindowAttributes attributes {};
 
@@ -202,6 +231,7 @@ namespace x11probe
 
     bool rootPosition (unsigned long window, int& x, int& y)
     {
+        const ScopedIgnoredErrors ignored;
         Window child = 0;
         return XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child) != 0;
     }
