@@ -205,20 +205,20 @@ bool DirectoryContentMonitor::createVT (int id, juce::ValueTree entry, juce::Str
 
     const auto uuid = juce::Uuid().toString();
 
+    // The name joins the cache and its first save joins the queue under one
+    // lock: a removal pass in between would take the entry for one whose
+    // file was deleted.
+    const juce::ScopedLock sl (directory->lock);
+
+    // Two entries never share a file: the second would overwrite the first.
+    if (directory->cache.containsFileName (fileName))
     {
-        const juce::ScopedLock sl (directory->lock);
-
-        // Two entries never share a file: the second would overwrite the first.
-        if (directory->cache.containsFileName (fileName))
-        {
-            log ("Refused to create an entry file named \"" + fileName + "\" in \""
-                 + directory->folder.getFullPathName() + "\": the name belongs to another entry");
-            return false;
-        }
-
-        directory->cache.add (uuid, fileName);
+        log ("Refused to create an entry file named \"" + fileName + "\" in \""
+             + directory->folder.getFullPathName() + "\": the name belongs to another entry");
+        return false;
     }
 
+    directory->cache.add (uuid, fileName);
     entry.setProperty (CacheUuidPropertyId, uuid, nullptr);
     return saveVT (id, entry, "");
 }
