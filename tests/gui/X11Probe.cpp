@@ -128,7 +128,10 @@ namespace x11probe
     void sync()
     {
         if (display != nullptr)
+        {
+            const ScopedIgnoredErrors ignored;
             XSync (display, False);
+        }
     }
 }
 
