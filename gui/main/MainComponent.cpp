@@ -3,6 +3,7 @@
 #include "app/FirebaseManager.h"
 #include "app/MivuAnalytics.h"
 #include "app/OpenGLInfo.h"
+#include "gui/dialogs/SongSyncDialog.h"
 #include "gui/main/DialogHosting.h"
 #include "gui/widgets/MivuColors.h"
 #include "link/UniqueBluetoothMidiDevicePairingDialogue.h"
@@ -106,11 +107,15 @@ void MainComponent::init (juce::ValueTree persistent, juce::ValueTree runtime)
     mivuRuntimeProperties.wrap (runtime);
     mivuRuntimeProperties.startListening();
 
+    songEditBufferInterface.wrap (runtime);
+
     persistentRoot = persistent;
     runtimeRoot = runtime;
 
     updateConnectionStatus ((MivuProperties::ConnectionStatus) ValueTreeWrapper::readValue<int> (
         mivuProperties.getValueTree(), MivuProperties::ConnectionStatusPropertyId));
+
+    songLibraryInterface.init (runtime);
 
     resized();
 }
@@ -247,4 +252,71 @@ void MainComponent::onQuitRequested()
         settingsPanel.setVisible (false);
         resized();
     }
+
+    const auto preferred = ValueTreeWrapper::readValue<int> (runtimeProperties.getValueTree(),
+                                                             RuntimeProperties::PreferredQuitStatePropertyId);
+
+    // One prompt and one save at a time: the request that opened them still
+    // decides, so this one is put off.
+    if (savePromptOpen || saveRunning)
+    {
+        if (savePromptOpen)
+        {
+            quitPutOff = true;
+            preferredQuitStateBeforePutOff = preferred;
+        }
+
+        runtimeProperties.setValue<int> (RuntimeProperties::QuitStateStay, RuntimeProperties::PreferredQuitStatePropertyId, false);
+        return;
+    }
+
+    if (preferred == RuntimeProperties::QuitStateStay)
+        return;
+
+    if (ValueTreeWrapper::readValue<int> (mivuProperties.getValueTree(), MivuProperties::ConnectionStatusPropertyId)
+        != MivuProperties::connected)
+        return;
+
+    if (! songEditBufferInterface.isEditBufferModified())
+        return;
+
+    songLibraryInterface.saveSong (
+        [this] (std::function<void (bool)> decide) { askToSaveLoops (std::move (decide)); },
+        [this]
+        {
+            saveRunning = true;
+            uiProperties.setLoadingIndicatorVisible (true, true, true);
+            runtimeProperties.setValue<int> (RuntimeProperties::QuitStateStay, RuntimeProperties::PreferredQuitStatePropertyId, false);
+        },
+        [this]
+        {
+            saveRunning = false;
+            uiProperties.setLoadingIndicatorVisible (false, true, true);
+            runtimeProperties.setValue<int> (RuntimeProperties::QuitStateQuit, RuntimeProperties::QuitStatePropertyId, false);
+        });
+}
+
+void MainComponent::askToSaveLoops (std::function<void (bool)> decide)
+{
+    auto* prompt = new ModalSongSaveDialog (runtimeRoot, [this, decide] (bool save)
+    {
+        if (! save && quitPutOff)
+            runtimeProperties.setValue<int> (preferredQuitStateBeforePutOff, RuntimeProperties::PreferredQuitStatePropertyId, false);
+
+        quitPutOff = false;
+        decide (save);
+    });
+
+    // Only its two buttons end it.
+    prompt->outsideClickLocked = true;
+    prompt->closeButton.setVisible (false);
+
+    savePromptOpen = true;
+    quitPutOff = false;
+    addDialog (prompt);
+
+    // Returns once a button has hidden the prompt; events, device results
+    // and timers are handled meanwhile.
+    prompt->runModalLoop();
+    savePromptOpen = false;
 }

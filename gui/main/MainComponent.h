@@ -18,6 +18,8 @@
 #include "gui/tutorials/TutorialComponent.h"
 #include "gui/tutorials/WelcomeComponent.h"
 #include "gui/widgets/HorizontalPopupMenuComponent.h"
+#include "songs/SongEditBufferInterface.h"
+#include "songs/SongLibraryInterface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
@@ -67,6 +69,8 @@ public:
     MivuRuntimeProperties mivuRuntimeProperties;
     MivuProperties mivuProperties;
     MivuAppProperties appProperties;
+    SongEditBufferInterface songEditBufferInterface;
+    SongLibraryInterface songLibraryInterface;
     RuntimeProperties runtimeProperties;
     MivuDisconnectedComponent disconnectedComponent;
     HeaderComponent header;
@@ -90,6 +94,15 @@ private:
     void showTutorials (bool shown);
     void showLoadingOverlay (bool visible, bool force);
     void onQuitRequested();
+    void askToSaveLoops (std::function<void (bool)> decide);
+
+    // The quit prompt's nested loop runs, or the save it started does; a
+    // quit request meanwhile is put off, and the value it put off is given
+    // back when the prompt is answered "DISCARD".
+    bool savePromptOpen = false;
+    bool saveRunning = false;
+    bool quitPutOff = false;
+    int preferredQuitStateBeforePutOff = RuntimeProperties::QuitStateQuit;
 
     // After the popup it holds, so it goes first.
     PopupHost popupHost { *this, activePopup };

@@ -9,6 +9,7 @@
 #include "gui/pairing/LinuxPairingWindowBackend.h"
 #include "gui/widgets/MivuColors.h"
 #include "link/UniqueBluetoothMidiDevicePairingDialogue.h"
+#include "songs/SongEditBufferInterface.h"
 #include "tests/gui/MouseWatcher.h"
 #include "tests/gui/PairingWindows.h"
 #include "tests/gui/PixelChecks.h"
@@ -683,4 +684,205 @@ TEST_F (MainComponentAlone, ADialogOpenedInsideReachesItThroughTheParentChain)
     EXPECT_FALSE (DialogHost::showFrom (orphan, std::make_unique<DeleteDialog> ("Song", [&] { ++confirmations; })));
     EXPECT_EQ (main.dialogs.size(), 1);
     EXPECT_EQ (confirmations, 0);
+}
+
+namespace
+{
+    // Quit requests the way the application makes them, against a main
+    // component in a window with its real song facade, the device connected
+    // or not and the edit buffer modified or not.
+    struct QuitFlow : public MainWindowShown
+    {
+        void SetUp() override
+        {
+            MainWindowShown::SetUp();
+            bindWriters();
+            app.wrap (trees.runtimeRoot);
+            deviceTree.addListener (&deviceWrites);
+            bufferTree.addListener (&bufferWrites);
+        }
+
+        void TearDown() override
+        {
+            deviceTree.removeListener (&deviceWrites);
+            bufferTree.removeListener (&bufferWrites);
+        }
+
+        void setUp (int status, bool modified)
+        {
+            device.setValue (status, MivuProperties::ConnectionStatusPropertyId, true);
+            trees.songEditBufferInterface().setProperty (SongEditBufferInterface::EditBufferModifiedPropertyId, modified, nullptr);
+        }
+
+        // The application's side: the preferred state 1, the trigger, and
+        // then the value the application would copy.
+        int requestQuit()
+        {
+            app.setValue<int> (RuntimeProperties::QuitStateQuit, RuntimeProperties::PreferredQuitStatePropertyId, true);
+            app.triggerSystemRequestedQuit();
+            return ValueTreeWrapper::readValue<int> (trees.runtimeRoot, RuntimeProperties::PreferredQuitStatePropertyId);
+        }
+
+        int quitState() const
+        {
+            return ValueTreeWrapper::readValue<int> (trees.runtimeRoot, RuntimeProperties::QuitStatePropertyId);
+        }
+
+        ModalSongSaveDialog* prompt() const
+        {
+            return main.dialogs.isEmpty() ? nullptr : dynamic_cast<ModalSongSaveDialog*> (main.dialogs.getLast());
+        }
+
+        // Runs `act` inside the prompt's nested loop, once the prompt shows.
+        void whilePromptShows (std::function<void (ModalSongSaveDialog&)> act, int timeoutMs = 5000)
+        {
+            juce::MessageManager::callAsync ([this, act, timeoutMs]
+            {
+                ranInsideLoop = mivutest::pumpUntilWithX ([this] { return prompt() != nullptr && prompt()->isShowing(); }, timeoutMs);
+                if (ranInsideLoop)
+                    act (*prompt());
+            });
+        }
+
+        bool clickOn (juce::Component& c)
+        {
+            mivutest::MouseWatcher watcher (main);
+            return mivutest::xdo::click (screenCentreOf (c)) && watcher.waitForUps (1);
+        }
+
+        struct WriteCounter : juce::ValueTree::Listener
+        {
+            juce::Identifier watched;
+            int count = 0;
+            explicit WriteCounter (const juce::Identifier& id) : watched (id) {}
+            void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id) override { count += id == watched ? 1 : 0; }
+        };
+
+        RuntimeProperties app;
+        juce::ValueTree deviceTree { trees.device() };
+        juce::ValueTree bufferTree { trees.songEditBufferInterface() };
+        WriteCounter deviceWrites { MivuProperties::RequestSongDataPropertyId };
+        WriteCounter bufferWrites { SongEditBufferInterface::SaveEditBufferToLibraryPropertyId };
+        bool ranInsideLoop = false;
+    };
+}
+
+TEST_F (QuitFlow, QuitsAtOnceWithoutADeviceOrWithoutChangedLoops)
+{
+    struct Case { int status; bool modified; };
+    for (const auto& c : { Case { 0, true }, Case { 4, true }, Case { 2, true }, Case { 1, false } })
+    {
+        SCOPED_TRACE (juce::String ("status ") + juce::String (c.status) + (c.modified ? " modified" : ""));
+        setUp (c.status, c.modified);
+        EXPECT_EQ (requestQuit(), RuntimeProperties::QuitStateQuit);
+        EXPECT_TRUE (main.dialogs.isEmpty());
+        EXPECT_EQ (deviceWrites.count, 0);
+    }
+}
+
+TEST_F (QuitFlow, DiscardQuitsRightAfterThePromptWithoutPullingAnything)
+{
+    ASSERT_TRUE (mivutest::xdo::available());
+    setUp (1, true);
+
+    bool outsideClickKeptIt = false;
+    whilePromptShows ([&] (ModalSongSaveDialog& shown)
+    {
+        EXPECT_TRUE (shown.outsideClickLocked);
+        EXPECT_FALSE (shown.closeButton.isVisible());
+        EXPECT_TRUE (shown.isAlwaysOnTop());
+        EXPECT_EQ (shown.getBounds(), main.getLocalBounds());
+
+        // Plain in its colour, the whole window, then the buttons.
+        window.captureSettled();
+        EXPECT_TRUE (mivutest::pixelIs (window.lastCapture(), 20, 20, MivuColors::InfoDialogBackground, 1));
+        EXPECT_TRUE (mivutest::pixelIs (window.lastCapture(), 960, 650, MivuColors::InfoDialogBackground, 1));
+        window.keepScreenshot ("prompt");
+
+        mivutest::MouseWatcher watcher (main);
+        EXPECT_TRUE (mivutest::xdo::click (window.toScreen ({ 20, 20 })) && watcher.waitForUps (1));
+        outsideClickKeptIt = shown.isVisible();
+
+        EXPECT_TRUE (clickOn (shown.discardButton));
+    });
+
+    EXPECT_EQ (requestQuit(), RuntimeProperties::QuitStateQuit);
+    EXPECT_TRUE (ranInsideLoop);
+    EXPECT_TRUE (outsideClickKeptIt);
+    ASSERT_NE (prompt(), nullptr);
+    EXPECT_FALSE (prompt()->isVisible());
+    EXPECT_EQ (deviceWrites.count, 0);
+    EXPECT_EQ (bufferWrites.count, 0);
+    EXPECT_EQ (main.loadingOverlay, nullptr);
+    EXPECT_NE (quitState(), RuntimeProperties::QuitStateQuit);
+}
+
+TEST_F (QuitFlow, SaveStaysOpenBehindTheOverlayUntilThePulledSongIsSavedThenQuits)
+{
+    ASSERT_TRUE (mivutest::xdo::available());
+    setUp (1, true);
+    whilePromptShows ([&] (ModalSongSaveDialog& shown) { EXPECT_TRUE (clickOn (shown.saveButton)); });
+
+    EXPECT_EQ (requestQuit(), RuntimeProperties::QuitStateStay);
+    EXPECT_TRUE (ranInsideLoop);
+    ASSERT_NE (main.loadingOverlay, nullptr) << "forced";
+    EXPECT_EQ (deviceWrites.count, 1) << "the song is asked of the device";
+    EXPECT_NE (quitState(), RuntimeProperties::QuitStateQuit);
+
+    // Another request while the song is saved opens nothing and is put off.
+    EXPECT_EQ (requestQuit(), RuntimeProperties::QuitStateStay);
+    EXPECT_EQ (main.dialogs.size(), 1);
+    EXPECT_EQ (deviceWrites.count, 1);
+
+    // The engine's answer to the pull's marker, on the message thread.
+    device.toggleValue (MivuProperties::TriggerSongPullCompletePropertyId, false);
+    EXPECT_EQ (bufferWrites.count, 1) << "the edit buffer is saved into the library";
+    EXPECT_EQ (quitState(), RuntimeProperties::QuitStateQuit);
+    EXPECT_EQ (main.loadingOverlay, nullptr);
+}
+
+TEST_F (QuitFlow, ASecondRequestDuringThePromptIsPutOffAndTheFirstStillDecides)
+{
+    ASSERT_TRUE (mivutest::xdo::available());
+    setUp (1, true);
+
+    int secondAnswer = -1;
+    int dialogsDuringSecond = -1;
+    whilePromptShows ([&] (ModalSongSaveDialog& shown)
+    {
+        secondAnswer = requestQuit();
+        dialogsDuringSecond = main.dialogs.size();
+        EXPECT_TRUE (shown.isVisible());
+        EXPECT_TRUE (clickOn (shown.discardButton));
+    });
+
+    EXPECT_EQ (requestQuit(), RuntimeProperties::QuitStateQuit) << "the first request quits as answered";
+    EXPECT_TRUE (ranInsideLoop);
+    EXPECT_EQ (secondAnswer, RuntimeProperties::QuitStateStay);
+    EXPECT_EQ (dialogsDuringSecond, 1);
+    EXPECT_EQ (deviceWrites.count, 0);
+}
+
+TEST_F (QuitFlow, AQuitAlreadyVetoedWhenHeardShowsNoPrompt)
+{
+    setUp (1, true);
+
+    // Should a prompt open after all, it is answered, so the test ends.
+    bool prompted = false;
+    whilePromptShows ([&] (ModalSongSaveDialog& shown)
+    {
+        prompted = true;
+        shown.discardButton.triggerClick();
+        mivutest::pumpUntil ([&] { return ! shown.isVisible(); }, 5000);
+    }, 500);
+
+    // Another listener has put the quit off before this one runs.
+    app.setValue<int> (RuntimeProperties::QuitStateStay, RuntimeProperties::PreferredQuitStatePropertyId, true);
+    app.triggerSystemRequestedQuit();
+
+    EXPECT_TRUE (main.dialogs.isEmpty());
+    EXPECT_FALSE (prompted);
+    EXPECT_EQ (ValueTreeWrapper::readValue<int> (trees.runtimeRoot, RuntimeProperties::PreferredQuitStatePropertyId), 0);
+    mivutest::pumpFor (700);
+    EXPECT_FALSE (prompted);
 }
