@@ -1,0 +1,136 @@
+#include "gui/browsers/BrowserEntryComponent.h"
+
+#include "gui/browsers/BrowserLayers.h"
+#include "gui/widgets/MivuColors.h"
+#include "gui/widgets/MivuFonts.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+    std::unique_ptr<juce::Drawable> menuDots (juce::Colour colour)
+    {
+        auto drawable = juce::Drawable::createFromImageData (BinaryData::Icon_Menu_svg, (size_t) BinaryData::Icon_Menu_svgSize);
+        if (drawable != nullptr)
+            drawable->replaceColour (juce::Colour (0xb3ffffff), colour);
+        return drawable;
+    }
+}
+
+BrowserEntryComponent::BrowserEntryComponent (juce::Colour colour, HandleLookup lookup, CanBeVisuallySelected canBeSelectedFlag)
+    : tileFont (MivuGUI::MivuFonts::headingFont()),
+      handleLookup (std::move (lookup)),
+      defaultImage (juce::ImageCache::getFromMemory (BinaryData::Stock_art_0_1_mivu_png, BinaryData::Stock_art_0_1_mivu_pngSize)),
+      menuIcon (menuDots (juce::Colours::white)),
+      menuIconShadow (menuDots (juce::Colour (0x66000000))),
+      canBeSelected (canBeSelectedFlag == selectable),
+      tileColour (colour)
+{
+    setName ("BrowserEntryComponent");
+}
+
+BrowserEntryComponent::~BrowserEntryComponent() = default;
+
+void BrowserEntryComponent::setSelected (bool shouldBeSelected)
+{
+    if (! canBeSelected)
+        return;
+
+    selected = shouldBeSelected;
+    repaint();
+}
+
+void BrowserEntryComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    const float wf = (float) w, hf = (float) h;
+    const float half = (float) frameThickness / 2.0f;
+
+    tileBounds = getLocalBounds().toFloat();
+    selectionFrame = { half, half, juce::jmax (0.0f, wf - 2.0f * half), juce::jmax (0.0f, hf - 2.0f * half) };
+
+    if (! menuButtonHidden)
+        menuButtonArea = { 0.77f * wf, 0.1f * wf, 0.125f * wf, 0.025f * wf };
+
+    iconArea = { 0.3f * wf, hf / 2.0f - 0.26f * wf, 0.4f * wf, 0.4f * wf };
+
+    const int m = (int) juce::jmin (0.12f * hf, 26.0f);
+    firstTextLine = { w / 2 - (w - 30) / 2, (int) (0.71f * hf) - m / 2, w - 30, m };
+    secondTextLine = firstTextLine.translated (0, (int) ((float) m * 1.1f));
+
+    tileFont = MivuGUI::MivuFonts::headingFont().withHeight ((float) m);
+
+    entryResized ({ 0, 0, w, w });
+}
+
+void BrowserEntryComponent::paint (juce::Graphics& g)
+{
+    g.setOpacity (1.0f);
+
+    const auto& picture = tileImage.isValid() ? tileImage : defaultImage;
+    if (picture.isValid())
+        g.drawImage (picture, tileBounds, juce::RectanglePlacement::stretchToFit);
+
+    entryPaint (g, tileBounds);
+
+    // The thick rounded outline and the square around it mask the picture's
+    // corners into a rounded tile on the grid's background.
+    g.setColour (tileColour);
+    g.drawRoundedRectangle (tileBounds, (float) cornerSize, (float) (2 * frameThickness));
+    const float half = (float) frameThickness / 2.0f;
+    g.drawRect (tileBounds.expanded (half), (float) frameThickness);
+
+    if (canBeSelected && selected)
+    {
+        g.setColour (MivuColors::BrowserTileSelection);
+        g.drawRoundedRectangle (selectionFrame, (float) cornerSize, (float) frameThickness);
+    }
+
+    if (menuButtonArea.getWidth() > 2.0f)
+    {
+        if (menuIconShadow != nullptr)
+            menuIconShadow->drawWithin (g, menuButtonArea.translated (1.0f, 1.0f), juce::RectanglePlacement::centred, 1.0f);
+        if (menuIcon != nullptr)
+            menuIcon->drawWithin (g, menuButtonArea, juce::RectanglePlacement::centred, 1.0f);
+    }
+}
+
+void BrowserEntryComponent::mouseUp (const juce::MouseEvent& e)
+{
+    const auto hit = menuButtonArea.toNearestInt();
+    const auto p = e.getPosition();
+
+    if (getNumMenuItems() >= 1
+        && p.x >= hit.getX() - menuHitMargin && p.y >= hit.getY() - menuHitMargin
+        && p.x < hit.getRight() + menuHitMargin && p.y < hit.getBottom() + menuHitMargin)
+    {
+        openMenu();
+        return;
+    }
+
+    doMenuItem (0);
+}
+
+juce::Point<int> BrowserEntryComponent::getMenuAnchor() const
+{
+    return { (int) (menuButtonArea.getX() + menuButtonArea.getWidth() / 2.0f) + 8,
+             (int) (menuButtonArea.getY() + menuButtonArea.getHeight()) + 3 };
+}
+
+void BrowserEntryComponent::openMenu()
+{
+    std::vector<std::pair<int, juce::String>> items;
+    for (int i = 0; i < getNumMenuItems(); ++i)
+        items.emplace_back (i + 1, getMenuItem (i));
+
+    // The popup outlives nothing of the tile's but this pointer; a tile
+    // removed meanwhile is simply not asked.
+    juce::Component::SafePointer<BrowserEntryComponent> self (this);
+    auto popup = std::make_unique<MivuGUI::HorizontalPopupMenuComponent> (items, [self] (int id)
+    {
+        if (self != nullptr)
+            self->doMenuItem (id - 1);
+    });
+
+    BrowserLayers::showPopup (*this, std::move (popup), getMenuAnchor());
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// One square tile of a library browser: a picture inside a rounded frame of
+// the tile colour, an optional white selection frame, and three dots that
+// open the tile's actions as a popup. A click anywhere else runs action 0.
+class BrowserEntryComponent : public juce::Component
+{
+public:
+    using HandleLookup = std::function<std::shared_ptr<BrowserEntryComponent> (BrowserEntryComponent*)>;
+
+    enum CanBeVisuallySelected : int
+    {
+        notSelectable = 0,
+        selectable = 1
+    };
+
+    BrowserEntryComponent (juce::Colour tileColour, HandleLookup handleLookup, CanBeVisuallySelected canBeSelected);
+    ~BrowserEntryComponent() override;
+
+    virtual void setSelected (bool shouldBeSelected);
+    virtual juce::ValueTree getBrowserEntryVT() = 0;
+    virtual void entryPaint (juce::Graphics& g, juce::Rectangle<float> bounds) = 0;
+    virtual void entryResized (juce::Rectangle<int> square) = 0;
+    virtual int getNumMenuItems() = 0;
+    virtual juce::String getMenuItem (int index) = 0;
+    virtual void doMenuItem (int index) = 0;
+    virtual void loadEntry() = 0;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    // Builds the popup of the tile's actions and hands it to the window's
+    // host, anchored just below the dots.
+    void openMenu();
+
+    // The anchor of the popup in this tile's coordinates.
+    juce::Point<int> getMenuAnchor() const;
+
+    bool isSelected() const noexcept { return selected; }
+
+    juce::Rectangle<int> firstTextLine, secondTextLine;
+    juce::Image tileImage;
+    bool menuButtonHidden = false;
+    juce::Font tileFont;
+    HandleLookup handleLookup;
+    juce::Rectangle<float> iconArea;
+    juce::Image defaultImage;
+    std::unique_ptr<juce::Drawable> menuIcon, menuIconShadow;
+    juce::Rectangle<float> menuButtonArea;
+    bool selected = false;
+    const bool canBeSelected;
+    juce::Rectangle<float> tileBounds, selectionFrame;
+    int frameThickness = 5;
+    int cornerSize = 13;
+    juce::Colour tileColour;
+
+    static constexpr int menuHitMargin = 10;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserEntryComponent)
+};

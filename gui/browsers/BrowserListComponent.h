@@ -1,0 +1,80 @@
+#pragma once
+
+#include "device/MivuProperties.h"
+#include "gui/browsers/BrowserEntryComponent.h"
+#include "gui/widgets/VerticalScrollOverlay.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+// A library browser's grid of square tiles, filtered by a search text and
+// scrolled by dragging an overlay that lies over every tile. Subclasses name
+// their entries, enumerate them, match them against search tokens and build
+// their tiles. The grid holds the only long-lived handle of each tile.
+// Message thread only.
+class BrowserListComponent : public juce::Component
+{
+public:
+    BrowserListComponent();
+    ~BrowserListComponent() override;
+
+    virtual void setFilter (juce::String filter);
+    virtual void newEntryCompClicked() = 0;
+    virtual juce::Colour getBackgroundColour();
+    virtual void derivedInit (juce::ValueTree persistentRoot, juce::ValueTree runtimeRoot) = 0;
+    virtual void forEachEntry (std::function<void (juce::ValueTree)> visit) = 0;
+    virtual bool entryMatchesTag (juce::ValueTree entry, juce::String token) = 0;
+    virtual BrowserEntryComponent* createBrowserEntryComponent (juce::ValueTree entry, juce::ValueTree persistentRoot,
+                                                                juce::ValueTree runtimeRoot) = 0;
+
+    void init (juce::ValueTree persistentRoot, juce::ValueTree runtimeRoot);
+    void rebuildBrowserEntryList();
+    void addBrowserEntryComponent (juce::ValueTree entry);
+    void removeBrowserEntryComponent (juce::ValueTree entry);
+
+    void resized() override;
+
+    // The search tokens of a filter text: split at commas, trimmed, leading
+    // "#" stripped, lower-cased, empty pieces dropped.
+    static juce::StringArray searchTokens (const juce::String& filter);
+
+    // The search rule of presets and loops: a tag as stored, or the
+    // lower-cased name, begins with the lower-cased term; an empty term
+    // matches every entry.
+    static bool tagOrNameBeginsWith (const std::set<juce::String>& tags, const juce::String& name, juce::String term);
+
+    // The grid's own handle of a tile; empty once the tile is no longer listed.
+    std::shared_ptr<BrowserEntryComponent> findHandle (BrowserEntryComponent* tile) const;
+    BrowserEntryComponent::HandleLookup getHandleLookup();
+
+    const std::vector<std::shared_ptr<BrowserEntryComponent>>& getTiles() const noexcept { return tiles; }
+    const juce::String& getFilter() const noexcept { return filterText; }
+
+    // Tile side and cell size for a grid width.
+    static float tileSideFor (float width) { return juce::jmin (width / 3.0f - 30.0f, 155.0f); }
+    // The content height the layout assumes for n tiles.
+    static int contentHeightFor (float width, int numTiles);
+
+    // The tile a click at this grid position would reach with the overlay out
+    // of the way, and the mouse-up it gets there.
+    void forwardClick (const juce::MouseEvent& e);
+
+    MivuProperties mivuProperties;
+    VerticalScrollOverlay scrollOverlay;
+    juce::ValueTree persistentRoot, runtimeRoot;
+    std::vector<std::shared_ptr<BrowserEntryComponent>> tiles;
+    bool showNewEntryComponent = false;
+    juce::String filterText;
+    juce::String entryTypeWord;
+
+    static constexpr int tileMargin = 10;
+
+private:
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserListComponent)
+};

@@ -1,0 +1,346 @@
+#include "gui/browsers/BrowserListComponent.h"
+#include "gui/browsers/InfoCardDrawing.h"
+#include "gui/browsers/NewEntryComponent.h"
+#include "gui/widgets/MivuFonts.h"
+#include "tests/gui/SyntheticMouse.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    const juce::Identifier nameId { "name" };
+
+    struct TestTile : public BrowserEntryComponent
+    {
+        TestTile (juce::ValueTree e, HandleLookup lookup)
+            : BrowserEntryComponent (juce::Colours::grey, std::move (lookup), selectable), entry (e) {}
+
+        juce::ValueTree entry;
+        std::vector<int> actions;
+        int numItems = 2;
+
+        juce::ValueTree getBrowserEntryVT() override { return entry; }
+        void entryPaint (juce::Graphics&, juce::Rectangle<float>) override {}
+        void entryResized (juce::Rectangle<int>) override {}
+        int getNumMenuItems() override { return numItems; }
+        juce::String getMenuItem (int i) override { return "item " + juce::String (i); }
+        void doMenuItem (int i) override { actions.push_back (i); }
+        void loadEntry() override {}
+    };
+
+    // The smallest browser: entries are the children of one tree, matched by
+    // the beginning of their lower-cased name, every token asked recorded.
+    struct ListBrowser : public BrowserListComponent
+    {
+        explicit ListBrowser (bool newEntryTile)
+        {
+            showNewEntryComponent = newEntryTile;
+            entryTypeWord = "Thing";
+        }
+
+        juce::ValueTree list { "TestList" };
+        juce::StringArray tokensAsked;
+        int newEntryClicks = 0;
+
+        juce::ValueTree add (const juce::String& name)
+        {
+            juce::ValueTree entry ("TestEntry");
+            entry.setProperty (nameId, name, nullptr);
+            list.appendChild (entry, nullptr);
+            return entry;
+        }
+
+        void newEntryCompClicked() override { ++newEntryClicks; }
+        void derivedInit (juce::ValueTree, juce::ValueTree) override { rebuildBrowserEntryList(); }
+        void forEachEntry (std::function<void (juce::ValueTree)> visit) override
+        {
+            for (int i = 0; i < list.getNumChildren(); ++i)
+                visit (list.getChild (i));
+        }
+        bool entryMatchesTag (juce::ValueTree entry, juce::String token) override
+        {
+            tokensAsked.add (token);
+            return entry[nameId].toString().toLowerCase().startsWith (token);
+        }
+        BrowserEntryComponent* createBrowserEntryComponent (juce::ValueTree entry, juce::ValueTree, juce::ValueTree) override
+        {
+            return new TestTile (entry, getHandleLookup());
+        }
+
+        // Names of the entry tiles in grid order; the new-entry tile as "+".
+        juce::StringArray shown() const
+        {
+            juce::StringArray names;
+            for (auto& tile : tiles)
+            {
+                if (dynamic_cast<NewEntryComponent*> (tile.get()) != nullptr)
+                    names.add ("+");
+                else
+                    names.add (tile->getBrowserEntryVT()[nameId].toString());
+            }
+            return names;
+        }
+    };
+
+    juce::StringArray names (std::initializer_list<const char*> items)
+    {
+        juce::StringArray result;
+        for (auto* item : items)
+            result.add (item);
+        return result;
+    }
+}
+
+TEST (BrowserFilter, ShowsTheEntriesOfWhichOneTokenMatches)
+{
+    struct Case
+    {
+        const char* filter;
+        juce::StringArray shown;
+        juce::StringArray tokensForBlues; // what was asked of the entry that matches nothing
+    };
+    const Case cases[] = {
+        { "", names ({ "+", "Rock Anthem", "Jazz Night", "Blues" }), {} },
+        { ", ,#,", names ({ "+" }), {} },
+        { "#Rock, jazz", names ({ "+", "Rock Anthem", "Jazz Night" }), names ({ "rock", "jazz" }) },
+        { "  ##BLUES ", names ({ "+", "Blues" }), names ({ "blues" }) },
+        { "zzz", names ({ "+" }), names ({ "zzz" }) },
+        { "night", names ({ "+" }), names ({ "night" }) },
+    };
+
+    for (auto& c : cases)
+    {
+        ListBrowser browser (true);
+        browser.add ("Rock Anthem");
+        browser.add ("Jazz Night");
+        browser.init ({}, {});
+        browser.setSize (900, 600);
+
+        browser.setFilter (c.filter);
+
+        // An entry added after the tiles were built goes through the same
+        // filter, to the end of the grid.
+        browser.tokensAsked.clear();
+        browser.addBrowserEntryComponent (browser.add ("Blues"));
+
+        EXPECT_EQ (browser.shown().joinIntoString ("|"), c.shown.joinIntoString ("|")) << "filter \"" << c.filter << "\"";
+        if (! c.shown.contains ("Blues"))
+            EXPECT_EQ (browser.tokensAsked.joinIntoString ("|"), c.tokensForBlues.joinIntoString ("|")) << "filter \"" << c.filter << "\"";
+    }
+}
+
+TEST (BrowserFilter, SearchTokensAreTrimmedStrippedAndLowerCased)
+{
+    EXPECT_EQ (BrowserListComponent::searchTokens ("#Rock, jazz"), names ({ "rock", "jazz" }));
+    EXPECT_EQ (BrowserListComponent::searchTokens (" ,, # , ##"), juce::StringArray());
+    EXPECT_EQ (BrowserListComponent::searchTokens ("a#b, #C#"), names ({ "a#b", "c#" }));
+}
+
+TEST (BrowserList, RemovesOnlyTheTileOfTheSameTreeObject)
+{
+    ListBrowser browser (false);
+    auto groove = browser.add ("Groove");
+    browser.add ("Other");
+    browser.init ({}, {});
+
+    const auto twin = groove.createCopy();
+    ASSERT_TRUE (twin.isEquivalentTo (groove));
+    browser.removeBrowserEntryComponent (twin);
+    EXPECT_EQ (browser.shown(), names ({ "Groove", "Other" })) << "an equal copy is another entry";
+
+    std::weak_ptr<BrowserEntryComponent> tile = browser.tiles.front();
+    browser.removeBrowserEntryComponent (groove);
+    EXPECT_EQ (browser.shown(), names ({ "Other" }));
+    EXPECT_TRUE (tile.expired()) << "the grid held the only handle";
+    EXPECT_EQ (browser.getNumChildComponents(), 2) << "the overlay and the other tile";
+}
+
+TEST (BrowserList, AnAddedTileGoesLastAndMovesNothingUntilLaidOut)
+{
+    ListBrowser browser (true);
+    browser.add ("B");
+    browser.add ("C");
+    browser.setSize (900, 600);
+    browser.init ({}, {});
+
+    std::vector<juce::Rectangle<int>> before;
+    for (auto& tile : browser.tiles)
+        before.push_back (tile->getBounds());
+
+    // Inserted first in the library, appended last in the grid.
+    juce::ValueTree a ("TestEntry");
+    a.setProperty (nameId, "A", nullptr);
+    browser.list.addChild (a, 0, nullptr);
+    browser.addBrowserEntryComponent (a);
+
+    EXPECT_EQ (browser.shown(), names ({ "+", "B", "C", "A" }));
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ (browser.tiles[i]->getBounds(), before[i]);
+    EXPECT_TRUE (browser.tiles.back()->getBounds().isEmpty()) << "not laid out yet";
+
+    browser.resized();
+    EXPECT_EQ (browser.tiles.back()->getBounds(), juce::Rectangle<int> (535, 10, 155, 155));
+}
+
+TEST (BrowserGrid, LaysTilesOutInRowsOfCellsWithTheirMargin)
+{
+    ListBrowser browser (true);
+    for (int i = 0; i < 9; ++i)
+        browser.add ("Entry " + juce::String (i));
+    browser.setSize (900, 1000);
+    browser.init ({}, {});
+
+    ASSERT_EQ (browser.tiles.size(), 10u);
+    EXPECT_EQ (BrowserListComponent::contentHeightFor (900.0f, 10), 555);
+    for (size_t i = 0; i < browser.tiles.size(); ++i)
+    {
+        const int col = (int) i % 5, row = (int) i / 5;
+        EXPECT_EQ (browser.tiles[i]->getBounds(), juce::Rectangle<int> (10 + 175 * col, 10 + 175 * row, 155, 155)) << i;
+    }
+    EXPECT_EQ (browser.scrollOverlay.getBounds(), browser.getLocalBounds());
+
+    struct Case { float width; float side; int tiles; int height; };
+    const Case cases[] = {
+        { 900.0f, 155.0f, 10, 555 },
+        { 300.0f, 70.0f, 1, 100 },    // cells of 100, three a row: trunc (1/3 + 0.5) + 1 = 1 row
+        { 300.0f, 70.0f, 5, 300 },    // trunc (5/3 + 0.5) + 1 = 3 rows
+        { 600.0f, 155.0f, 0, 185 },
+    };
+    for (auto& c : cases)
+    {
+        EXPECT_FLOAT_EQ (BrowserListComponent::tileSideFor (c.width), c.side);
+        EXPECT_EQ (BrowserListComponent::contentHeightFor (c.width, c.tiles), c.height) << c.width << " " << c.tiles;
+    }
+}
+
+TEST (BrowserGrid, AnEmptyListLaysOutNothingNotEvenTheOverlay)
+{
+    ListBrowser browser (false);
+    browser.setSize (900, 600);
+    browser.init ({}, {});
+
+    EXPECT_TRUE (browser.tiles.empty());
+    EXPECT_TRUE (browser.scrollOverlay.getBounds().isEmpty());
+
+    ListBrowser onlyNew (true);
+    onlyNew.setSize (900, 600);
+    onlyNew.init ({}, {});
+    ASSERT_EQ (onlyNew.tiles.size(), 1u);
+    EXPECT_EQ (onlyNew.tiles[0]->getBounds(), juce::Rectangle<int> (10, 10, 155, 155));
+}
+
+TEST (BrowserGrid, ShortContentKeepsOffsetZeroAndTheRangeTallContentScrolls)
+{
+    ListBrowser browser (false);
+    for (int i = 0; i < 4; ++i)
+        browser.add ("Entry " + juce::String (i));
+    browser.setSize (900, 600);
+    browser.init ({}, {});
+
+    const auto rangeBefore = browser.scrollOverlay.getScrollRange();
+    browser.scrollOverlay.setScrollPosition (50.0); // lays out again
+    EXPECT_EQ (browser.tiles[0]->getY(), 10) << "content of 370 px fits in 600";
+    EXPECT_EQ (browser.scrollOverlay.getScrollRange(), rangeBefore);
+
+    for (int i = 4; i < 20; ++i)
+        browser.addBrowserEntryComponent (browser.add ("Entry " + juce::String (i)));
+    browser.resized();
+
+    // 20 tiles: trunc (20 / (900 / 185) + 0.5) + 1 = 5 rows of 185 = 925.
+    EXPECT_EQ (browser.scrollOverlay.getScrollRange(), juce::Range<double> (0.0, 325.0));
+    browser.scrollOverlay.setScrollPosition (100.0);
+    EXPECT_EQ (browser.tiles[0]->getY(), 10 - 100);
+    EXPECT_EQ (browser.tiles[5]->getY(), 185 - 100);
+}
+
+TEST (BrowserTile, LaysOutItsMenuAreaTextLinesAndIcon)
+{
+    TestTile tile ({}, {});
+    tile.setSize (155, 155);
+
+    EXPECT_EQ (tile.menuButtonArea, juce::Rectangle<float> (0.77f * 155, 15.5f, 19.375f, 3.875f));
+    EXPECT_EQ (tile.selectionFrame, juce::Rectangle<float> (2.5f, 2.5f, 150.0f, 150.0f));
+    EXPECT_EQ (tile.iconArea, juce::Rectangle<float> (46.5f, 77.5f - 0.26f * 155, 62.0f, 62.0f));
+    // m = trunc (min (18.6, 26)) = 18
+    EXPECT_EQ (tile.firstTextLine, juce::Rectangle<int> (15, 110 - 9, 125, 18));
+    EXPECT_EQ (tile.secondTextLine, juce::Rectangle<int> (15, 101 + 19, 125, 18));
+    EXPECT_FLOAT_EQ (tile.tileFont.getHeight(), 18.0f);
+    EXPECT_EQ (tile.getMenuAnchor(), juce::Point<int> ((int) (0.77f * 155 + 19.375f / 2) + 8, (int) (15.5f + 3.875f) + 3));
+}
+
+TEST (BrowserTile, AClickNearTheDotsOpensTheMenuElsewhereRunsActionZero)
+{
+    TestTile tile ({}, {});
+    tile.setSize (155, 155);
+    const auto dots = tile.menuButtonArea.toNearestInt(); // (119, 16, 19, 4)
+    mivutest::SyntheticMouse mouse (tile);
+
+    struct Case { juce::Point<float> at; int items; bool runsActionZero; };
+    const Case cases[] = {
+        { dots.getCentre().toFloat(), 2, false },
+        { { (float) dots.getX() - 10.0f, (float) dots.getY() - 10.0f }, 2, false },    // the margin's first pixel
+        { { (float) dots.getRight() + 9.0f, (float) dots.getBottom() + 9.0f }, 2, false },
+        { { (float) dots.getX() - 11.0f, (float) dots.getCentreY() }, 2, true },
+        { { (float) dots.getRight() + 10.0f, (float) dots.getCentreY() }, 2, true },
+        { { 70.0f, 100.0f }, 2, true },
+        { dots.getCentre().toFloat(), 0, true },  // no items: the dots are part of the tile
+    };
+    for (auto& c : cases)
+    {
+        tile.actions.clear();
+        tile.numItems = c.items;
+        mouse.down (c.at);
+        mouse.up (c.at, 50.0);
+        EXPECT_EQ (tile.actions == std::vector<int> { 0 }, c.runsActionZero) << c.at.toString();
+    }
+}
+
+TEST (BrowserTile, OnlyASelectableTileTakesTheSelection)
+{
+    TestTile selectableTile ({}, {});
+    selectableTile.setSelected (true);
+    EXPECT_TRUE (selectableTile.isSelected());
+
+    NewEntryComponent newEntry (juce::Colours::grey, "Loop");
+    newEntry.setSelected (true);
+    EXPECT_FALSE (newEntry.isSelected());
+    EXPECT_EQ (newEntry.label, "New Loop");
+    EXPECT_TRUE (newEntry.getBrowserEntryVT().hasType ("NewEntryComponentDummyTree"));
+    EXPECT_TRUE (newEntry.getMenuItem (0).isEmpty());
+
+    int clicks = 0;
+    newEntry.onClick = [&clicks] { ++clicks; };
+    newEntry.setSize (155, 155);
+    EXPECT_TRUE (newEntry.menuButtonArea.isEmpty());
+    mivutest::SyntheticMouse mouse (newEntry);
+    mouse.down ({ 130.0f, 18.0f });
+    mouse.up ({ 130.0f, 18.0f }, 40.0);
+    EXPECT_EQ (clicks, 1) << "the new-entry tile has no menu: any click creates";
+}
+
+TEST (InfoCardTags, ShortensByWholeTagsAndAlwaysEnds)
+{
+    const auto font = MivuGUI::MivuFonts::bodyFont().withHeight (17.0f);
+    const int column = 60; // four columns: 240 px
+    auto width = [&font] (const juce::String& s) { return std::ceil (font.getStringWidthFloat (s)); };
+
+    juce::String longList;
+    for (int i = 0; i < 30; ++i)
+        longList << "#tag" << i << " ";
+    const auto cut = InfoCardDrawing::shortenTags (longList, font, column);
+    EXPECT_LE (width (cut), 240.0f);
+    EXPECT_TRUE (longList.startsWith (cut)) << "whole tags go from the end";
+    EXPECT_TRUE (cut.endsWith (" ")) << "cut right before a \"#\": " << cut;
+    EXPECT_GT (width (cut + "#tag99"), 200.0f) << "no more than needed went";
+
+    struct Case { juce::String tags; juce::String expected; };
+    const Case cases[] = {
+        { "#ambient", "#ambient" },
+        { "#" + juce::String::repeatedString ("w", 80) + " #b", "" },  // the first tag alone is too wide
+        { juce::String::repeatedString ("long words without hash ", 12), juce::String::repeatedString ("long words without hash ", 12) },
+        { "too wide before the hash " + juce::String::repeatedString ("x", 60) + " #a #b", "too wide before the hash " + juce::String::repeatedString ("x", 60) + " " },
+        { "", "" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (InfoCardDrawing::shortenTags (c.tags, font, column), c.expected) << c.tags;
+}
