@@ -1,17 +1,13 @@
 #include "gui/browsers/BrowserLayers.h"
 
+#include "gui/dialogs/DialogHost.h"
 #include "gui/main/MainComponent.h"
 
 namespace BrowserLayers
 {
     bool showDialog (juce::Component& opener, std::unique_ptr<DialogBase> dialog)
     {
-        auto* main = MainComponent::find (&opener);
-        if (main == nullptr || dialog == nullptr)
-            return false;
-
-        main->addDialog (dialog.release());
-        return true;
+        return dialog != nullptr && DialogHost::showFrom (opener, std::move (dialog));
     }
 
     bool showPopup (juce::Component& opener, std::unique_ptr<MivuGUI::HorizontalPopupMenuComponent> popup,

@@ -4,6 +4,7 @@
 #include "foundation/CoverImageHelper.h"
 #include "gui/browsers/BrowserLayers.h"
 #include "gui/browsers/LoopInfoDialog.h"
+#include "gui/dialogs/DeleteDialog.h"
 #include "gui/widgets/MivuColors.h"
 #include "gui/widgets/MivuFonts.h"
 
@@ -99,4 +100,17 @@ void LoopBrowserEntryComponent::duplicate()
 
 void LoopBrowserEntryComponent::askToDelete()
 {
+    auto handle = handleLookup ? handleLookup (this) : nullptr;
+    auto entry = loopEntry.getValueTree();
+
+    // Loops have no file: leaving the list is the whole deletion. The handle
+    // keeps the tile alive while the card is open.
+    auto dialog = std::make_unique<DeleteDialog> (entry.getProperty (LoopEntry::NamePropertyId).toString(),
+                                                  [handle, entry]() mutable
+    {
+        auto parent = entry.getParent();
+        if (parent.isValid())
+            parent.removeChild (entry, nullptr);
+    });
+    BrowserLayers::showDialog (*this, std::move (dialog));
 }

@@ -9,6 +9,7 @@
 #include "gui/browsers/LoopInfoDialog.h"
 #include "gui/browsers/NewEntryComponent.h"
 #include "gui/browsers/NewLoopDialogComponent.h"
+#include "gui/dialogs/DeleteDialog.h"
 #include "gui/main/MainComponent.h"
 #include "gui/widgets/MivuColors.h"
 #include "tests/gui/MouseWatcher.h"
@@ -459,4 +460,43 @@ TEST_F (LoopBrowserWindow, ADragOfFortyPixelsScrollsAndRunsNothing)
     EXPECT_TRUE (main->dialogs.isEmpty());
     EXPECT_FALSE (popupShown());
     EXPECT_EQ (list().getNumChildren(), children);
+}
+
+TEST_F (LoopBrowserWindow, DeleteAsksFirstAndYesRemovesTheLoopAndItsTile)
+{
+    auto chooseDelete = [this] (LoopBrowserEntryComponent& t) -> DeleteDialog*
+    {
+        if (! click (onScreen (t, t.menuButtonArea.toNearestInt().getCentre())))
+            return nullptr;
+        if (! mivutest::pumpUntilWithX ([this] { return popupShown(); }, 10000))
+            return nullptr;
+        if (! mivutest::xdo::click (centreOnScreen (*main->activePopup->buttons[2])))
+            return nullptr;
+        mivutest::pumpUntilWithX ([this] { return shownDialog<DeleteDialog>() != nullptr; }, 10000);
+        return shownDialog<DeleteDialog>();
+    };
+
+    auto groove = list().getChild (0);
+    auto* card = chooseDelete (tile (1));
+    ASSERT_NE (card, nullptr);
+    EXPECT_EQ (card->name, "Groove");
+    ASSERT_TRUE (click (centreOnScreen (card->noButton)));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([card] { return ! card->isVisible(); }, 10000));
+    EXPECT_EQ (list().getNumChildren(), loopCount);
+    EXPECT_EQ (tile (1).getBrowserEntryVT(), groove);
+
+    card = chooseDelete (tile (1));
+    ASSERT_NE (card, nullptr);
+    std::weak_ptr<BrowserEntryComponent> grooveTile = browser.tiles[1];
+    ASSERT_TRUE (click (centreOnScreen (card->yesButton)));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([card] { return ! card->isVisible(); }, 10000));
+    EXPECT_EQ (list().getNumChildren(), loopCount - 1);
+    EXPECT_FALSE (list().indexOf (groove) >= 0);
+    EXPECT_EQ (tile (1).getBrowserEntryVT()[LoopEntry::NamePropertyId].toString(), "Break");
+    EXPECT_EQ (browser.tiles.size(), (size_t) loopCount);
+    EXPECT_EQ (tile (1).getPosition(), juce::Point<int> (175 + 10, 10)) << "the grid closed up";
+
+    // The card held the tile; it goes with the card.
+    main->addDialog (new DeleteDialog ("next", [] {}));
+    EXPECT_TRUE (mivutest::pumpUntilWithX ([&grooveTile] { return grooveTile.expired(); }, 10000));
 }
