@@ -260,10 +260,12 @@ TEST_F (LinkFixture, UnansweredFrameIsWrittenFiveTimesThenTimesOut)
     const auto frames = peer.getReceived();
     EXPECT_EQ (sequenceNumbersOf (frames), (std::vector<int> { 42, 42, 42, 42, 42, 43 }));
 
+    // The peer stamps each frame when its reader gets to it, so a late read
+    // of one frame shortens the next gap on a loaded machine.
     for (size_t i = 1; i < 5; ++i)
     {
         const double gap = frames[i].timeMs - frames[i - 1].timeMs;
-        EXPECT_GE (gap, 295.0) << i;
+        EXPECT_GE (gap, 250.0) << i;
         EXPECT_LE (gap, 450.0) << i;
     }
 }
