@@ -114,6 +114,9 @@ TEST_F (PresetLoadE2E, UnpluggingDuringASecondLoadEndsBusyAndLetsTheApplicationQ
     completed = 0;
 
     peer.clearReceived();
+    // The device stops answering, so the load cannot finish before the unplug
+    // however fast the link is.
+    peer.setScript ([] (const mivutest::DevicePeer::Received&) -> std::optional<mivutest::DevicePeer::Reply> { return mivutest::DevicePeer::Reply::silence(); });
     tile.loadPreset (MivuMode::bass, bassPreset(), {}, [this] { ++completed; });
     // The lock is the load's first command; the patch and the blocks follow.
     ASSERT_TRUE (waitForLogLine ("set 1/14 [1]", 10000));
