@@ -181,7 +181,9 @@ void HeaderSongComponent::paint (juce::Graphics& g)
 
 void HeaderSongComponent::mouseUp (const juce::MouseEvent&)
 {
-    if (! isConnected())
+    // Disabled until the first change to connected, even when the device was
+    // there before: a box that says "No device connected" opens nothing.
+    if (! isEnabled() || ! isConnected())
         return;
 
     const auto name = ValueTreeWrapper::readValue<juce::String> (editBufferSong.getValueTree(), SongEntry::NamePropertyId);
