@@ -561,7 +561,9 @@ TEST_P (Screenshot, GradientUnderTheHeaderThenTheVeilAroundTheSettings)
     }, 10000));
 
     auto image = window.captureSettled();
-    EXPECT_TRUE (mivutest::areaIs (image, { 0, 0, 975, 53 }, MivuColors::HeaderBackground, 1));
+    // The header's own colour above its controls and between its groups.
+    for (auto band : { juce::Rectangle<int> (0, 0, 975, 3), juce::Rectangle<int> (220, 0, 120, 53), juce::Rectangle<int> (640, 0, 240, 53) })
+        EXPECT_TRUE (mivutest::areaIs (image, band, MivuColors::HeaderBackground, 1)) << band.toString();
 
     for (int y : { 53, 200, 400, 664 })
         for (int x : { 0, 487, 974 })
