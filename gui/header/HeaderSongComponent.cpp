@@ -246,8 +246,8 @@ void HeaderSongComponent::confirmOverwrite (const juce::String& name, SongLibrar
                                             SongLibraryInterface::Continuation goBack)
 {
     auto dialog = std::make_unique<TwoButtonDialog> ("\"" + name + "\" already exists in the Browser.",
-                                                     TwoButtonDialog::ButtonSpec { "GO BACK", goBack },
-                                                     TwoButtonDialog::ButtonSpec { "OVERWRITE", overwrite },
+                                                     TwoButtonDialog::ButtonAction { "GO BACK", goBack },
+                                                     TwoButtonDialog::ButtonAction { "OVERWRITE", overwrite },
                                                      goBack);
     dialog->closeButton.setVisible (false);
     showInMain (*this, std::move (dialog));

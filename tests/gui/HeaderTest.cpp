@@ -64,6 +64,8 @@ namespace
             setenv (MainComponent::noOpenGLVariable, "1", 1);
         }
 
+        static void TearDownTestSuite() { unsetenv (MainComponent::noOpenGLVariable); }
+
         void SetUp() override
         {
             main.content.setVisible (false);
