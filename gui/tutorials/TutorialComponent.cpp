@@ -1,15 +1,383 @@
 #include "gui/tutorials/TutorialComponent.h"
 
-TutorialComponent::TutorialComponent (juce::ValueTree, bool, bool, const VideoRoundCornerInfo& info)
-    : cornerInfo (info)
+#include "foundation/DebugLog.h"
+#include "platform/CloudHost.h"
+
+TutorialComponent::TutorialComponent (juce::ValueTree runtimeRootToUse, bool narrowLayout, bool growOnPlayToUse,
+                                      const VideoRoundCornerInfo& info)
+    : juce::Thread ("DownloadTutorialIndex"),
+      narrow (narrowLayout),
+      waitingAnimation (std::make_unique<MivuWaitingAnimation>()),
+      cornerInfo (info),
+      growOnPlay (growOnPlayToUse),
+      runtimeRoot (runtimeRootToUse)
 {
     setName ("TutorialComponent");
+
+    addAndMakeVisible (*waitingAnimation);
+
+    pageScrollOverlay.setVisible (true);
+    addAndMakeVisible (pageScrollOverlay);
+    pageScrollOverlay.setAlwaysOnTop (true);
+    initDragScrollCallbacks();
+
+    runtimeProperties.wrap (runtimeRoot);
+    uiProperties.wrap (runtimeRoot);
+
+    addAndMakeVisible (closeButton);
+    closeButton.setAlwaysOnTop (true);
+    closeButton.onClick = [this] { uiProperties.setValue (false, UiProperties::TutorialsViewStatePropertyId, true); };
+
+    startThread();
 }
 
-TutorialComponent::~TutorialComponent() = default;
+TutorialComponent::~TutorialComponent()
+{
+    stopTimer();
+
+    if (isThreadRunning())
+    {
+        signalThreadShouldExit();
+        {
+            // A read stalled inside the stream returns once it is cancelled.
+            const std::lock_guard<std::mutex> lock (streamLock);
+            if (currentStream != nullptr)
+                currentStream->cancel();
+        }
+        stopThread (destructionStopMs);
+    }
+
+    // Tiles lie on the pages: they go first, while their pages still exist.
+    growingTile = grownTile = nullptr;
+    tiles.clear();
+    pages.clear();
+}
+
+juce::String TutorialComponent::getIndexUrl()
+{
+    return CloudHost::resolve (indexPath);
+}
+
+juce::ValueTree TutorialComponent::parseIndex (const juce::String& text)
+{
+    juce::XmlDocument document (text);
+    document.setEmptyTextElementsIgnored (true);
+
+    if (auto root = document.getDocumentElement())
+        return juce::ValueTree::fromXml (*root);
+
+    return {};
+}
+
+void TutorialComponent::logFailure (const juce::String& why)
+{
+    // One line per kind of failure, not one every retry; a stop is no failure.
+    if (why != lastFailure && ! threadShouldExit())
+        DebugLog ("TutorialComponent", "tutorial index not loaded: " + why + "; trying again every 2 s");
+    lastFailure = why;
+}
+
+juce::ValueTree TutorialComponent::downloadIndex()
+{
+    const auto address = getIndexUrl();
+    if (address.isEmpty())
+    {
+        logFailure ("no cloud host is set");
+        return {};
+    }
+
+    auto stream = std::make_unique<juce::WebInputStream> (juce::URL (address), false);
+    stream->withNumRedirectsToFollow (redirectLimit);
+    {
+        const std::lock_guard<std::mutex> lock (streamLock);
+        currentStream = stream.get();
+    }
+
+    struct Forget
+    {
+        TutorialComponent& owner;
+        ~Forget()
+        {
+            const std::lock_guard<std::mutex> lock (owner.streamLock);
+            owner.currentStream = nullptr;
+        }
+    } forget { *this };
+
+    if (threadShouldExit() || ! stream->connect (nullptr))
+    {
+        logFailure ("cannot reach " + address);
+        return {};
+    }
+
+    // Anything but 200 is an error page, never the index.
+    if (stream->getStatusCode() != 200)
+    {
+        logFailure ("HTTP status " + juce::String (stream->getStatusCode()) + " from " + address);
+        return {};
+    }
+
+    const auto length = stream->getTotalLength();
+    juce::MemoryBlock body;
+
+    while (! threadShouldExit())
+    {
+        if (length < 0)
+        {
+            logFailure ("the answer gives no length");
+            return {};
+        }
+
+        const auto position = stream->getPosition();
+        if (position >= length)
+            break;
+
+        char buffer[readChunkBytes];
+        const int wanted = (int) std::min ((juce::int64) readChunkBytes, length - position);
+        const int got = stream->read (buffer, wanted);
+
+        // No bytes before the end: the connection has gone, so retry rather than spin.
+        if (got <= 0)
+        {
+            logFailure ("the answer ended early");
+            return {};
+        }
+
+        body.append (buffer, (size_t) got);
+
+        if (waitingAnimation != nullptr)
+            waitingAnimation->progress.store ((float) body.getSize() / (float) length);
+    }
+
+    if (threadShouldExit())
+        return {};
+
+    auto index = parseIndex (body.toString());
+    if (! index.isValid())
+        logFailure ("the index is not an XML document");
+
+    return index;
+}
+
+void TutorialComponent::run()
+{
+    while (! threadShouldExit())
+    {
+        auto index = downloadIndex();
+
+        if (index.isValid() && ! threadShouldExit())
+        {
+            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<TutorialComponent> (this), index]
+            {
+                if (safe != nullptr)
+                    safe->initVideoComponents (index);
+            });
+            return;
+        }
+
+        wait (retryWaitMs);
+    }
+}
+
+void TutorialComponent::initVideoComponents (juce::ValueTree index)
+{
+    signalThreadShouldExit();
+
+    for (int i = 0; i < index.getNumChildren(); ++i)
+    {
+        const auto entry = index.getChild (i);
+        juce::StringArray strings { entry.getProperty (nameAttribute).toString(),
+                                    entry.getProperty (videoAttribute).toString(),
+                                    entry.getProperty (previewAttribute).toString() };
+
+        const auto tileCorners = cornerInfo.backgroundComponent != nullptr
+                                     ? cornerInfo
+                                     : VideoRoundCornerInfo { this, gradientTop, gradientBottom };
+
+        auto* tile = tiles.add (std::make_unique<Tutorial> (strings, runtimeRoot, tileCorners));
+        tile->setName ("Tut-" + juce::String (i));
+        tile->reset();
+        tile->onPlayStateChanged = [this, tile] { playStateChanged (*tile); };
+        tile->onLayoutNeeded = [this] { resized(); };
+    }
+
+    initPages();
+    waitingAnimation.reset();
+    stopThread (builtStopMs);
+    resized();
+}
+
+void TutorialComponent::initPages()
+{
+    pages.clear();
+    const int perPage = narrow ? 9 : 6;
+    TutorialPage* page = nullptr;
+
+    for (int i = 0; i < tiles.size(); ++i)
+    {
+        if (i % perPage == 0)
+        {
+            page = pages.add (std::make_unique<TutorialPage>());
+            page->tilesPerPage = perPage;
+            addAndMakeVisible (*page);
+        }
+
+        auto* tile = tiles.getUnchecked (i);
+        page->tiles.add (tile);
+        page->addAndMakeVisible (*tile);
+    }
+}
+
+void TutorialComponent::initDragScrollCallbacks()
+{
+    pageScrollOverlay.onPositionChanged = [this] (double) { resized(); };
+    pageScrollOverlay.onClick = [this] (const juce::MouseEvent& e) { forwardClick (e, false); };
+    pageScrollOverlay.onDoubleClick = [this] (const juce::MouseEvent& e) { forwardClick (e, true); };
+    pageScrollOverlay.onPageChanged = [] (int) {};
+}
+
+void TutorialComponent::forwardClick (const juce::MouseEvent& e, bool doubleClick)
+{
+    const auto event = e.getEventRelativeTo (this);
+    auto* target = getComponentBelowDragScrollPages (&pageScrollOverlay, this, event);
+    if (target == nullptr || target == this)
+        return;
+
+    // A button reacts to a release only after its own press, which the
+    // overlay took: the close button is clicked directly.
+    if (auto* button = dynamic_cast<juce::Button*> (target))
+    {
+        if (! doubleClick)
+            button->triggerClick();
+        return;
+    }
+
+    const auto relative = event.getEventRelativeTo (target);
+    if (doubleClick)
+        target->mouseDoubleClick (relative);
+    else
+        target->mouseUp (relative);
+}
+
+void TutorialComponent::playStateChanged (Tutorial& tile)
+{
+    for (auto* other : tiles)
+        if (other != &tile && other->getPlayer() != nullptr && other->getPlayer()->isVideoLoaded())
+            other->reset();
+
+    if (! growOnPlay)
+        return;
+
+    if (tile.getPlayer() != nullptr && tile.getPlayer()->isPlaying())
+    {
+        growingTile = &tile;
+        grownTile = nullptr;
+    }
+    else
+    {
+        grownTile = &tile;
+    }
+
+    startTimer (animationIntervalMs);
+}
+
+void TutorialComponent::timerCallback()
+{
+    if (growingTile == nullptr)
+    {
+        stopTimer();
+        return;
+    }
+
+    if (grownTile != nullptr)
+    {
+        grownTile->fullscreenProgress -= animationStep;
+        if (grownTile->fullscreenProgress <= 0.0f)
+        {
+            grownTile->fullscreenProgress = 0.0f;
+            if (growingTile == grownTile)
+                growingTile = nullptr;
+            grownTile = nullptr;
+            pageScrollOverlay.setVisible (true);
+        }
+    }
+    else
+    {
+        growingTile->fullscreenProgress += animationStep;
+        if (growingTile->fullscreenProgress >= 1.0f)
+        {
+            growingTile->fullscreenProgress = 1.0f;
+            grownTile = growingTile;
+            stopTimer();
+            pageScrollOverlay.setVisible (false);
+        }
+    }
+
+    resized();
+}
+
+void TutorialComponent::handleFullscreen (Tutorial* grown, Tutorial* growing, juce::Rectangle<int> target)
+{
+    auto* tile = grown != nullptr ? grown : growing;
+    if (tile == nullptr)
+        return;
+
+    const float f = tile->fullscreenProgress;
+    const auto cell = tile->getBounds();
+    const int w = (int) ((float) (target.getWidth() - cell.getWidth()) * f + (float) cell.getWidth());
+    const int h = (int) ((float) (target.getHeight() - cell.getHeight()) * f + (float) cell.getHeight());
+
+    const juce::Point<int> oldCentre (cell.getX() + cell.getWidth() / 2, cell.getY() + cell.getHeight() / 2);
+    const juce::Point<int> targetCentre (target.getX() + target.getWidth() / 2, target.getY() + target.getHeight() / 2);
+    const int cx = (int) ((float) (targetCentre.x - oldCentre.x) * f + (float) oldCentre.x);
+    const int cy = (int) ((float) (targetCentre.y - oldCentre.y) * f + (float) oldCentre.y);
+
+    tile->setSize (w, h);
+    tile->setCentrePosition (cx, cy);
+    tile->toFront (false);
+}
 
 void TutorialComponent::paint (juce::Graphics& g)
 {
     g.setGradientFill (juce::ColourGradient::vertical (gradientTop, 0.0f, gradientBottom, (float) getHeight()));
     g.fillAll();
+}
+
+void TutorialComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    closeButton.setBounds (10, 10, 25, 25);
+
+    if (tiles.isEmpty())
+    {
+        if (waitingAnimation != nullptr)
+            waitingAnimation->setBounds (w / 2 - 75, h / 2 - 75, 150, 150);
+        return;
+    }
+
+    const bool shouldBeNarrow = h > 0 && aspectThreshold > (float) w / (float) h;
+    if (shouldBeNarrow != narrow)
+    {
+        narrow = shouldBeNarrow;
+        initPages();
+    }
+
+    // Only a new count re-lays the overlay out: that also puts its position
+    // back on a page, which must not happen in the middle of a drag.
+    if (pageScrollOverlay.numPages != pages.size())
+        pageScrollOverlay.setNumPages (pages.size());
+
+    // The range runs over every tile's width, not every page's, so a drag
+    // can pass the last page before it snaps back.
+    pageScrollOverlay.pagePosition.setLimits ({ 0.0, (double) tiles.size() * w });
+    pageScrollOverlay.setBounds (0, 0, w, h);
+
+    const double position = pageScrollOverlay.pagePosition.getPosition();
+    for (int j = 0; j < pages.size(); ++j)
+    {
+        auto* page = pages.getUnchecked (j);
+        page->setBounds ((int) (-position + (double) j * w), 0, w, h);
+        page->resized();
+    }
+
+    handleFullscreen (grownTile, growingTile, { 0, 0, w, h });
 }
