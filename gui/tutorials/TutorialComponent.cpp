@@ -1,6 +1,7 @@
 #include "gui/tutorials/TutorialComponent.h"
 
 #include "foundation/DebugLog.h"
+#include "gui/tutorials/PageOverlayClicks.h"
 #include "platform/CloudHost.h"
 
 TutorialComponent::TutorialComponent (juce::ValueTree runtimeRootToUse, bool narrowLayout, bool growOnPlayToUse,
@@ -230,32 +231,9 @@ void TutorialComponent::initPages()
 void TutorialComponent::initDragScrollCallbacks()
 {
     pageScrollOverlay.onPositionChanged = [this] (double) { resized(); };
-    pageScrollOverlay.onClick = [this] (const juce::MouseEvent& e) { forwardClick (e, false); };
-    pageScrollOverlay.onDoubleClick = [this] (const juce::MouseEvent& e) { forwardClick (e, true); };
+    pageScrollOverlay.onClick = [this] (const juce::MouseEvent& e) { forwardClickBelowPages (pageScrollOverlay, *this, e, false); };
+    pageScrollOverlay.onDoubleClick = [this] (const juce::MouseEvent& e) { forwardClickBelowPages (pageScrollOverlay, *this, e, true); };
     pageScrollOverlay.onPageChanged = [] (int) {};
-}
-
-void TutorialComponent::forwardClick (const juce::MouseEvent& e, bool doubleClick)
-{
-    const auto event = e.getEventRelativeTo (this);
-    auto* target = getComponentBelowDragScrollPages (&pageScrollOverlay, this, event);
-    if (target == nullptr || target == this)
-        return;
-
-    // A button reacts to a release only after its own press, which the
-    // overlay took: the close button is clicked directly.
-    if (auto* button = dynamic_cast<juce::Button*> (target))
-    {
-        if (! doubleClick)
-            button->triggerClick();
-        return;
-    }
-
-    const auto relative = event.getEventRelativeTo (target);
-    if (doubleClick)
-        target->mouseDoubleClick (relative);
-    else
-        target->mouseUp (relative);
 }
 
 void TutorialComponent::playStateChanged (Tutorial& tile)

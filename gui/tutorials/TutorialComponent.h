@@ -80,7 +80,6 @@ private:
     juce::ValueTree downloadIndex();
     void logFailure (const juce::String& why);
     void playStateChanged (Tutorial& tile);
-    void forwardClick (const juce::MouseEvent& e, bool doubleClick);
     void timerCallback() override;
 
     bool narrow = true;

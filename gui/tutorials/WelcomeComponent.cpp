@@ -1,5 +1,7 @@
 #include "gui/tutorials/WelcomeComponent.h"
 
+#include "gui/tutorials/PageOverlayClicks.h"
+
 namespace WelcomeScreen
 {
     WelcomeComponent::WelcomeComponent()
@@ -19,8 +21,8 @@ namespace WelcomeScreen
         addAndMakeVisible (dropShadow);
 
         pageScrollOverlay.onPositionChanged = [this] (double) { resized(); };
-        pageScrollOverlay.onClick = [this] (const juce::MouseEvent& e) { forwardClick (e, false); };
-        pageScrollOverlay.onDoubleClick = [this] (const juce::MouseEvent& e) { forwardClick (e, true); };
+        pageScrollOverlay.onClick = [this] (const juce::MouseEvent& e) { forwardClickBelowPages (pageScrollOverlay, *this, e, false); };
+        pageScrollOverlay.onDoubleClick = [this] (const juce::MouseEvent& e) { forwardClickBelowPages (pageScrollOverlay, *this, e, true); };
         pageScrollOverlay.onPageChanged = [this] (int)
         {
             header.resized();
@@ -29,20 +31,6 @@ namespace WelcomeScreen
     }
 
     WelcomeComponent::~WelcomeComponent() = default;
-
-    void WelcomeComponent::forwardClick (const juce::MouseEvent& e, bool doubleClick)
-    {
-        const auto event = e.getEventRelativeTo (this);
-        auto* target = getComponentBelowDragScrollPages (&pageScrollOverlay, this, event);
-        if (target == nullptr || target == this)
-            return;
-
-        const auto relative = event.getEventRelativeTo (target);
-        if (doubleClick)
-            target->mouseDoubleClick (relative);
-        else
-            target->mouseUp (relative);
-    }
 
     void WelcomeComponent::paint (juce::Graphics& g)
     {

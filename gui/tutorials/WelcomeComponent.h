@@ -45,7 +45,6 @@ namespace WelcomeScreen
 
     private:
         void timerCallback() override;
-        void forwardClick (const juce::MouseEvent& e, bool doubleClick);
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WelcomeComponent)
     };
