@@ -239,8 +239,23 @@ void TutorialComponent::initDragScrollCallbacks()
 void TutorialComponent::playStateChanged (Tutorial& tile)
 {
     for (auto* other : tiles)
-        if (other != &tile && other->getPlayer() != nullptr && other->getPlayer()->isVideoLoaded())
-            other->reset();
+    {
+        if (other == &tile || other->getPlayer() == nullptr || ! other->getPlayer()->isVideoLoaded())
+            continue;
+
+        other->reset();
+
+        // Its video is gone, so it goes back into its cell at once rather
+        // than staying grown or half grown.
+        other->fullscreenProgress = 0.0f;
+        if (growingTile == other)
+            growingTile = nullptr;
+        if (grownTile == other)
+        {
+            grownTile = nullptr;
+            pageScrollOverlay.setVisible (true);
+        }
+    }
 
     if (! growOnPlay)
         return;

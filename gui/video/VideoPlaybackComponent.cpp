@@ -321,7 +321,9 @@ void VideoPlaybackComponent::run()
 
     {
         const juce::ScopedLock sl (imageLock);
-        previewImage = juce::ImageCache::getFromMemory (data.getData(), (int) data.getSize());
+        // Not through juce::ImageCache: it keys memory images by their address,
+        // and a later poster read into a reused block would get an earlier one.
+        previewImage = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
     }
 
     juce::Component::SafePointer<VideoPlaybackComponent> safeThis (this);

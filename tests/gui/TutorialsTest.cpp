@@ -354,3 +354,34 @@ TEST_F (TutorialsTest, ResetReplacesThePlayerAndPaintsTheBackgroundBehindIt)
     EXPECT_LE (colourDistance (image.getPixelAt (25, 0), whole.getColourAtPosition (100.5 / 300)), 3);
     EXPECT_LE (colourDistance (image.getPixelAt (25, 99), whole.getColourAtPosition (199.5 / 300)), 3);
 }
+
+TEST_F (TutorialsTest, ATileWhoseVideoIsResetLeavesTheFullOverlayToTheNewOne)
+{
+    serveIndex (makeIndex (2));
+    auto overlay = makeOverlay();
+    ASSERT_TRUE (pumpUntil ([&] { return built (*overlay); }, 15000));
+    auto& first = *overlay->getTiles()[0];
+    auto& second = *overlay->getTiles()[1];
+    const auto secondCell = second.getBounds();
+
+    first.getPlayer()->setPlaying (true);
+    ASSERT_TRUE (pumpUntil ([&] { return overlay->getGrownTile() == &first; }, 20000));
+    EXPECT_FALSE (overlay->getPageScrollOverlay().isVisible());
+
+    // The second starts from code while the first fills the overlay.
+    second.getPlayer()->setPlaying (true);
+    ASSERT_TRUE (pumpUntil ([&] { return second.getPlayer()->isPlaying(); }, 20000));
+    EXPECT_EQ (first.fullscreenProgress, 0.0f);
+    EXPECT_NE (overlay->getGrownTile(), &first);
+    EXPECT_TRUE (pumpUntil ([&] { return first.getBounds() == juce::Rectangle<int> (42, 32, 275, 165); }, 5000))
+        << first.getBounds().toString();
+
+    ASSERT_TRUE (pumpUntil ([&] { return overlay->getGrownTile() == &second; }, 10000));
+    EXPECT_EQ (second.getBounds(), overlay->getLocalBounds());
+
+    // Paused, it shrinks back to where it was.
+    second.getPlayer()->setPlaying (false);
+    ASSERT_TRUE (pumpUntil ([&] { return overlay->getGrownTile() == nullptr; }, 10000));
+    EXPECT_EQ (second.getBounds(), secondCell);
+    EXPECT_TRUE (overlay->getPageScrollOverlay().isVisible());
+}
