@@ -1,0 +1,540 @@
+#include "content/PresetEntry.h"
+#include "content/PresetLibrary.h"
+#include "content/PresetList.h"
+#include "content/PresetManager.h"
+#include "device/MivuProperties.h"
+#include "foundation/RuntimeProperties.h"
+#include "foundation/UiProperties.h"
+#include "gui/browsers/PresetBrowserComponent.h"
+#include "gui/browsers/PresetBrowserEntryComponent.h"
+#include "gui/browsers/PresetInfoDialog.h"
+#include "gui/dialogs/DeleteDialog.h"
+#include "gui/main/MainComponent.h"
+#include "gui/widgets/MivuColors.h"
+#include "songs/SongEntry.h"
+#include "tests/gui/MouseWatcher.h"
+#include "tests/gui/PixelChecks.h"
+#include "tests/gui/ScreenTestWindow.h"
+#include "tests/gui/XdoInput.h"
+#include "tests/support/ObservedFolderManager.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TestTrees.h"
+#include "tests/support/UniqueTempFolder.h"
+
+#include <BinaryData.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+    using ObservedPresetManager = mivutest::ObservedFolderManager<PresetManager>;
+
+    struct PresetSpec
+    {
+        const char* name;
+        const char* tags;
+        bool readOnly = false;
+        const void* cover = nullptr;
+        int coverSize = 0;
+    };
+
+    juce::ValueTree makePreset (const PresetSpec& spec)
+    {
+        PresetEntry preset;
+        preset.init ({}, true);
+        preset.setValue<juce::String> (spec.name, PresetEntry::NamePropertyId, true);
+        preset.setValue<juce::String> (spec.tags, PresetEntry::TagListPropertyId, true);
+        preset.setValue<juce::String> (juce::String ("The sound called ") + spec.name + ".", PresetEntry::DescriptionPropertyId, true);
+        if (spec.readOnly)
+            preset.setValue<bool> (true, PresetEntry::ReadOnlyPropertyId, true);
+        if (spec.cover != nullptr)
+            preset.setValue<juce::String> (juce::Base64::toBase64 (spec.cover, (size_t) spec.coverSize), PresetEntry::CoverImagePropertyId, true);
+        return preset.getValueTree();
+    }
+
+    juce::String pngOfWidth (int width)
+    {
+        juce::Image image (juce::Image::ARGB, width, 40, true);
+        juce::Graphics (image).fillAll (juce::Colours::red);
+        juce::MemoryOutputStream out;
+        juce::PNGImageFormat().writeImageToStream (image, out);
+        return juce::Base64::toBase64 (out.getData(), out.getDataSize());
+    }
+
+    // A preset folder on disk, read by the real preset manager into the
+    // library under the run-time root.
+    struct PresetFolder
+    {
+        PresetFolder()
+        {
+            data = mivutest::makeUniqueTempFolder ("mivu-preset-browser");
+            presets = data.getChildFile (PresetManager::PresetsFolderName);
+            // The last folder of a pass holds the file that counts passes.
+            presets.getChildFile ("Mixer").createDirectory();
+            presets.getChildFile ("Mixer").getChildFile (passMarker).replaceWithText ("counts passes");
+        }
+
+        ~PresetFolder()
+        {
+            manager.reset();
+            data.deleteRecursively();
+        }
+
+        void write (const juce::String& mode, const PresetSpec& spec)
+        {
+            auto folder = presets.getChildFile (mode);
+            folder.createDirectory();
+            folder.getChildFile (juce::String (spec.name) + PresetManager::presetFileExtension)
+                .replaceWithText (makePreset (spec).createXml()->toString());
+        }
+
+        bool start (juce::ValueTree runtimeRoot, int expectedBass)
+        {
+            root = runtimeRoot;
+            manager = std::make_unique<ObservedPresetManager>();
+            manager->init ({}, runtimeRoot, presets.getFullPathName());
+            return mivutest::pumpUntil ([this, expectedBass] { return list ("Bass").getNumChildren() == expectedBass; }, 15000)
+                && manager->waitForPasses (passMarker, 1);
+        }
+
+        juce::ValueTree list (const juce::String& mode) const
+        {
+            return root.getChildWithName (PresetLibrary::PresetLibraryId).getChildWithProperty (PresetList::ModePropertyId, mode);
+        }
+
+        juce::File file (const juce::String& mode, const juce::String& name) const
+        {
+            return presets.getChildFile (mode).getChildFile (name + PresetManager::presetFileExtension);
+        }
+
+        inline static const juce::String passMarker { "pass-marker.txt" };
+        juce::File data, presets;
+        juce::ValueTree root;
+        std::unique_ptr<ObservedPresetManager> manager;
+    };
+
+    // The device tree's "modePresetName" child of a mode.
+    juce::ValueTree presetNameOf (const mivutest::TestTrees& t, const juce::String& mode)
+    {
+        for (auto child : t.device())
+            if (child.hasType (MivuProperties::ModePresetNameId) && child[MivuProperties::PresetNameModePropertyId].toString() == mode)
+                return child;
+        return {};
+    }
+
+    const PresetSpec bassPresets[] = {
+        { "Ambient Pad", "" },
+        { "Bass Line", "" },
+        { "Dark", "ambient, dark", false, BinaryData::Stock_art_moon_png, BinaryData::Stock_art_moon_pngSize },
+        { "Deep Bass", "Bass", false, BinaryData::Stock_art_marble_png, BinaryData::Stock_art_marble_pngSize },
+        { "Factory", "#ambient #pad", true },
+        { "Warm", "bass, warm", false, BinaryData::Stock_art_abstract_png, BinaryData::Stock_art_abstract_pngSize },
+    };
+
+    struct PresetBrowser : public testing::Test
+    {
+        void SetUp() override
+        {
+            trees.device().setProperty (MivuProperties::ActiveModePropertyId, (int) MivuMode::bass, nullptr);
+            for (auto& spec : bassPresets)
+                folder.write ("Bass", spec);
+            ASSERT_TRUE (folder.start (trees.runtimeRoot, (int) std::size (bassPresets)));
+            browser.setSize (900, 600);
+            browser.init (trees.persistentRoot, trees.runtimeRoot);
+        }
+
+        juce::StringArray tileNames()
+        {
+            juce::StringArray names;
+            for (auto& t : browser.tiles)
+                names.add (t->getBrowserEntryVT()[PresetEntry::NamePropertyId].toString());
+            return names;
+        }
+
+        juce::StringArray selectedNames()
+        {
+            juce::StringArray names;
+            for (auto& t : browser.tiles)
+                if (t->isSelected())
+                    names.add (t->getBrowserEntryVT()[PresetEntry::NamePropertyId].toString());
+            return names;
+        }
+
+        PresetBrowserEntryComponent& tile (const juce::String& name)
+        {
+            for (auto& t : browser.tiles)
+                if (t->getBrowserEntryVT()[PresetEntry::NamePropertyId].toString() == name)
+                    return dynamic_cast<PresetBrowserEntryComponent&> (*t);
+            throw std::runtime_error ("no tile");
+        }
+
+        void deviceReports (const juce::String& mode, const juce::String& name)
+        {
+            presetNameOf (trees, mode).setProperty (MivuProperties::PresetNamePropertyId, name, nullptr);
+        }
+
+        mivutest::TestTrees trees;
+        PresetFolder folder;
+        PresetBrowserComponent browser { MivuMode::bass };
+    };
+}
+
+TEST_F (PresetBrowser, ShowsItsModesPresetsInListOrderFramedInTheActiveModesColour)
+{
+    EXPECT_EQ (tileNames().joinIntoString ("|"), "Ambient Pad|Bass Line|Dark|Deep Bass|Factory|Warm");
+    EXPECT_EQ (browser.getBackgroundColour(), MivuMode::modeData[1].colour);
+    EXPECT_EQ (tile ("Warm").tileColour, MivuMode::modeData[1].colour);
+    EXPECT_EQ (tile ("Warm").getName(), "PresetBrowserEntry: Warm");
+
+    trees.device().setProperty (MivuProperties::ActiveModePropertyId, 9, nullptr);
+    EXPECT_EQ (browser.getBackgroundColour(), juce::Colour (0x00000000));
+
+    struct Menu { const char* preset; const char* items; };
+    const Menu menus[] = { { "Warm", "Info|Delete" }, { "Factory", "Info|Duplicate" } };
+    for (auto& m : menus)
+    {
+        auto& t = tile (m.preset);
+        juce::StringArray items;
+        for (int i = -1; i <= 2; ++i)
+            items.add (t.getMenuItem (i));
+        EXPECT_EQ (items.joinIntoString ("|"), juce::String ("|") + m.items + "|");
+    }
+}
+
+TEST_F (PresetBrowser, SearchesTagsAsStoredAndNamesLowerCasedByTheirBeginning)
+{
+    struct Case { const char* filter; const char* shown; };
+    const Case cases[] = {
+        { "BASS", "Bass Line|Warm" },   // the name "Bass Line" and the tag "bass", not the tag "Bass"
+        { "bass", "Bass Line|Warm" },   // never "Deep Bass": by prefix only
+        { "#amb", "Ambient Pad|Dark" }, // amb: the name and the tag "ambient", not "#ambient #pad"
+        { "#", "" },
+        { "dark, warm", "Dark|Warm" },
+        { "", "Ambient Pad|Bass Line|Dark|Deep Bass|Factory|Warm" },
+    };
+    for (auto& c : cases)
+    {
+        browser.setFilter (c.filter);
+        EXPECT_EQ (tileNames().joinIntoString ("|"), c.shown) << c.filter;
+    }
+}
+
+TEST_F (PresetBrowser, TheSelectionFollowsTheDevicesPresetNameThenTheEditBufferSong)
+{
+    browser.setVisible (false);
+    deviceReports ("Bass", "Dark");
+    EXPECT_EQ (selectedNames().joinIntoString ("|"), "Dark") << "also while hidden";
+    deviceReports ("Drums", "Warm");
+    EXPECT_EQ (selectedNames().joinIntoString ("|"), "Dark") << "another mode's name";
+    deviceReports ("Bass", "");
+    EXPECT_EQ (selectedNames().joinIntoString ("|"), "Dark") << "an empty name keeps the old tile";
+    deviceReports ("Bass", "warm");
+    EXPECT_EQ (selectedNames().joinIntoString ("|"), "") << "names are compared exactly";
+
+    // Nothing from the device: the edit buffer's song names the preset.
+    SongEntry song;
+    song.init (trees.runtimeRoot, true);
+    song.setPresetName ("Bass", "Warm");
+    deviceReports ("Bass", "");
+    browser.setVisible (true);
+    EXPECT_EQ (selectedNames().joinIntoString ("|"), "Warm");
+
+    browser.setFilter ("w");
+    EXPECT_EQ (selectedNames().joinIntoString ("|"), "Warm") << "set again after a search";
+}
+
+TEST_F (PresetBrowser, TwoTilesOfOneNameAreBothSelected)
+{
+    // Two lists cannot hold two files of one name; a list tree can.
+    mivutest::TestTrees other;
+    PresetLibrary library;
+    library.init (other.runtimeRoot, true);
+    auto lead = library.getValueTree().getChildWithProperty (PresetList::ModePropertyId, "Lead");
+    lead.appendChild (makePreset ({ "Twin", "" }), nullptr);
+    lead.appendChild (makePreset ({ "Twin", "" }), nullptr);
+    lead.appendChild (makePreset ({ "Single", "" }), nullptr);
+
+    PresetBrowserComponent leads (MivuMode::lead);
+    leads.init (other.persistentRoot, other.runtimeRoot);
+    presetNameOf (other, "Lead").setProperty (MivuProperties::PresetNamePropertyId, "Twin", nullptr);
+
+    int selected = 0;
+    for (auto& t : leads.tiles)
+        selected += t->isSelected() ? 1 : 0;
+    EXPECT_EQ (selected, 2);
+}
+
+TEST_F (PresetBrowser, AMissingListGivesAnEmptyBrowser)
+{
+    mivutest::TestTrees bare;
+    PresetBrowserComponent empty (MivuMode::bass);
+    empty.init (bare.persistentRoot, bare.runtimeRoot);
+    EXPECT_TRUE (empty.tiles.empty());
+}
+
+TEST_F (PresetBrowser, LoadOfAPresetThatLeftItsListWritesNothing)
+{
+    auto& warm = tile ("Warm");
+    auto entry = warm.getBrowserEntryVT();
+    auto keep = browser.findHandle (&warm);
+    folder.list ("Bass").removeChild (entry, nullptr);
+
+    UiProperties ui;
+    ui.wrap (trees.runtimeRoot);
+    const auto before = trees.device().createCopy();
+    keep->loadEntry();
+    EXPECT_TRUE (trees.device().isEquivalentTo (before)) << "nothing written to the device";
+    EXPECT_FALSE ((bool) trees.ui()[UiProperties::LoadingIndicatorVisible]);
+}
+
+TEST_F (PresetBrowser, TheCardFollowsTheConnectionAndShowsItsPreset)
+{
+    auto& warm = tile ("Warm");
+    int loads = 0;
+    PresetInfoDialog card (warm.getBrowserEntryVT(), trees.runtimeRoot, [&loads] { ++loads; });
+    card.setSize (975, 665);
+
+    EXPECT_FALSE (card.loadButton.isEnabled());
+    for (int status : { 1, 0, 1, 2, 4, 1 })
+    {
+        trees.device().setProperty (MivuProperties::ConnectionStatusPropertyId, status, nullptr);
+        EXPECT_EQ (card.loadButton.isEnabled(), status == 1) << status;
+    }
+
+    // Card 600 x 300 centred; LOAD centred on it.
+    EXPECT_EQ (card.dialogArea, juce::Rectangle<float> (187.5f, 182.5f, 600.0f, 300.0f));
+    EXPECT_EQ (card.loadButton.getBounds().getCentreX(), 487);
+    EXPECT_EQ (card.description.getBounds(), juce::Rectangle<int> (card.upperTextLine.x, card.upperTextLine.y, card.upperTextLine.width,
+                                                                     card.lowerTextLine.y - card.upperTextLine.y - 15));
+    EXPECT_EQ (card.description.editor.getText(), "The sound called Warm.");
+    EXPECT_FALSE (card.secondaryButton.isVisible());
+
+    card.setVisible (true);
+    card.loadButton.onClick();
+    EXPECT_FALSE (card.isVisible());
+    EXPECT_EQ (loads, 1);
+}
+
+TEST_F (PresetBrowser, ALoadShowsTheOverlayUntilTheDeviceCompletesAndPutsAQuitOff)
+{
+    trees.device().setProperty (MivuProperties::ConnectionStatusPropertyId, 1, nullptr);
+    auto& warm = tile ("Warm");
+    std::weak_ptr<BrowserEntryComponent> handle = browser.findHandle (&warm);
+    warm.loadEntry();
+
+    EXPECT_TRUE ((bool) trees.ui()[UiProperties::LoadingIndicatorVisible]);
+    EXPECT_FALSE ((bool) trees.ui()[UiProperties::LoadingIndicatorForceId]);
+    EXPECT_EQ (presetNameOf (trees, "Bass")[MivuProperties::PresetNamePropertyId].toString(), "Warm") << "the preset went to the device tree";
+    EXPECT_TRUE (warm.presetInterface.isBusy());
+
+    RuntimeProperties runtime;
+    runtime.wrap (trees.runtimeRoot);
+    trees.runtimeRoot.setProperty (RuntimeProperties::PreferredQuitStatePropertyId, 1, nullptr);
+    runtime.toggleValue (RuntimeProperties::SystemRequestedQuitId, true);
+    EXPECT_EQ ((int) trees.runtimeRoot[RuntimeProperties::PreferredQuitStatePropertyId], 0);
+
+    // A search drops the tile meanwhile; the running load keeps it.
+    browser.setFilter ("dark");
+    ASSERT_FALSE (handle.expired());
+
+    MivuProperties device;
+    device.wrap (trees.runtimeRoot);
+    device.toggleValue (MivuProperties::TriggerLoadPresetCompletePropertyId, true);
+    EXPECT_FALSE ((bool) trees.ui()[UiProperties::LoadingIndicatorVisible]);
+    EXPECT_TRUE (mivutest::pumpUntil ([&handle] { return handle.expired(); }, 5000)) << "let go once done";
+}
+
+namespace
+{
+    void useTemporaryDataFolder()
+    {
+        static const juce::File folder = mivutest::makeUniqueTempFolder ("mivu-preset-browser-window");
+        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    // The bass presets in a main component in a real window.
+    struct PresetBrowserWindow : public PresetBrowser
+    {
+        static void SetUpTestSuite() { useTemporaryDataFolder(); }
+
+        void SetUp() override
+        {
+            ASSERT_TRUE (mivutest::xdo::available());
+            PresetBrowser::SetUp();
+            ASSERT_FALSE (HasFatalFailure());
+
+            main = std::make_unique<MainComponent> (trees.persistentRoot, trees.runtimeRoot);
+            main->content.setVisible (false);
+            main->addAndMakeVisible (pane);
+            pane.setBounds (0, MainComponent::headerHeight, 975, 665 - MainComponent::headerHeight);
+            pane.addAndMakeVisible (browser);
+            browser.setBounds (pane.getLocalBounds());
+
+            window = std::make_unique<mivutest::ScreenTestWindow> (*main, 975, 665);
+            ASSERT_TRUE (window->waitUntilShown());
+            ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return ! main->splashScreen.isVisible(); }, 15000));
+            watcher = std::make_unique<mivutest::MouseWatcher> (*main);
+        }
+
+        void TearDown() override
+        {
+            watcher.reset();
+            window.reset();
+            main.reset();
+        }
+
+        juce::Point<int> onScreen (juce::Component& c, juce::Point<int> p) { return window->toScreen (main->getLocalPoint (&c, p)); }
+        juce::Point<int> centreOnScreen (juce::Component& c) { return onScreen (c, c.getLocalBounds().getCentre()); }
+
+        template <typename Dialog>
+        Dialog* shownDialog()
+        {
+            for (auto* d : main->dialogs)
+                if (d->isVisible())
+                    return dynamic_cast<Dialog*> (d);
+            return nullptr;
+        }
+
+        bool click (juce::Point<int> screenPoint)
+        {
+            const int ups = watcher->ups;
+            return mivutest::xdo::click (screenPoint) && watcher->waitForUps (ups + 1, 10000);
+        }
+
+        bool choose (PresetBrowserEntryComponent& t, int item)
+        {
+            if (! click (onScreen (t, t.menuButtonArea.toNearestInt().getCentre())))
+                return false;
+            if (! mivutest::pumpUntilWithX ([this] { return main->activePopup != nullptr && main->activePopup->isVisible(); }, 10000))
+                return false;
+            return mivutest::xdo::click (centreOnScreen (*main->activePopup->buttons[(size_t) item]));
+        }
+
+        struct Pane : public juce::Component
+        {
+            void paint (juce::Graphics& g) override { g.fillAll (MivuColors::BrowserBackground); }
+        };
+
+        std::unique_ptr<MainComponent> main;
+        Pane pane;
+        std::unique_ptr<mivutest::ScreenTestWindow> window;
+        std::unique_ptr<mivutest::MouseWatcher> watcher;
+    };
+}
+
+TEST_F (PresetBrowserWindow, DeleteAsksAndYesRemovesThePresetAndItsFile)
+{
+    ASSERT_TRUE (folder.file ("Bass", "Warm").existsAsFile());
+
+    // An outside click closes the card and deletes nothing.
+    ASSERT_TRUE (choose (tile ("Warm"), 1));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return shownDialog<DeleteDialog>() != nullptr; }, 10000));
+    auto* card = shownDialog<DeleteDialog>();
+    EXPECT_EQ (card->name, "Warm");
+    ASSERT_TRUE (click (window->toScreen ({ 20, 600 })));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([card] { return ! card->isVisible(); }, 10000));
+    ASSERT_TRUE (folder.manager->waitForPasses (PresetFolder::passMarker, 1));
+    EXPECT_TRUE (folder.list ("Bass").getChildWithProperty (PresetEntry::NamePropertyId, "Warm").isValid());
+    EXPECT_TRUE (folder.file ("Bass", "Warm").existsAsFile());
+
+    ASSERT_TRUE (choose (tile ("Warm"), 1));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return shownDialog<DeleteDialog>() != nullptr; }, 10000));
+    card = shownDialog<DeleteDialog>();
+    ASSERT_TRUE (click (centreOnScreen (card->yesButton)));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([card] { return ! card->isVisible(); }, 10000));
+    EXPECT_FALSE (folder.list ("Bass").getChildWithProperty (PresetEntry::NamePropertyId, "Warm").isValid());
+    EXPECT_FALSE (tileNames().contains ("Warm"));
+    ASSERT_TRUE (folder.manager->waitForPasses (PresetFolder::passMarker, 1));
+    EXPECT_TRUE (mivutest::pumpUntil ([this] { return ! folder.file ("Bass", "Warm").existsAsFile(); }, 10000));
+}
+
+TEST_F (PresetBrowserWindow, DuplicateOfAReadOnlyPresetAddsAWritableCopyWithItsOwnFile)
+{
+    auto original = folder.list ("Bass").getChildWithProperty (PresetEntry::NamePropertyId, "Factory");
+    const auto before = original.createCopy();
+
+    ASSERT_TRUE (choose (tile ("Factory"), 1));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return folder.list ("Bass").getChildWithProperty (PresetEntry::NamePropertyId, "Factory (1)").isValid(); }, 10000));
+    EXPECT_TRUE (main->dialogs.isEmpty()) << "no delete card for a read-only preset";
+
+    auto copy = folder.list ("Bass").getChildWithProperty (PresetEntry::NamePropertyId, "Factory (1)");
+    EXPECT_FALSE (copy.hasProperty (PresetEntry::ReadOnlyPropertyId));
+    EXPECT_NE (copy[PresetEntry::UuidPropertyId].toString(), original[PresetEntry::UuidPropertyId].toString());
+    EXPECT_EQ (copy[PresetEntry::TagListPropertyId].toString(), "#ambient #pad");
+    EXPECT_TRUE (original.isEquivalentTo (before)) << "the original stays as it was";
+    EXPECT_TRUE (mivutest::pumpUntil ([this] { return folder.file ("Bass", "Factory (1)").existsAsFile(); }, 10000));
+    EXPECT_TRUE (folder.file ("Bass", "Factory").existsAsFile());
+    EXPECT_TRUE (mivutest::pumpUntilWithX ([this] { return tileNames().contains ("Factory (1)"); }, 10000));
+    EXPECT_EQ (tile ("Factory (1)").getMenuItem (1), "Delete");
+}
+
+TEST_F (PresetBrowserWindow, TheGridShowsTheSelectedTileAndATileOpensItsCard)
+{
+    deviceReports ("Bass", "Dark");
+    const auto picture = window->captureSettled();
+    window->keepScreenshot ("bass-grid-selected");
+    auto& dark = tile ("Dark");
+    const auto area = main->getLocalArea (&dark, dark.getLocalBounds());
+    EXPECT_TRUE (mivutest::pixelIs (picture, area.getX() + 1, area.getCentreY(), MivuColors::BrowserTileSelection, 8));
+    const auto warm = main->getLocalArea (&tile ("Warm"), tile ("Warm").getLocalBounds());
+    EXPECT_TRUE (mivutest::pixelIs (picture, warm.getX() + 1, warm.getCentreY(), MivuMode::modeData[1].colour, 8))
+        << "framed in the bass colour";
+
+    trees.device().setProperty (MivuProperties::ConnectionStatusPropertyId, 1, nullptr);
+    ASSERT_TRUE (click (centreOnScreen (tile ("Warm"))));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return shownDialog<PresetInfoDialog>() != nullptr; }, 10000));
+    auto* card = shownDialog<PresetInfoDialog>();
+    EXPECT_TRUE (card->loadButton.isEnabled());
+    const auto cardPicture = window->captureSettled();
+    window->keepScreenshot ("preset-card");
+    EXPECT_TRUE (mivutest::pixelIs (cardPicture, (int) card->dialogArea.getX() + 20, (int) card->dialogArea.getBottom() - 20,
+                                    MivuColors::InfoDialogBackground, 4));
+
+    // LOAD hides the card, then the load shows the overlay.
+    ASSERT_TRUE (mivutest::xdo::click (centreOnScreen (card->loadButton)));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([card] { return ! card->isVisible(); }, 10000));
+    EXPECT_TRUE ((bool) trees.ui()[UiProperties::LoadingIndicatorVisible]);
+    MivuProperties device;
+    device.wrap (trees.runtimeRoot);
+    device.toggleValue (MivuProperties::TriggerLoadPresetCompletePropertyId, true);
+    EXPECT_FALSE ((bool) trees.ui()[UiProperties::LoadingIndicatorVisible]);
+    EXPECT_EQ (selectedNames().joinIntoString ("|"), "Warm") << "the loaded preset's name selects its tile";
+}
+
+TEST_F (PresetBrowserWindow, TheCardUpperCasesALongNameAndShowsTheDefaultForANarrowCover)
+{
+    auto list = folder.list ("Bass");
+    auto entry = list.getChildWithProperty (PresetEntry::NamePropertyId, "Dark");
+    entry.setProperty (PresetEntry::NamePropertyId, "a very long lower case name of a sound that goes on", nullptr);
+
+    struct Case { int coverWidth; bool masked; };
+    for (auto c : { Case { 2, false }, Case { 120, true } })
+    {
+        entry.setProperty (PresetEntry::CoverImagePropertyId, pngOfWidth (c.coverWidth), nullptr);
+        auto* card = new PresetInfoDialog (entry, trees.runtimeRoot, [] {});
+        main->addDialog (card);
+        main->resized();
+        const auto picture = window->captureSettled();
+        window->keepScreenshot (c.masked ? "preset-card-cover" : "preset-card-narrow-cover");
+
+        const auto cover = card->coverArea.toNearestInt();
+        const int redPixels = mivutest::countPixels (picture, cover, juce::Colours::red, 8);
+        if (c.masked)
+        {
+            EXPECT_GT (redPixels, cover.getWidth() * cover.getHeight() / 4);
+            EXPECT_TRUE (mivutest::pixelIs (picture, cover.getX() + 1, cover.getY() + 1, MivuColors::InfoDialogBackground, 6)) << "masked corner";
+        }
+        else
+        {
+            EXPECT_EQ (redPixels, 0) << "a cover of 2 px is replaced by the default";
+            const auto inset = cover.reduced ((int) (0.15f * (float) cover.getHeight()) + 2);
+            EXPECT_LT (mivutest::countPixels (picture, inset, MivuColors::InfoDialogBackground, 4), inset.getWidth() * inset.getHeight() / 2);
+        }
+
+        // The title in upper case fills the title area up to its right edge.
+        const auto title = card->titleArea.toNearestInt();
+        EXPECT_GT (mivutest::countPixels (picture, title.withTrimmedLeft (title.getWidth() - 40), juce::Colours::white, 40), 0)
+            << "the long title reaches the right end (ellipsis)";
+    }
+}
