@@ -12,6 +12,7 @@
 #include "gui/dialogs/DeleteDialog.h"
 #include "gui/main/MainComponent.h"
 #include "gui/widgets/MivuColors.h"
+#include "tests/gui/BrowserWindow.h"
 #include "tests/gui/MouseWatcher.h"
 #include "tests/gui/PixelChecks.h"
 #include "tests/gui/ScreenTestWindow.h"
@@ -284,17 +285,10 @@ TEST_F (LoopBrowser, TheNewLoopCardLaysItsFieldsOutInTwoColumns)
 
 namespace
 {
-    void useTemporaryDataFolder()
-    {
-        static const juce::File folder = mivutest::makeUniqueTempFolder ("mivu-loop-browser");
-        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    // The loop browser of the drums in a main component in a real window,
-    // where the tiles find the window's dialog and popup hosting.
+    // The loop browser of the drums in a main component in a real window.
     struct LoopBrowserWindow : public testing::Test, public LoopTrees
     {
-        static void SetUpTestSuite() { useTemporaryDataFolder(); }
+        static void SetUpTestSuite() { mivutest::BrowserWindow::useTemporaryConfigFolder(); }
 
         void SetUp() override
         {
@@ -303,101 +297,57 @@ namespace
             for (int i = 0; i < loopCount; ++i)
                 addLoop (juce::String (names[i % 7]) + (i < 7 ? "" : " " + juce::String (i)), "groove", i % 5 == 4 ? juce::Image() : stockCover (i));
 
-            main = std::make_unique<MainComponent> (trees.persistentRoot, trees.runtimeRoot);
-            main->content.setVisible (false);
-            main->addAndMakeVisible (pane);
-            pane.setBounds (0, MainComponent::headerHeight, 975, 665 - MainComponent::headerHeight);
-            pane.addAndMakeVisible (browser);
-            browser.setBounds (pane.getLocalBounds());
+            w = std::make_unique<mivutest::BrowserWindow> (trees, browser);
             browser.init (trees.persistentRoot, trees.runtimeRoot);
-
-            window = std::make_unique<mivutest::ScreenTestWindow> (*main, 975, 665);
-            ASSERT_TRUE (window->waitUntilShown());
-            ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return ! main->splashScreen.isVisible(); }, 15000));
-            watcher = std::make_unique<mivutest::MouseWatcher> (*main);
+            ASSERT_TRUE (w->show());
         }
 
-        void TearDown() override
-        {
-            watcher.reset();
-            window.reset();
-            main.reset();
-        }
-
-        juce::Point<int> inMain (juce::Component& c, juce::Point<int> p) { return main->getLocalPoint (&c, p); }
-        juce::Point<int> onScreen (juce::Component& c, juce::Point<int> p) { return window->toScreen (inMain (c, p)); }
-        juce::Point<int> centreOnScreen (juce::Component& c) { return onScreen (c, c.getLocalBounds().getCentre()); }
+        void TearDown() override { w.reset(); }
 
         LoopBrowserEntryComponent& tile (int index) { return dynamic_cast<LoopBrowserEntryComponent&> (*browser.tiles.at ((size_t) index)); }
 
-        template <typename Dialog>
-        Dialog* shownDialog()
-        {
-            for (auto* d : main->dialogs)
-                if (d->isVisible())
-                    return dynamic_cast<Dialog*> (d);
-            return nullptr;
-        }
-
-        bool click (juce::Point<int> screenPoint)
-        {
-            const int ups = watcher->ups;
-            return mivutest::xdo::click (screenPoint) && watcher->waitForUps (ups + 1, 10000);
-        }
-
-        bool popupShown() const { return main->activePopup != nullptr && main->activePopup->isVisible(); }
-
-        // The browsers' pane behind the grid, in the tiles' frame colour.
-        struct Pane : public juce::Component
-        {
-            void paint (juce::Graphics& g) override { g.fillAll (MivuColors::BrowserBackground); }
-        };
-
         int loopCount = 7;
-        std::unique_ptr<MainComponent> main;
-        Pane pane;
         LoopBrowserComponent browser { MivuMode::drums };
-        std::unique_ptr<mivutest::ScreenTestWindow> window;
-        std::unique_ptr<mivutest::MouseWatcher> watcher;
+        std::unique_ptr<mivutest::BrowserWindow> w;
     };
 }
 
 TEST_F (LoopBrowserWindow, AClickOnATileOpensItsCardAndTheNewTileTheNewLoopCard)
 {
-    ASSERT_TRUE (click (centreOnScreen (tile (1))));
-    ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return shownDialog<LoopInfoDialog>() != nullptr; }, 10000));
-    auto* card = shownDialog<LoopInfoDialog>();
+    ASSERT_TRUE (w->click (w->centreOnScreen (tile (1))));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return w->shownDialog<LoopInfoDialog>() != nullptr; }, 10000));
+    auto* card = w->shownDialog<LoopInfoDialog>();
     EXPECT_EQ (card->loopEntry.getValueTree(), list().getChild (0));
-    EXPECT_EQ (card->getBounds(), main->getLocalBounds());
+    EXPECT_EQ (card->getBounds(), w->main->getLocalBounds());
     EXPECT_TRUE (card->loadButton.isEnabled());
 
     // "LOAD" closes the card and starts nothing.
-    ASSERT_TRUE (click (centreOnScreen (card->loadButton)));
+    ASSERT_TRUE (w->click (w->centreOnScreen (card->loadButton)));
     ASSERT_TRUE (mivutest::pumpUntilWithX ([card] { return ! card->isVisible(); }, 10000));
     EXPECT_EQ (list().getNumChildren(), loopCount);
 
-    ASSERT_TRUE (click (centreOnScreen (*browser.tiles[0])));
-    ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return shownDialog<NewLoopDialogComponent>() != nullptr; }, 10000));
-    EXPECT_EQ (shownDialog<NewLoopDialogComponent>()->loopList.getValueTree(), list());
-    EXPECT_FALSE (popupShown());
+    ASSERT_TRUE (w->click (w->centreOnScreen (*browser.tiles[0])));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return w->shownDialog<NewLoopDialogComponent>() != nullptr; }, 10000));
+    EXPECT_EQ (w->shownDialog<NewLoopDialogComponent>()->loopList.getValueTree(), list());
+    EXPECT_FALSE (w->popupShown());
 }
 
 TEST_F (LoopBrowserWindow, TheDotsOpenTheMenuUnderThemAndAChoiceRunsAndClosesIt)
 {
     auto& groove = tile (1);
     const auto dots = groove.menuButtonArea.toNearestInt();
-    ASSERT_TRUE (click (onScreen (groove, dots.getCentre().translated (6, 8)))); // inside the 10-px margin
-    ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return popupShown(); }, 10000));
+    ASSERT_TRUE (w->click (w->onScreen (groove, dots.getCentre().translated (6, 8)))); // inside the 10-px margin
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return w->popupShown(); }, 10000));
 
-    auto& popup = *main->activePopup;
-    const auto anchor = inMain (groove, groove.getMenuAnchor());
+    auto& popup = *w->main->activePopup;
+    const auto anchor = w->inMain (groove, groove.getMenuAnchor());
     EXPECT_EQ (popup.getY(), anchor.y);
     EXPECT_NEAR (popup.getBounds().getCentreX(), anchor.x, 1);
     ASSERT_EQ (popup.buttons.size(), 3u);
     EXPECT_EQ (popup.buttons[0]->getButtonText(), "Info");
     EXPECT_EQ (popup.buttons[1]->getButtonText(), "Duplicate");
     EXPECT_EQ (popup.buttons[2]->getButtonText(), "Delete");
-    EXPECT_TRUE (main->dialogs.isEmpty()) << "the dots do not run action 0";
+    EXPECT_TRUE (w->main->dialogs.isEmpty()) << "the dots do not run action 0";
 
     // The last loop selected, to show its frame in the picture.
     MivuAppProperties settings;
@@ -406,10 +356,10 @@ TEST_F (LoopBrowserWindow, TheDotsOpenTheMenuUnderThemAndAChoiceRunsAndClosesIt)
     lastLoop.setProperty (LoopEntry::NamePropertyId, "Break", nullptr);
     settings.setValue<juce::String> (lastLoop.toXmlString(), MivuAppProperties::LastLoadedLoopPropertyId, true);
 
-    const auto picture = window->captureSettled();
-    window->keepScreenshot ("loop-grid-with-menu");
-    const auto breakTile = main->getLocalArea (&tile (2), tile (2).getLocalBounds());
-    const auto grooveTile = main->getLocalArea (&groove, groove.getLocalBounds());
+    const auto picture = w->window->captureSettled();
+    w->window->keepScreenshot ("loop-grid-with-menu");
+    const auto breakTile = w->main->getLocalArea (&tile (2), tile (2).getLocalBounds());
+    const auto grooveTile = w->main->getLocalArea (&groove, groove.getLocalBounds());
     EXPECT_TRUE (mivutest::pixelIs (picture, breakTile.getX() + 1, breakTile.getCentreY(), MivuColors::BrowserTileSelection, 8));
     EXPECT_TRUE (mivutest::pixelIs (picture, grooveTile.getX() + 1, grooveTile.getCentreY(), MivuColors::BrowserBackground, 8));
     EXPECT_TRUE (mivutest::pixelIs (picture, grooveTile.getX() + 1, grooveTile.getY() + 1, MivuColors::BrowserBackground, 8))
@@ -419,11 +369,11 @@ TEST_F (LoopBrowserWindow, TheDotsOpenTheMenuUnderThemAndAChoiceRunsAndClosesIt)
 
     // The popup leaves the window's children as its button goes up, so the
     // watcher may not hear that mouse-up: wait for the result instead.
-    ASSERT_TRUE (mivutest::xdo::click (centreOnScreen (*popup.buttons[1])));
+    ASSERT_TRUE (mivutest::xdo::click (w->centreOnScreen (*popup.buttons[1])));
     ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return list().getNumChildren() == loopCount + 1; }, 10000));
     EXPECT_EQ (list().getChild (loopCount)[LoopEntry::NamePropertyId].toString(), "Groove Copy");
-    EXPECT_TRUE (mivutest::pumpUntilWithX ([this] { return ! popupShown(); }, 10000));
-    EXPECT_TRUE (main->dialogs.isEmpty());
+    EXPECT_TRUE (mivutest::pumpUntilWithX ([this] { return ! w->popupShown(); }, 10000));
+    EXPECT_TRUE (w->main->dialogs.isEmpty());
 }
 
 TEST_F (LoopBrowserWindow, ADragOfFortyPixelsScrollsAndRunsNothing)
@@ -436,10 +386,10 @@ TEST_F (LoopBrowserWindow, ADragOfFortyPixelsScrollsAndRunsNothing)
 
     auto& groove = tile (1);
     const int yBefore = groove.getY();
-    const auto from = centreOnScreen (groove);
-    const int ups = watcher->ups;
+    const auto from = w->centreOnScreen (groove);
+    const int ups = w->watcher->ups;
     ASSERT_TRUE (mivutest::xdo::drag (from, from.translated (0, -40), 10));
-    ASSERT_TRUE (watcher->waitForUps (ups + 1, 10000));
+    ASSERT_TRUE (w->watcher->waitForUps (ups + 1, 10000));
     // The glide after the release: settled once the position held for 300 ms.
     double last = -1.0;
     auto since = juce::Time::getMillisecondCounter();
@@ -457,8 +407,8 @@ TEST_F (LoopBrowserWindow, ADragOfFortyPixelsScrollsAndRunsNothing)
     EXPECT_GT (browser.scrollOverlay.getScrollPosition(), 0.0);
     EXPECT_LT (groove.getY(), yBefore);
     EXPECT_EQ (groove.getY(), 10 - (int) browser.scrollOverlay.getScrollPosition());
-    EXPECT_TRUE (main->dialogs.isEmpty());
-    EXPECT_FALSE (popupShown());
+    EXPECT_TRUE (w->main->dialogs.isEmpty());
+    EXPECT_FALSE (w->popupShown());
     EXPECT_EQ (list().getNumChildren(), children);
 }
 
@@ -466,21 +416,17 @@ TEST_F (LoopBrowserWindow, DeleteAsksFirstAndYesRemovesTheLoopAndItsTile)
 {
     auto chooseDelete = [this] (LoopBrowserEntryComponent& t) -> DeleteDialog*
     {
-        if (! click (onScreen (t, t.menuButtonArea.toNearestInt().getCentre())))
+        if (! w->choose (t, 2))
             return nullptr;
-        if (! mivutest::pumpUntilWithX ([this] { return popupShown(); }, 10000))
-            return nullptr;
-        if (! mivutest::xdo::click (centreOnScreen (*main->activePopup->buttons[2])))
-            return nullptr;
-        mivutest::pumpUntilWithX ([this] { return shownDialog<DeleteDialog>() != nullptr; }, 10000);
-        return shownDialog<DeleteDialog>();
+        mivutest::pumpUntilWithX ([this] { return w->shownDialog<DeleteDialog>() != nullptr; }, 10000);
+        return w->shownDialog<DeleteDialog>();
     };
 
     auto groove = list().getChild (0);
     auto* card = chooseDelete (tile (1));
     ASSERT_NE (card, nullptr);
     EXPECT_EQ (card->name, "Groove");
-    ASSERT_TRUE (click (centreOnScreen (card->noButton)));
+    ASSERT_TRUE (w->click (w->centreOnScreen (card->noButton)));
     ASSERT_TRUE (mivutest::pumpUntilWithX ([card] { return ! card->isVisible(); }, 10000));
     EXPECT_EQ (list().getNumChildren(), loopCount);
     EXPECT_EQ (tile (1).getBrowserEntryVT(), groove);
@@ -488,7 +434,7 @@ TEST_F (LoopBrowserWindow, DeleteAsksFirstAndYesRemovesTheLoopAndItsTile)
     card = chooseDelete (tile (1));
     ASSERT_NE (card, nullptr);
     std::weak_ptr<BrowserEntryComponent> grooveTile = browser.tiles[1];
-    ASSERT_TRUE (click (centreOnScreen (card->yesButton)));
+    ASSERT_TRUE (w->click (w->centreOnScreen (card->yesButton)));
     ASSERT_TRUE (mivutest::pumpUntilWithX ([card] { return ! card->isVisible(); }, 10000));
     EXPECT_EQ (list().getNumChildren(), loopCount - 1);
     EXPECT_FALSE (list().indexOf (groove) >= 0);
@@ -497,6 +443,6 @@ TEST_F (LoopBrowserWindow, DeleteAsksFirstAndYesRemovesTheLoopAndItsTile)
     EXPECT_EQ (tile (1).getPosition(), juce::Point<int> (175 + 10, 10)) << "the grid closed up";
 
     // The card held the tile; it goes with the card.
-    main->addDialog (new DeleteDialog ("next", [] {}));
+    w->main->addDialog (new DeleteDialog ("next", [] {}));
     EXPECT_TRUE (mivutest::pumpUntilWithX ([&grooveTile] { return grooveTile.expired(); }, 10000));
 }

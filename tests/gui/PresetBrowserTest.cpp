@@ -12,6 +12,7 @@
 #include "gui/main/MainComponent.h"
 #include "gui/widgets/MivuColors.h"
 #include "songs/SongEntry.h"
+#include "tests/gui/BrowserWindow.h"
 #include "tests/gui/MouseWatcher.h"
 #include "tests/gui/PixelChecks.h"
 #include "tests/gui/ScreenTestWindow.h"
@@ -347,79 +348,23 @@ TEST_F (PresetBrowser, ALoadShowsTheOverlayUntilTheDeviceCompletesAndPutsAQuitOf
 
 namespace
 {
-    void useTemporaryDataFolder()
-    {
-        static const juce::File folder = mivutest::makeUniqueTempFolder ("mivu-preset-browser-window");
-        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
     // The bass presets in a main component in a real window.
     struct PresetBrowserWindow : public PresetBrowser
     {
-        static void SetUpTestSuite() { useTemporaryDataFolder(); }
+        static void SetUpTestSuite() { mivutest::BrowserWindow::useTemporaryConfigFolder(); }
 
         void SetUp() override
         {
             ASSERT_TRUE (mivutest::xdo::available());
             PresetBrowser::SetUp();
             ASSERT_FALSE (HasFatalFailure());
-
-            main = std::make_unique<MainComponent> (trees.persistentRoot, trees.runtimeRoot);
-            main->content.setVisible (false);
-            main->addAndMakeVisible (pane);
-            pane.setBounds (0, MainComponent::headerHeight, 975, 665 - MainComponent::headerHeight);
-            pane.addAndMakeVisible (browser);
-            browser.setBounds (pane.getLocalBounds());
-
-            window = std::make_unique<mivutest::ScreenTestWindow> (*main, 975, 665);
-            ASSERT_TRUE (window->waitUntilShown());
-            ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return ! main->splashScreen.isVisible(); }, 15000));
-            watcher = std::make_unique<mivutest::MouseWatcher> (*main);
+            w = std::make_unique<mivutest::BrowserWindow> (trees, browser);
+            ASSERT_TRUE (w->show());
         }
 
-        void TearDown() override
-        {
-            watcher.reset();
-            window.reset();
-            main.reset();
-        }
+        void TearDown() override { w.reset(); }
 
-        juce::Point<int> onScreen (juce::Component& c, juce::Point<int> p) { return window->toScreen (main->getLocalPoint (&c, p)); }
-        juce::Point<int> centreOnScreen (juce::Component& c) { return onScreen (c, c.getLocalBounds().getCentre()); }
-
-        template <typename Dialog>
-        Dialog* shownDialog()
-        {
-            for (auto* d : main->dialogs)
-                if (d->isVisible())
-                    return dynamic_cast<Dialog*> (d);
-            return nullptr;
-        }
-
-        bool click (juce::Point<int> screenPoint)
-        {
-            const int ups = watcher->ups;
-            return mivutest::xdo::click (screenPoint) && watcher->waitForUps (ups + 1, 10000);
-        }
-
-        bool choose (PresetBrowserEntryComponent& t, int item)
-        {
-            if (! click (onScreen (t, t.menuButtonArea.toNearestInt().getCentre())))
-                return false;
-            if (! mivutest::pumpUntilWithX ([this] { return main->activePopup != nullptr && main->activePopup->isVisible(); }, 10000))
-                return false;
-            return mivutest::xdo::click (centreOnScreen (*main->activePopup->buttons[(size_t) item]));
-        }
-
-        struct Pane : public juce::Component
-        {
-            void paint (juce::Graphics& g) override { g.fillAll (MivuColors::BrowserBackground); }
-        };
-
-        std::unique_ptr<MainComponent> main;
-        Pane pane;
-        std::unique_ptr<mivutest::ScreenTestWindow> window;
-        std::unique_ptr<mivutest::MouseWatcher> watcher;
+        std::unique_ptr<mivutest::BrowserWindow> w;
     };
 }
 
@@ -428,20 +373,20 @@ TEST_F (PresetBrowserWindow, DeleteAsksAndYesRemovesThePresetAndItsFile)
     ASSERT_TRUE (folder.file ("Bass", "Warm").existsAsFile());
 
     // An outside click closes the card and deletes nothing.
-    ASSERT_TRUE (choose (tile ("Warm"), 1));
-    ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return shownDialog<DeleteDialog>() != nullptr; }, 10000));
-    auto* card = shownDialog<DeleteDialog>();
+    ASSERT_TRUE (w->choose (tile ("Warm"), 1));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return w->shownDialog<DeleteDialog>() != nullptr; }, 10000));
+    auto* card = w->shownDialog<DeleteDialog>();
     EXPECT_EQ (card->name, "Warm");
-    ASSERT_TRUE (click (window->toScreen ({ 20, 600 })));
+    ASSERT_TRUE (w->click (w->window->toScreen ({ 20, 600 })));
     ASSERT_TRUE (mivutest::pumpUntilWithX ([card] { return ! card->isVisible(); }, 10000));
     ASSERT_TRUE (folder.manager->waitForPasses (PresetFolder::passMarker, 1));
     EXPECT_TRUE (folder.list ("Bass").getChildWithProperty (PresetEntry::NamePropertyId, "Warm").isValid());
     EXPECT_TRUE (folder.file ("Bass", "Warm").existsAsFile());
 
-    ASSERT_TRUE (choose (tile ("Warm"), 1));
-    ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return shownDialog<DeleteDialog>() != nullptr; }, 10000));
-    card = shownDialog<DeleteDialog>();
-    ASSERT_TRUE (click (centreOnScreen (card->yesButton)));
+    ASSERT_TRUE (w->choose (tile ("Warm"), 1));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return w->shownDialog<DeleteDialog>() != nullptr; }, 10000));
+    card = w->shownDialog<DeleteDialog>();
+    ASSERT_TRUE (w->click (w->centreOnScreen (card->yesButton)));
     ASSERT_TRUE (mivutest::pumpUntilWithX ([card] { return ! card->isVisible(); }, 10000));
     EXPECT_FALSE (folder.list ("Bass").getChildWithProperty (PresetEntry::NamePropertyId, "Warm").isValid());
     EXPECT_FALSE (tileNames().contains ("Warm"));
@@ -454,9 +399,9 @@ TEST_F (PresetBrowserWindow, DuplicateOfAReadOnlyPresetAddsAWritableCopyWithItsO
     auto original = folder.list ("Bass").getChildWithProperty (PresetEntry::NamePropertyId, "Factory");
     const auto before = original.createCopy();
 
-    ASSERT_TRUE (choose (tile ("Factory"), 1));
+    ASSERT_TRUE (w->choose (tile ("Factory"), 1));
     ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return folder.list ("Bass").getChildWithProperty (PresetEntry::NamePropertyId, "Factory (1)").isValid(); }, 10000));
-    EXPECT_TRUE (main->dialogs.isEmpty()) << "no delete card for a read-only preset";
+    EXPECT_TRUE (w->main->dialogs.isEmpty()) << "no delete card for a read-only preset";
 
     auto copy = folder.list ("Bass").getChildWithProperty (PresetEntry::NamePropertyId, "Factory (1)");
     EXPECT_FALSE (copy.hasProperty (PresetEntry::ReadOnlyPropertyId));
@@ -472,27 +417,27 @@ TEST_F (PresetBrowserWindow, DuplicateOfAReadOnlyPresetAddsAWritableCopyWithItsO
 TEST_F (PresetBrowserWindow, TheGridShowsTheSelectedTileAndATileOpensItsCard)
 {
     deviceReports ("Bass", "Dark");
-    const auto picture = window->captureSettled();
-    window->keepScreenshot ("bass-grid-selected");
+    const auto picture = w->window->captureSettled();
+    w->window->keepScreenshot ("bass-grid-selected");
     auto& dark = tile ("Dark");
-    const auto area = main->getLocalArea (&dark, dark.getLocalBounds());
+    const auto area = w->main->getLocalArea (&dark, dark.getLocalBounds());
     EXPECT_TRUE (mivutest::pixelIs (picture, area.getX() + 1, area.getCentreY(), MivuColors::BrowserTileSelection, 8));
-    const auto warm = main->getLocalArea (&tile ("Warm"), tile ("Warm").getLocalBounds());
+    const auto warm = w->main->getLocalArea (&tile ("Warm"), tile ("Warm").getLocalBounds());
     EXPECT_TRUE (mivutest::pixelIs (picture, warm.getX() + 1, warm.getCentreY(), MivuMode::modeData[1].colour, 8))
         << "framed in the bass colour";
 
     trees.device().setProperty (MivuProperties::ConnectionStatusPropertyId, 1, nullptr);
-    ASSERT_TRUE (click (centreOnScreen (tile ("Warm"))));
-    ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return shownDialog<PresetInfoDialog>() != nullptr; }, 10000));
-    auto* card = shownDialog<PresetInfoDialog>();
+    ASSERT_TRUE (w->click (w->centreOnScreen (tile ("Warm"))));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return w->shownDialog<PresetInfoDialog>() != nullptr; }, 10000));
+    auto* card = w->shownDialog<PresetInfoDialog>();
     EXPECT_TRUE (card->loadButton.isEnabled());
-    const auto cardPicture = window->captureSettled();
-    window->keepScreenshot ("preset-card");
+    const auto cardPicture = w->window->captureSettled();
+    w->window->keepScreenshot ("preset-card");
     EXPECT_TRUE (mivutest::pixelIs (cardPicture, (int) card->dialogArea.getX() + 20, (int) card->dialogArea.getBottom() - 20,
                                     MivuColors::InfoDialogBackground, 4));
 
     // LOAD hides the card, then the load shows the overlay.
-    ASSERT_TRUE (mivutest::xdo::click (centreOnScreen (card->loadButton)));
+    ASSERT_TRUE (mivutest::xdo::click (w->centreOnScreen (card->loadButton)));
     ASSERT_TRUE (mivutest::pumpUntilWithX ([card] { return ! card->isVisible(); }, 10000));
     EXPECT_TRUE ((bool) trees.ui()[UiProperties::LoadingIndicatorVisible]);
     MivuProperties device;
@@ -513,10 +458,10 @@ TEST_F (PresetBrowserWindow, TheCardUpperCasesALongNameAndShowsTheDefaultForANar
     {
         entry.setProperty (PresetEntry::CoverImagePropertyId, pngOfWidth (c.coverWidth), nullptr);
         auto* card = new PresetInfoDialog (entry, trees.runtimeRoot, [] {});
-        main->addDialog (card);
-        main->resized();
-        const auto picture = window->captureSettled();
-        window->keepScreenshot (c.masked ? "preset-card-cover" : "preset-card-narrow-cover");
+        w->main->addDialog (card);
+        w->main->resized();
+        const auto picture = w->window->captureSettled();
+        w->window->keepScreenshot (c.masked ? "preset-card-cover" : "preset-card-narrow-cover");
 
         const auto cover = card->coverArea.toNearestInt();
         const int redPixels = mivutest::countPixels (picture, cover, juce::Colours::red, 8);
