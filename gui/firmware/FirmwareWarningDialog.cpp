@@ -63,7 +63,7 @@ void FirmwareWarningDialog::resizeDialog (juce::Rectangle<float> card)
     const auto boxes = AppBlueRuns::boxesOf (bodyLayout);
     const float top = (float) bodyArea.getY() + ((float) bodyArea.getHeight() - bodyLayout.getHeight()) * 0.5f;
     downloadsLink.setBounds (boxes.isEmpty() ? juce::Rectangle<int>()
-                                             : boxes.getFirst().translated ((float) bodyArea.getX(), top).getSmallestIntegerContainer());
+                                             : boxes.getFirst().translated (bodyArea.getX(), juce::roundToInt (top)));
 }
 
 void FirmwareWarningDialog::paintDialog (juce::Graphics& g, juce::Rectangle<float>)

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "foundation/RuntimeProperties.h"
+#include "foundation/UiProperties.h"
+#include "gui/widgets/CloseButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The legal and information page laid over the settings panel: credits and
+// licences, the privacy policy link, and "Save Log File", which packs the
+// debug logs into "MivuLogFiles.zip" in a folder the user chooses.
+class LegalScreenComponent : public juce::Component
+{
+public:
+    LegalScreenComponent();
+    ~LegalScreenComponent() override;
+
+    inline static const juce::String archiveName { "MivuLogFiles.zip" };
+    inline static const juce::String chooserTitle { "Save Debug Logs" };
+    inline static const juce::String creditUrl { "https://ffmpeg.org" };
+    inline static const juce::String privacyUrl { "https://www.mivu.example/privacy" };
+
+    void init (juce::ValueTree runtimeRoot);
+
+    // The page's text: the credit and its link, the licences, the privacy
+    // link and the closing line.
+    static juce::AttributedString pageText();
+
+    // Writes the archive into the folder, replacing an earlier one; failures
+    // are logged only. Message thread: it runs to its end before returning.
+    void exportLogsTo (const juce::File& folder);
+
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+
+    juce::Rectangle<float> frame;
+    float outlineThickness = 1.0f;
+    float cornerRadius = 4.0f;
+    MivuGUI::CloseButton closeButton;
+
+    // Takes clicks over its run of the text and opens its address through
+    // the browser seam; draws nothing.
+    struct InvisibleLink : public juce::HyperlinkButton
+    {
+        explicit InvisibleLink (const juce::String& url);
+        void clicked() override;
+    };
+
+    InvisibleLink creditLink { creditUrl };
+    InvisibleLink privacyLink { privacyUrl };
+    juce::TextButton saveLogButton { "Save Log File" };
+
+private:
+    void exportLogs();
+    juce::File appDataFolder() const;
+
+    UiProperties uiProperties;
+    RuntimeProperties runtimeProperties;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LegalScreenComponent)
+};
