@@ -3,7 +3,12 @@
 #include "app/FirebaseManager.h"
 #include "app/MivuAnalytics.h"
 #include "app/OpenGLInfo.h"
+#include "firmware/FirmwareUpdaterService.h"
 #include "gui/dialogs/SongSyncDialog.h"
+#include "gui/dialogs/TwoButtonDialog.h"
+#include "gui/firmware/FirmwareUpdateAvailable.h"
+#include "gui/firmware/FirmwareWarningDialog.h"
+#include "gui/firmware/FwUpdateQueryDialog.h"
 #include "gui/main/DialogHosting.h"
 #include "gui/widgets/MivuColors.h"
 #include "link/UniqueBluetoothMidiDevicePairingDialogue.h"
@@ -101,9 +106,11 @@ void MainComponent::init (juce::ValueTree persistent, juce::ValueTree runtime)
         updateConnectionStatus (status);
         firmwareWarningHandled = false;
     };
+    mivuProperties.onHardwareSerialNumberChange = [this] (juce::String serial) { onSerialNumberChanged (serial); };
     mivuProperties.wrap (runtime);
     mivuProperties.startListening();
 
+    mivuRuntimeProperties.onUsingLegacyCommsFormatChange = [this] (bool legacy) { onLegacyCommsFormatChanged (legacy); };
     mivuRuntimeProperties.wrap (runtime);
     mivuRuntimeProperties.startListening();
 
@@ -117,7 +124,57 @@ void MainComponent::init (juce::ValueTree persistent, juce::ValueTree runtime)
 
     songLibraryInterface.init (runtime);
 
+    juce::MessageManager::callAsync ([main = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        if (main != nullptr)
+            main->offerFirmwareUpdateAtStartUp();
+    });
+
     resized();
+}
+
+void MainComponent::onSerialNumberChanged (const juce::String& serial)
+{
+    // Ten characters: a unit of the newer edition, which this application cannot serve.
+    if (serial.length() != 10)
+        return;
+
+    // "OK" gets a function that does nothing, so that the card shows it.
+    addDialog (new TwoButtonDialog (newerEditionMessage + newerEditionDownloadsUrl, TwoButtonDialog::ButtonAction (juce::String(), nullptr),
+                                    TwoButtonDialog::ButtonAction ("OK", [] {}), nullptr));
+    mivuProperties.setValue<int> (MivuProperties::unsupportedDevice, MivuProperties::ConnectionStatusPropertyId, false);
+}
+
+void MainComponent::onLegacyCommsFormatChanged (bool legacy)
+{
+    if (! legacy || firmwareWarningHandled)
+        return;
+
+    if (firmwareWarningDialog != nullptr && firmwareWarningDialog->isVisible())
+        return;
+
+    auto* warning = new FirmwareWarningDialog (runtimeRoot, [this] { firmwareWarningHandled = true; });
+    firmwareWarningDialog = warning;
+    addDialog (warning);
+    warning->setAlwaysOnTop (true);
+    warning->toFront (false);
+}
+
+void MainComponent::offerFirmwareUpdateAtStartUp()
+{
+    if (appProperties.getCommType() != serialCommType)
+        return;
+
+    const auto version = ValueTreeWrapper::readValue<juce::String> (mivuProperties.getValueTree(), MivuProperties::FirmwareVersionId);
+    if (! FirmwareUpdaterService::getInstance().isUpdateAvailable (version))
+        return;
+
+    auto* offer = new FirmwareUpdateAvailable (runtimeRoot);
+    offer->setAlwaysOnTop (true);
+    offer->setUpdateFunction ([this] { settingsPanel.settingsList.doFirmwareUpdate(); });
+    addDialog (offer);
+    offer->toFront (false);
+    splashScreen.toFront (false);
 }
 
 void MainComponent::paint (juce::Graphics& g)
@@ -182,6 +239,10 @@ void MainComponent::updateConnectionStatus (MivuProperties::ConnectionStatus sta
 
     if (status != MivuProperties::connected)
         loadingOverlay.reset();
+
+    // A running feed read or firmware job already deals with the device.
+    if (status == MivuProperties::inDfuMode && ! FirmwareUpdaterService::getInstance().isThreadRunning())
+        addDialog (new FwUpdateQueryDialog (runtimeRoot));
 }
 
 void MainComponent::addDialog (DialogBase* dialog)

@@ -89,7 +89,14 @@ public:
 
     bool isRenderingThroughOpenGL() const noexcept { return openGLContext.getTargetComponent() != nullptr; }
 
+    inline static const juce::String newerEditionMessage { "MIVU 2 DETECTED\n\n For Mivu 2, download the Mivu 2 app at\n" };
+    // The maker's downloads page (a placeholder until the real address is known).
+    inline static const juce::String newerEditionDownloadsUrl { "https://www.mivu.example/downloads" };
+
 private:
+    void onSerialNumberChanged (const juce::String& serial);
+    void onLegacyCommsFormatChanged (bool legacy);
+    void offerFirmwareUpdateAtStartUp();
     void showSettings (bool shown);
     void showTutorials (bool shown);
     void showLoadingOverlay (bool visible, bool force);
