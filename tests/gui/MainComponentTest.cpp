@@ -587,7 +587,8 @@ TEST_P (Screenshot, GradientUnderTheHeaderThenTheVeilAroundTheSettings)
     EXPECT_TRUE (mivutest::pixelIs (image, 30, 20, veil (MivuColors::HeaderBackground), 4));
     EXPECT_TRUE (mivutest::pixelIs (image, 487, 640, veil (gradientAt (640, 665)), 4));
     EXPECT_TRUE (mivutest::pixelIs (image, 950, 100, veil (gradientAt (100, 665)), 4));
-    EXPECT_TRUE (mivutest::areaIs (image, { 100, 300, 775, 200 }, MivuColors::InfoDialogBackground, 2));
+    // The panel's card, where its title band is plain (left of "SETTINGS").
+    EXPECT_TRUE (mivutest::areaIs (image, { 120, 122, 250, 50 }, MivuColors::InfoDialogBackground, 2));
     window.keepScreenshot (switchedOff ? "settings-without-opengl" : "settings-opengl");
 }
 
