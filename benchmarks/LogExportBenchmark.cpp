@@ -15,15 +15,14 @@ namespace
     // compresses like a real log rather than like a repeated line.
     juce::String logText (juce::Random& random, int bytes)
     {
-        juce::String text;
-        text.preallocateBytes ((size_t) bytes + 200);
+        juce::MemoryOutputStream text;
         const char* sources[] = { "QuorComm", "Mivu", "SongManager", "PresetManager", "FW Update Thread" };
         int line = 0;
-        while (text.getNumBytesAsUTF8() < (size_t) bytes)
+        while (text.getDataSize() < (size_t) bytes)
             text << "[" << juce::String (line++).paddedLeft ('0', 10) << "]+" << random.nextInt (9999)
                  << " [t:MessageManager] (" << sources[random.nextInt (5)] << ") -> value " << random.nextInt (1 << 20)
                  << " of " << juce::String::toHexString (random.nextInt64()) << "\n";
-        return text;
+        return text.toString();
     }
 
     void LogExport (benchmark::State& state)
