@@ -5,6 +5,7 @@
 #include "gui/dialogs/DialogHost.h"
 #include "gui/dialogs/SongSyncDialog.h"
 #include "gui/dialogs/TextDialog.h"
+#include "gui/firmware/FwUpdateQueryDialog.h"
 #include "gui/main/MainComponent.h"
 #include "gui/pairing/LinuxPairingWindowBackend.h"
 #include "gui/widgets/MivuColors.h"
@@ -778,7 +779,9 @@ TEST_F (QuitFlow, QuitsAtOnceWithoutADeviceOrWithoutChangedLoops)
         SCOPED_TRACE (juce::String ("status ") + juce::String (c.status) + (c.modified ? " modified" : ""));
         setUp (c.status, c.modified);
         EXPECT_EQ (requestQuit(), RuntimeProperties::QuitStateQuit);
-        EXPECT_TRUE (main.dialogs.isEmpty());
+        // No prompt of the quit flow; a device in DFU mode has its own question.
+        for (auto* dialog : main.dialogs)
+            EXPECT_NE (dynamic_cast<FwUpdateQueryDialog*> (dialog), nullptr);
         EXPECT_EQ (deviceWrites.count, 0);
     }
 }
