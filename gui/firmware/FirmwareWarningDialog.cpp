@@ -3,18 +3,6 @@
 #include "gui/firmware/FirmwareVersionText.h"
 #include "gui/widgets/AppBlueRuns.h"
 #include "gui/widgets/MivuFonts.h"
-#include "platform/WebBrowserLauncher.h"
-
-FirmwareWarningDialog::InvisibleLink::InvisibleLink()
-    : juce::HyperlinkButton ({}, juce::URL ("https://" + downloadsPage))
-{
-    setColour (juce::HyperlinkButton::textColourId, juce::Colours::transparentBlack);
-}
-
-void FirmwareWarningDialog::InvisibleLink::clicked()
-{
-    WebBrowserLauncher::launch (getURL());
-}
 
 FirmwareWarningDialog::FirmwareWarningDialog (juce::ValueTree runtimeRoot, std::function<void()> onDismissed)
     : DialogBase (true), dismissedCallback (std::move (onDismissed))

@@ -3,6 +3,7 @@
 #include "device/MivuProperties.h"
 #include "device/MivuRuntimeProperties.h"
 #include "gui/dialogs/DialogBase.h"
+#include "gui/widgets/InvisibleLinkButton.h"
 
 // Tells the user that a firmware update needs the USB connection, with the
 // device's version and the feed's newest.
@@ -25,13 +26,7 @@ public:
     juce::Rectangle<float> titleArea;
     juce::Rectangle<int> bodyArea, versionArea;
 
-    // Draws nothing itself; opens its address through the browser seam.
-    struct InvisibleLink : public juce::HyperlinkButton
-    {
-        InvisibleLink();
-        void clicked() override;
-    };
-    InvisibleLink downloadsLink;
+    InvisibleLinkButton downloadsLink { juce::URL ("https://" + downloadsPage) };
 
     void paintDialog (juce::Graphics& g, juce::Rectangle<float> card) override;
     void resizeDialog (juce::Rectangle<float> card) override;

@@ -3,18 +3,6 @@
 #include "gui/widgets/AppBlueRuns.h"
 #include "gui/widgets/MivuColors.h"
 #include "platform/NativeFileChooser.h"
-#include "platform/WebBrowserLauncher.h"
-
-LegalScreenComponent::InvisibleLink::InvisibleLink (const juce::String& url)
-    : juce::HyperlinkButton ({}, juce::URL (url))
-{
-    setColour (juce::HyperlinkButton::textColourId, juce::Colours::transparentBlack);
-}
-
-void LegalScreenComponent::InvisibleLink::clicked()
-{
-    WebBrowserLauncher::launch (getURL());
-}
 
 LegalScreenComponent::LegalScreenComponent()
 {

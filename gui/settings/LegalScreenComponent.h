@@ -3,6 +3,7 @@
 #include "foundation/RuntimeProperties.h"
 #include "foundation/UiProperties.h"
 #include "gui/widgets/CloseButton.h"
+#include "gui/widgets/InvisibleLinkButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -38,16 +39,8 @@ public:
     float cornerRadius = 4.0f;
     MivuGUI::CloseButton closeButton;
 
-    // Takes clicks over its run of the text and opens its address through
-    // the browser seam; draws nothing.
-    struct InvisibleLink : public juce::HyperlinkButton
-    {
-        explicit InvisibleLink (const juce::String& url);
-        void clicked() override;
-    };
-
-    InvisibleLink creditLink { creditUrl };
-    InvisibleLink privacyLink { privacyUrl };
+    InvisibleLinkButton creditLink { juce::URL (creditUrl) };
+    InvisibleLinkButton privacyLink { juce::URL (privacyUrl) };
     juce::TextButton saveLogButton { "Save Log File" };
 
 private:
