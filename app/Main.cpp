@@ -1,0 +1,3 @@
+#include "app/MivuApplication.h"
+
+START_JUCE_APPLICATION (MivuApplication)

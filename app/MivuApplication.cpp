@@ -1,0 +1,147 @@
+#include "app/MivuApplication.h"
+
+#include "BinaryData.h"
+#include "app/AppConstants.h"
+#include "app/AppUpdater.h"
+#include "content/FactoryContent.h"
+#include "firmware/FirmwareUpdaterService.h"
+#include "foundation/DebugLog.h"
+#include "gui/main/MainComponent.h"
+#include "gui/pairing/LinuxPairingWindowBackend.h"
+#include "link/UniqueBluetoothMidiDevicePairingDialogue.h"
+#include "platform/CloudHost.h"
+
+MivuApplication::MivuApplication()
+    : QuorventApplication (juce::Identifier (AppConstants::MivuId))
+{
+}
+
+MivuApplication::~MivuApplication() = default;
+
+void MivuApplication::appInit (const juce::String&)
+{
+    const auto runtimeRoot = runtimeProperties.getValueTree();
+
+    // The cloud host follows its setting from here on, so every feed address
+    // below comes from "cloudHostUrl".
+    CloudHost::attachToSettings (rootTree);
+    AppUpdater::getInstance().configure (CloudHost::getAppUpdateFeedUrl());
+
+    appProperties.init (rootTree, true);
+
+    mivu.init (rootTree, runtimeRoot);
+
+    auto& firmware = FirmwareUpdaterService::getInstance (appDirectory, rootTree, runtimeRoot);
+    firmware.setFeedUrl (juce::URL (CloudHost::getFirmwareFeedUrl()));
+    if (! firmware.isThreadRunning())
+        firmware.startThread (juce::Thread::Priority::normal);
+
+    importTunings();
+    loopLibrary.init (runtimeRoot, true);
+
+    extractFactoryContent();
+
+    for (auto tool : { FirmwareUpdaterService::esp32Programmer, FirmwareUpdaterService::dfuUtil,
+                       FirmwareUpdaterService::capsense, FirmwareUpdaterService::firmwareBundle })
+        FirmwareUpdaterService::getInstance().extractFwUpdateUtility (tool);
+
+    presetLibrary.init (runtimeRoot, true);
+    presetManager.init (rootTree, runtimeRoot, appDirectory.getChildFile (AppConstants::PresetsFolderName).getFullPathName());
+    songManager.init (rootTree, runtimeRoot, appDirectory.getChildFile (AppConstants::SongsFolderName).getFullPathName());
+
+    songEditBufferManager.init (rootTree, runtimeRoot);
+
+    UniqueBluetoothMidiDevicePairingDialogue::setWindowBackend (std::make_unique<LinuxPairingWindowBackend>());
+
+    openMainWindow();
+}
+
+void MivuApplication::importTunings()
+{
+    tuningLibrary.init (runtimeProperties.getValueTree(), true);
+
+    if (auto xml = juce::parseXML (juce::String::fromUTF8 (BinaryData::TuningLibrary_xml, BinaryData::TuningLibrary_xmlSize)))
+        tuningLibrary.import (juce::ValueTree::fromXml (*xml));
+}
+
+void MivuApplication::extractFactoryContent()
+{
+    const auto result = FactoryContent::extract (BinaryData::mivu1_content_2221a27_zip,
+                                                 (size_t) BinaryData::mivu1_content_2221a27_zipSize,
+                                                 appDirectory);
+    if (result.failed())
+        DebugLog ("MivuApplication", "Factory content not extracted: " + result.getErrorMessage());
+}
+
+void MivuApplication::openMainWindow()
+{
+    auto mainComponent = std::make_unique<MainComponent> (rootTree, runtimeProperties.getValueTree());
+
+    auto window = std::make_unique<QuorventMainWindow> (
+        juce::String(),
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+        juce::DocumentWindow::allButtons, true);
+    window->getRuntimeProperties().wrap (runtimeProperties.getValueTree());
+
+    window->setContentOwned (mainComponent.release(), true);
+    window->setResizable (true, false);
+    window->setResizeLimits (667, 375, 1366, 1024);
+    window->centreWithSize (window->getWidth(), window->getHeight());
+    window->setVisible (true);
+
+    mainWindow = std::move (window);
+    applyWindowGeometry();
+}
+
+bool MivuApplication::fitsWithin (juce::Rectangle<int> saved, juce::Rectangle<int> area)
+{
+    return saved.getX() >= area.getX() && saved.getY() >= area.getY()
+        && saved.getRight() <= area.getRight() && saved.getBottom() <= area.getBottom();
+}
+
+void MivuApplication::applyWindowGeometry()
+{
+    auto gui = rootTree.getChildWithName (QuorventMainWindow::GuiId);
+    const bool found = gui.isValid();
+
+    if (found)
+    {
+        mainWindow->setGuiTree (gui);
+
+        const juce::Rectangle<int> saved ((int) gui.getProperty (QuorventMainWindow::BoundsXPropertyId),
+                                          (int) gui.getProperty (QuorventMainWindow::BoundsYPropertyId),
+                                          (int) gui.getProperty (QuorventMainWindow::BoundsWidthPropertyId),
+                                          (int) gui.getProperty (QuorventMainWindow::BoundsHeightPropertyId));
+
+        if (fitsWithin (saved, juce::Desktop::getInstance().getDisplays().getTotalBounds (true)))
+        {
+            // The window's own handlers store what it actually gets.
+            mainWindow->setBounds (saved);
+            return;
+        }
+    }
+
+    mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
+
+    if (! found)
+    {
+        gui = juce::ValueTree (QuorventMainWindow::GuiId);
+        mainWindow->setGuiTree (gui);
+        rootTree.appendChild (gui, nullptr);
+    }
+
+    gui.setProperty (QuorventMainWindow::BoundsXPropertyId, mainWindow->getX(), nullptr);
+    gui.setProperty (QuorventMainWindow::BoundsYPropertyId, mainWindow->getY(), nullptr);
+    gui.setProperty (QuorventMainWindow::BoundsWidthPropertyId, mainWindow->getWidth(), nullptr);
+    gui.setProperty (QuorventMainWindow::BoundsHeightPropertyId, mainWindow->getHeight(), nullptr);
+}
+
+void MivuApplication::shutdown()
+{
+    // Before the message loop and the engine go: the firmware log is written,
+    // the update thread stops and nothing it posts outlives the message manager.
+    FirmwareUpdaterService::resetInstance();
+    CloudHost::attachToSettings ({});
+
+    QuorventApplication::shutdown();
+}

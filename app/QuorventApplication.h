@@ -1,0 +1,82 @@
+#pragma once
+
+#include "foundation/RuntimeProperties.h"
+#include "foundation/ValueTreeFile.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <memory>
+
+// The reusable half of the application object: the data folder, the settings
+// file, the log file, the quit handshake and the (empty) command and menu
+// hooks. The product's own start-up lives in appInit.
+class QuorventApplication : public juce::JUCEApplication,
+                            private juce::Timer,
+                            public juce::AsyncUpdater
+{
+public:
+    // A menu-bar model over the application's menu hooks. It is created but
+    // never installed as the menu bar.
+    class MainMenuModel : public juce::MenuBarModel
+    {
+    public:
+        explicit MainMenuModel (QuorventApplication& owner) : app (owner) {}
+
+        juce::StringArray getMenuBarNames() override;
+        juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+        void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+
+    private:
+        QuorventApplication& app;
+    };
+
+    static constexpr int timerPeriodMs = 125;
+
+    explicit QuorventApplication (const juce::Identifier& rootType);
+    ~QuorventApplication() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+    void suspended() override;
+    void resumed() override;
+
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    bool perform (const InvocationInfo& info) override;
+
+    virtual void appInit (const juce::String& commandLine) = 0;
+    virtual juce::StringArray getMenuNames();
+    virtual void createMenu (juce::PopupMenu& menu, const juce::String& menuName);
+    virtual void handleMainMenuCommand (int commandId);
+    virtual void addMenuItemsToAppleMenu();
+
+    void handleAsyncUpdate() override;
+
+    // The agreed quit state the timer looks at (RuntimeProperties::QuitState).
+    int getQuitState() const noexcept { return quitState.load(); }
+
+protected:
+    // "Mivu" inside "Quorvent" inside the user's application-data folder.
+    juce::File findAppDirectory();
+
+    juce::ValueTree rootTree;
+    RuntimeProperties runtimeProperties;
+    const juce::Identifier rootTreeType;
+    ValueTreeFile settingsFile;
+    juce::File appDirectory;
+    std::unique_ptr<juce::FileLogger> fileLogger;
+    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+    std::atomic<int> quitState { RuntimeProperties::QuitStateStay };
+    std::unique_ptr<MainMenuModel> menuModel;
+
+private:
+    void timerCallback() override;
+
+    JUCE_DECLARE_NON_COPYABLE (QuorventApplication)
+};
