@@ -18,6 +18,11 @@ MivuApplication::MivuApplication()
 
 MivuApplication::~MivuApplication() = default;
 
+MivuApplication::FirmwareServiceEnd::~FirmwareServiceEnd()
+{
+    FirmwareUpdaterService::resetInstance();
+}
+
 void MivuApplication::appInit (const juce::String&)
 {
     const auto runtimeRoot = runtimeProperties.getValueTree();

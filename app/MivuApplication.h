@@ -36,6 +36,14 @@ private:
     void openMainWindow();
     void applyWindowGeometry();
 
+    // Destroyed last: an engine check during its teardown may bring the
+    // firmware service back after shutdown ended it; this ends it again
+    // while the message manager still exists.
+    struct FirmwareServiceEnd
+    {
+        ~FirmwareServiceEnd();
+    } firmwareServiceEnd;
+
     MivuAppProperties appProperties;
     Mivu mivu;
     SongEditBufferManager songEditBufferManager;

@@ -49,14 +49,18 @@ void QuorventApplication::initialise (const juce::String& commandLine)
     if (! appDirectory.isDirectory() && appDirectory.createDirectory().failed())
     {
         // Start-up goes on behind the alert; closing it ends the application.
-        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                          .withTitle ("Application Startup Error")
-                                          .withMessage ("Unable to create " + getApplicationName()
-                                                        + " preferences directory, '"
-                                                        + appDirectory.getFullPathName() + "'")
-                                          .withButton ("OK"),
-                                      [] (int) { quit(); });
+        // Posted, so that it opens over the main window.
+        juce::MessageManager::callAsync ([message = "Unable to create " + getApplicationName()
+                                                    + " preferences directory, '"
+                                                    + appDirectory.getFullPathName() + "'"]
+        {
+            juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                              .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                              .withTitle ("Application Startup Error")
+                                              .withMessage (message)
+                                              .withButton ("OK"),
+                                          [] (int) { quit(); });
+        });
     }
 
     fileLogger = AppLogFile::open (appDirectory, getApplicationName(), getApplicationVersion());

@@ -1,0 +1,467 @@
+// The real application binary, started as a user starts it, on the test's
+// X server with a data folder of its own.
+
+#include "BinaryData.h"
+#include "tests/gui/ScreenTestWindow.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/UniqueTempFolder.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+    const juce::StringArray modeNames { "Drums", "Bass", "Chords", "Lead" };
+
+    // Output of a short command, empty when it failed.
+    juce::String commandOutput (const juce::StringArray& command)
+    {
+        juce::ChildProcess process;
+        if (! process.start (command, juce::ChildProcess::wantStdOut))
+            return {};
+        auto output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (20000);
+        return process.getExitCode() == 0 ? output : juce::String();
+    }
+
+    bool runCommand (const juce::StringArray& command)
+    {
+        juce::ChildProcess process;
+        return process.start (command, juce::ChildProcess::wantStdErr) && process.waitForProcessToFinish (20000)
+            && process.getExitCode() == 0;
+    }
+
+    // One run of the application, its standard output and error in a file.
+    class AppProcess
+    {
+    public:
+        ~AppProcess()
+        {
+            if (isRunning())
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, nullptr, 0);
+            }
+        }
+
+        bool start (const juce::File& configHome, const juce::File& outputFile)
+        {
+            std::vector<std::string> environment;
+            for (char** e = environ; *e != nullptr; ++e)
+                if (juce::String (*e).startsWith ("XDG_CONFIG_HOME=") == false)
+                    environment.emplace_back (*e);
+            environment.push_back ("XDG_CONFIG_HOME=" + configHome.getFullPathName().toStdString());
+
+            std::vector<char*> envp;
+            for (auto& e : environment)
+                envp.push_back (e.data());
+            envp.push_back (nullptr);
+
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init (&actions);
+            posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outputFile.getFullPathName().toRawUTF8(),
+                                              O_WRONLY | O_CREAT | O_APPEND, 0644);
+            posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
+
+            std::string path = MIVU_APPLICATION;
+            char* argv[] = { path.data(), nullptr };
+            const bool started = posix_spawn (&pid, path.c_str(), &actions, nullptr, argv, envp.data()) == 0;
+            posix_spawn_file_actions_destroy (&actions);
+            startedAt = juce::Time::getMillisecondCounterHiRes();
+            return started;
+        }
+
+        bool isRunning()
+        {
+            if (pid <= 0 || exited)
+                return false;
+
+            int status = 0;
+            if (waitpid (pid, &status, WNOHANG) != pid)
+                return true;
+
+            exited = true;
+            exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+            return false;
+        }
+
+        bool waitForExit (int timeoutMs)
+        {
+            return mivutest::pumpUntil ([this] { return ! isRunning(); }, timeoutMs);
+        }
+
+        // The application's visible top-level window, 0 until it is mapped.
+        unsigned long findWindow()
+        {
+            const auto found = commandOutput ({ "xdotool", "search", "--onlyvisible", "--pid", juce::String (pid) });
+            return (unsigned long) juce::StringArray::fromLines (found.trim())[0].getLargeIntValue();
+        }
+
+        unsigned long waitForWindow (int timeoutMs = 60000)
+        {
+            unsigned long window = 0;
+            mivutest::pumpUntil ([&] { return ! isRunning() || (window = findWindow()) != 0; }, timeoutMs);
+            return window;
+        }
+
+        pid_t pid = -1;
+        bool exited = false;
+        int exitCode = -1;
+        double startedAt = 0;
+    };
+
+    juce::Rectangle<int> windowGeometry (unsigned long window)
+    {
+        juce::StringPairArray values;
+        for (auto& line : juce::StringArray::fromLines (
+                 commandOutput ({ "xdotool", "getwindowgeometry", "--shell", juce::String ((juce::int64) window) })))
+            values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+
+        return { values["X"].getIntValue(), values["Y"].getIntValue(),
+                 values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };
+    }
+
+    // The whole screen as the X server has it, through ImageMagick.
+    juce::Image screenshot (const juce::File& file)
+    {
+        file.deleteFile();
+        commandOutput ({ "import", "-window", "root", file.getFullPathName() });
+        return juce::ImageFileFormat::loadFrom (file);
+    }
+
+    bool near (juce::Colour a, juce::Colour b, int tolerance)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    }
+
+    std::unique_ptr<juce::XmlElement> embeddedFactoryFile (const juce::String& path)
+    {
+        juce::MemoryInputStream input (BinaryData::mivu1_content_2221a27_zip,
+                                       (size_t) BinaryData::mivu1_content_2221a27_zipSize, false);
+        juce::ZipFile zip (input);
+        const int index = zip.getIndexOfFileName (path);
+        if (index < 0)
+            return {};
+        std::unique_ptr<juce::InputStream> entry (zip.createStreamForEntry (index));
+        return entry != nullptr ? juce::parseXML (entry->readEntireStreamAsString()) : nullptr;
+    }
+
+    class ApplicationE2E : public ::testing::Test
+    {
+    protected:
+        void TearDown() override
+        {
+            if (! HasFailure())
+                configHome.deleteRecursively();
+            else
+                std::printf ("kept the data folder of the failed test: %s\n", configHome.getFullPathName().toRawUTF8());
+        }
+
+        juce::File dataFolder() const { return configHome.getChildFile ("Quorvent").getChildFile ("Mivu"); }
+        juce::File settingsFile() const { return dataFolder().getChildFile ("Mivu.properties"); }
+        juce::File outputFile() const { return configHome.getChildFile ("output.txt"); }
+
+        std::unique_ptr<AppProcess> launch()
+        {
+            auto app = std::make_unique<AppProcess>();
+            EXPECT_TRUE (app->start (configHome, outputFile()));
+            return app;
+        }
+
+        // The settings file once it holds the given children.
+        std::unique_ptr<juce::XmlElement> waitForSettings (const juce::StringArray& children, int timeoutMs = 60000)
+        {
+            std::unique_ptr<juce::XmlElement> xml;
+            mivutest::pumpUntil ([&]
+            {
+                xml = juce::parseXML (settingsFile());
+                if (xml == nullptr)
+                    return false;
+                for (auto& name : children)
+                    if (xml->getChildByName (name) == nullptr)
+                        return false;
+                return true;
+            }, timeoutMs);
+            return xml;
+        }
+
+        // Clicks the title bar's close button; the application ends by itself.
+        void closeByTitleBar (AppProcess& app, unsigned long window)
+        {
+            const auto bounds = windowGeometry (window);
+            // Inside the 4-pixel border: the first button of the title bar.
+            const auto button = bounds.getPosition() + juce::Point<int> (16, 17);
+            ASSERT_TRUE (runCommand ({ "xdotool", "mousemove", juce::String (button.x), juce::String (button.y),
+                                       "click", "1" }));
+            ASSERT_TRUE (app.waitForExit (60000)) << "still running after the close button";
+            EXPECT_EQ (app.exitCode, 0) << outputFile().loadFileAsString();
+        }
+
+        void writeSettings (const juce::String& xml)
+        {
+            ASSERT_TRUE (dataFolder().createDirectory().wasOk());
+            ASSERT_TRUE (settingsFile().replaceWithText (xml));
+        }
+
+        const juce::File configHome { mivutest::makeUniqueTempFolder ("mivu-app-e2e") };
+    };
+}
+
+TEST_F (ApplicationE2E, FirstStartWritesTheDataFolderAndShowsTheWindow)
+{
+    auto app = launch();
+    const auto window = app->waitForWindow();
+    ASSERT_NE (window, 0u) << outputFile().loadFileAsString();
+
+    const auto log = dataFolder().getChildFile ("DebugLog").loadFileAsString();
+    EXPECT_TRUE (log.startsWith ("\r\n" + juce::String::repeatedString ("*", 58) + "\r\n")) << log.substring (0, 80);
+    EXPECT_TRUE (log.contains ("Mivu - v0.15.36"));
+
+    const auto settings = waitForSettings ({ "MivuAppProperties", "GUI" });
+    ASSERT_NE (settings, nullptr) << settingsFile().loadFileAsString();
+    EXPECT_TRUE (settings->hasTagName ("MivuApp"));
+
+    for (auto& mode : modeNames)
+        EXPECT_TRUE (dataFolder().getChildFile ("Presets/" + mode + "/Mivu.mivupreset").existsAsFile()) << mode;
+    for (auto* song : { "Mivu Demo.song", "Mivu Night.song" })
+        EXPECT_TRUE (dataFolder().getChildFile ("Songs").getChildFile (song).existsAsFile()) << song;
+
+    const auto dfuUtil = dataFolder().getChildFile ("UpdateUtilities/dfu-util/dfu-util");
+    EXPECT_TRUE (dfuUtil.isSymbolicLink());
+    const auto debianTool = juce::File (commandOutput ({ "sh", "-c", "command -v dfu-util" }).trim());
+    EXPECT_EQ (dfuUtil.getLinkedTarget().getFullPathName(), debianTool.getLinkedTarget().getFullPathName());
+
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return dataFolder().getChildFile ("mivuAnalytics.oal").existsAsFile(); }, 30000));
+
+    // The window as the X server shows it: the dark title bar, and the main
+    // component (its header, then the lighter content) below.
+    const auto bounds = windowGeometry (window);
+    const auto shotFile = mivutest::ScreenTestWindow::screenshotFolder().getChildFile ("application-first-start.png");
+    shotFile.getParentDirectory().createDirectory();
+    juce::Image shot;
+    const juce::Colour titleBar (0xff202020);
+
+    const bool settled = mivutest::pumpUntil ([&]
+    {
+        shot = screenshot (shotFile);
+        if (! shot.isValid())
+            return false;
+        const auto content = shot.getPixelAt (bounds.getX() + 40, bounds.getY() + 4 + 26 + 53 + 30);
+        return near (shot.getPixelAt (bounds.getRight() - 40, bounds.getY() + 10), titleBar, 2)
+            && ! near (content, titleBar, 12) && content.getBrightness() > 0.15f;
+    }, 30000);
+
+    ASSERT_TRUE (shot.isValid());
+    EXPECT_TRUE (settled) << "screenshot kept as " << shotFile.getFullPathName();
+    EXPECT_TRUE (near (shot.getPixelAt (bounds.getX() + 80, bounds.getY() + 20), titleBar, 2));
+    EXPECT_TRUE (near (shot.getPixelAt (bounds.getCentreX(), bounds.getY() + 4 + 26 + 20), titleBar, 2))
+        << "the main component's header";
+
+    closeByTitleBar (*app, window);
+}
+
+TEST_F (ApplicationE2E, AMovedWindowOpensWhereItWasLeft)
+{
+    {
+        auto app = launch();
+        const auto window = app->waitForWindow();
+        ASSERT_NE (window, 0u) << outputFile().loadFileAsString();
+        // Settled once its first settings are saved: the window has taken
+        // its place, and a move is the user's.
+        ASSERT_NE (waitForSettings ({ "GUI" }), nullptr);
+
+        ASSERT_TRUE (runCommand ({ "xdotool", "windowmove", juce::String ((juce::int64) window), "37", "23" }));
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return windowGeometry (window).getPosition() == juce::Point<int> (37, 23); },
+                                          30000));
+        closeByTitleBar (*app, window);
+    }
+
+    const auto settings = juce::parseXML (settingsFile());
+    ASSERT_NE (settings, nullptr);
+    auto* gui = settings->getChildByName ("GUI");
+    ASSERT_NE (gui, nullptr);
+    EXPECT_EQ (gui->getIntAttribute ("boundsX"), 37);
+    EXPECT_EQ (gui->getIntAttribute ("boundsY"), 23);
+
+    auto app = launch();
+    const auto window = app->waitForWindow();
+    ASSERT_NE (window, 0u);
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return windowGeometry (window).getPosition() == juce::Point<int> (37, 23); },
+                                      30000))
+        << windowGeometry (window).toString();
+    closeByTitleBar (*app, window);
+}
+
+TEST_F (ApplicationE2E, ASecondStartRestoresAChangedFactoryFileAndLeavesTheUsersOwn)
+{
+    {
+        auto app = launch();
+        const auto window = app->waitForWindow();
+        ASSERT_NE (window, 0u) << outputFile().loadFileAsString();
+        ASSERT_NE (waitForSettings ({ "GUI" }), nullptr);
+        closeByTitleBar (*app, window);
+    }
+
+    const auto factoryPath = juce::String ("Presets/Bass/Mivu.mivupreset");
+    const auto factoryFile = dataFolder().getChildFile (factoryPath);
+    auto edited = juce::parseXML (factoryFile);
+    ASSERT_NE (edited, nullptr);
+    edited->setAttribute ("description", "my own take");
+    ASSERT_TRUE (edited->writeTo (factoryFile));
+
+    const auto userFile = dataFolder().getChildFile ("Presets/Bass/My Bass.mivupreset");
+    ASSERT_TRUE (dataFolder().getChildFile ("Presets/Bass/Round Sub.mivupreset").copyFileTo (userFile));
+    const auto userSong = dataFolder().getChildFile ("Songs/My Song.song");
+    ASSERT_TRUE (dataFolder().getChildFile ("Songs/Mivu Night.song").copyFileTo (userSong));
+
+    auto app = launch();
+    const auto window = app->waitForWindow();
+    ASSERT_NE (window, 0u) << outputFile().loadFileAsString();
+
+    const auto factory = embeddedFactoryFile (factoryPath);
+    ASSERT_NE (factory, nullptr);
+    EXPECT_TRUE (mivutest::pumpUntil ([&]
+    {
+        auto onDisk = juce::parseXML (factoryFile);
+        return onDisk != nullptr && onDisk->isEquivalentTo (factory.get(), true);
+    }, 30000)) << factoryFile.loadFileAsString();
+
+    EXPECT_TRUE (userFile.existsAsFile());
+    EXPECT_TRUE (userSong.existsAsFile());
+    // The edit lives on beside it.
+    const auto kept = dataFolder().getChildFile ("Presets/Bass/Mivu (1).mivupreset");
+    EXPECT_TRUE (kept.loadFileAsString().contains ("my own take")) << kept.getFullPathName();
+
+    closeByTitleBar (*app, window);
+    EXPECT_TRUE (userFile.existsAsFile());
+    EXPECT_TRUE (userSong.existsAsFile());
+}
+
+TEST_F (ApplicationE2E, ACorruptedSettingsFileIsLoggedAndReplacedByDefaults)
+{
+    writeSettings ("<MivuApp><GUI boundsX=\"1\"");
+    const auto path = settingsFile().getFullPathName();
+
+    auto app = launch();
+    const auto window = app->waitForWindow();
+    ASSERT_NE (window, 0u) << outputFile().loadFileAsString();
+
+    const auto log = dataFolder().getChildFile ("DebugLog");
+    const auto expectedLine = "File \"" + path + "\" is corrupted and cannot be read!";
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return juce::StringArray::fromLines (log.loadFileAsString()).contains (expectedLine); },
+                                      30000))
+        << log.loadFileAsString();
+
+    const auto settings = waitForSettings ({ "MivuAppProperties", "GUI" });
+    ASSERT_NE (settings, nullptr) << settingsFile().loadFileAsString();
+    auto* appSettings = settings->getChildByName ("MivuAppProperties");
+    EXPECT_EQ (appSettings->getStringAttribute ("commType"), "SerialCommType");
+    EXPECT_EQ (settings->getChildByName ("GUI")->getIntAttribute ("boundsWidth"), windowGeometry (window).getWidth());
+
+    closeByTitleBar (*app, window);
+}
+
+TEST_F (ApplicationE2E, ASavedRectangleIsUsedOnlyWithinTheDisplays)
+{
+    const auto area = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+    const juce::Rectangle<int> small (800, 600);
+
+    struct Case
+    {
+        const char* name;
+        juce::Rectangle<int> saved;
+        bool used;
+    };
+
+    const Case cases[] = {
+        { "the displays exactly", area, true },
+        { "top-left corner", small.withPosition (area.getPosition()), true },
+        { "bottom-right corner", small.withPosition (area.getBottomRight() - juce::Point<int> (800, 600)), true },
+        { "one pixel left", small.withPosition (area.getPosition() - juce::Point<int> (1, 0)), false },
+        { "one pixel below", small.withPosition (area.getBottomRight() - juce::Point<int> (800, 599)), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        configHome.getChildFile ("Quorvent").deleteRecursively();
+        writeSettings ("<MivuApp><GUI boundsX=\"" + juce::String (c.saved.getX()) + "\" boundsY=\"" + juce::String (c.saved.getY())
+                       + "\" boundsWidth=\"" + juce::String (c.saved.getWidth()) + "\" boundsHeight=\""
+                       + juce::String (c.saved.getHeight()) + "\"/></MivuApp>");
+
+        auto app = launch();
+        const auto window = app->waitForWindow();
+        ASSERT_NE (window, 0u) << outputFile().loadFileAsString();
+
+        // A rectangle outside is replaced by the window centred at its own size.
+        const auto fits = [&] (juce::Rectangle<int> got)
+        {
+            if (c.used)
+                return got == c.saved;
+            return got.getWidth() == 983 && got.getHeight() == 699
+                && std::abs (got.getCentreX() - area.getCentreX()) <= 1 && std::abs (got.getCentreY() - area.getCentreY()) <= 1;
+        };
+
+        juce::Rectangle<int> got;
+        EXPECT_TRUE (mivutest::pumpUntil ([&] { return fits (got = windowGeometry (window)); }, 30000)) << got.toString();
+
+        const auto settings = waitForSettings ({ "GUI" });
+        ASSERT_NE (settings, nullptr);
+        closeByTitleBar (*app, window);
+
+        const auto saved = juce::parseXML (settingsFile());
+        ASSERT_NE (saved, nullptr);
+        auto* gui = saved->getChildByName ("GUI");
+        ASSERT_NE (gui, nullptr);
+        EXPECT_EQ (juce::Rectangle<int> (gui->getIntAttribute ("boundsX"), gui->getIntAttribute ("boundsY"),
+                                         gui->getIntAttribute ("boundsWidth"), gui->getIntAttribute ("boundsHeight")),
+                   got);
+    }
+}
+
+TEST_F (ApplicationE2E, ADataFolderThatCannotBeMadeIsReportedAndClosingTheAlertEndsTheApplication)
+{
+    // A file where the maker's folder would go.
+    ASSERT_TRUE (configHome.getChildFile ("Quorvent").replaceWithText ("in the way"));
+
+    auto app = launch();
+    ASSERT_NE (app->waitForWindow(), 0u) << outputFile().loadFileAsString();
+
+    unsigned long alert = 0;
+    ASSERT_TRUE (mivutest::pumpUntil ([&]
+    {
+        const auto found = commandOutput ({ "xdotool", "search", "--onlyvisible", "--name", "Application Startup Error" });
+        alert = (unsigned long) juce::StringArray::fromLines (found.trim())[0].getLargeIntValue();
+        return alert != 0;
+    }, 30000));
+
+    // The main window opened as well: start-up went on behind the alert.
+    EXPECT_TRUE (app->isRunning());
+
+    // The alert's one button sits centred near its bottom edge. A click can
+    // be taken for the window's activation, so it is given again until the
+    // application ends.
+    const auto bounds = windowGeometry (alert);
+    const auto button = juce::Point<int> (bounds.getCentreX(), bounds.getBottom() - 40);
+    EXPECT_TRUE (mivutest::pumpUntil ([&]
+    {
+        runCommand ({ "xdotool", "windowraise", juce::String ((juce::int64) alert) });
+        runCommand ({ "xdotool", "mousemove", juce::String (button.x), juce::String (button.y) });
+        runCommand ({ "xdotool", "click", "1" });
+        return app->waitForExit (3000);
+    }, 60000));
+    EXPECT_EQ (app->exitCode, 0);
+    EXPECT_TRUE (configHome.getChildFile ("Quorvent").existsAsFile());
+}
