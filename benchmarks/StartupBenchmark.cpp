@@ -7,6 +7,7 @@
 // MIVU_APPLICATION picks the binary (the Release build's, say); the default
 // is the one built beside this benchmark.
 
+#include "tests/support/ChildWithConfigHome.h"
 #include "tests/support/UniqueTempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -16,16 +17,11 @@
 #include <X11/Xlib.h>
 
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
-#include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -113,27 +109,8 @@ namespace
 
         explicit Run (const juce::File& configHome)
         {
-            std::vector<std::string> environment;
-            for (char** e = environ; *e != nullptr; ++e)
-                if (! juce::String (*e).startsWith ("XDG_CONFIG_HOME="))
-                    environment.emplace_back (*e);
-            environment.push_back ("XDG_CONFIG_HOME=" + configHome.getFullPathName().toStdString());
-            std::vector<char*> envp;
-            for (auto& e : environment)
-                envp.push_back (e.data());
-            envp.push_back (nullptr);
-
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init (&actions);
-            posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-            auto path = applicationPath();
-            char* argv[] = { path.data(), nullptr };
             startMs = juce::Time::getMillisecondCounterHiRes();
-            if (posix_spawn (&pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-                pid = -1;
-            posix_spawn_file_actions_destroy (&actions);
+            pid = mivutest::spawnWithConfigHome (applicationPath(), configHome);
 
             while (pid > 0 && juce::Time::getMillisecondCounterHiRes() - startMs < 60000)
             {

@@ -3,6 +3,7 @@
 
 #include "BinaryData.h"
 #include "tests/gui/ScreenTestWindow.h"
+#include "tests/support/ChildWithConfigHome.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/UniqueTempFolder.h"
 
@@ -10,15 +11,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
-#include <vector>
-
-extern char** environ;
+#include <set>
 
 namespace
 {
@@ -57,29 +54,8 @@ namespace
 
         bool start (const juce::File& configHome, const juce::File& outputFile)
         {
-            std::vector<std::string> environment;
-            for (char** e = environ; *e != nullptr; ++e)
-                if (juce::String (*e).startsWith ("XDG_CONFIG_HOME=") == false)
-                    environment.emplace_back (*e);
-            environment.push_back ("XDG_CONFIG_HOME=" + configHome.getFullPathName().toStdString());
-
-            std::vector<char*> envp;
-            for (auto& e : environment)
-                envp.push_back (e.data());
-            envp.push_back (nullptr);
-
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init (&actions);
-            posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outputFile.getFullPathName().toRawUTF8(),
-                                              O_WRONLY | O_CREAT | O_APPEND, 0644);
-            posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
-
-            std::string path = MIVU_APPLICATION;
-            char* argv[] = { path.data(), nullptr };
-            const bool started = posix_spawn (&pid, path.c_str(), &actions, nullptr, argv, envp.data()) == 0;
-            posix_spawn_file_actions_destroy (&actions);
-            startedAt = juce::Time::getMillisecondCounterHiRes();
-            return started;
+            pid = mivutest::spawnWithConfigHome (MIVU_APPLICATION, configHome, outputFile);
+            return pid > 0;
         }
 
         bool isRunning()
@@ -118,7 +94,6 @@ namespace
         pid_t pid = -1;
         bool exited = false;
         int exitCode = -1;
-        double startedAt = 0;
     };
 
     juce::Rectangle<int> windowGeometry (unsigned long window)
@@ -266,8 +241,13 @@ TEST_F (ApplicationE2E, FirstStartWritesTheDataFolderAndShowsTheWindow)
     ASSERT_TRUE (shot.isValid());
     EXPECT_TRUE (settled) << "screenshot kept as " << shotFile.getFullPathName();
     EXPECT_TRUE (near (shot.getPixelAt (bounds.getX() + 80, bounds.getY() + 20), titleBar, 2));
-    EXPECT_TRUE (near (shot.getPixelAt (bounds.getCentreX(), bounds.getY() + 4 + 26 + 20), titleBar, 2))
-        << "the main component's header";
+
+    // The main component fills the rest of the window with a finished screen.
+    std::set<juce::uint32> colours;
+    for (int y = bounds.getY() + 4 + 26; y < bounds.getBottom() - 4; y += 7)
+        for (int x = bounds.getX() + 4; x < bounds.getRight() - 4; x += 7)
+            colours.insert (shot.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 50u) << "screenshot kept as " << shotFile.getFullPathName();
 
     closeByTitleBar (*app, window);
 }
