@@ -16,10 +16,12 @@
 #include "gui/settings/LegalScreenComponent.h"
 #include "gui/widgets/MivuColors.h"
 #include "platform/NativeFileChooser.h"
+#include "platform/UpdateFramework.h"
 #include "platform/WebBrowserLauncher.h"
 #include "tests/gui/FirmwareServiceFixture.h"
 #include "tests/gui/PixelChecks.h"
 #include "tests/gui/ScreenTestWindow.h"
+#include "tests/gui/SyntheticMouse.h"
 #include "tests/gui/XdoInput.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PumpUntil.h"
@@ -410,6 +412,45 @@ TEST_F (SettingsPanel, FooterLinesAndTheirRelayout)
         else
             EXPECT_EQ (whiteAfter, whiteBefore);
     }
+}
+
+TEST (FooterTextComponent, OnlyTheApplicationLineAsksTheUpdaterAndOnlyWhenThereIsOne)
+{
+    struct CountingUpdater : public UpdateFramework
+    {
+        void setDelegate (UpdateFrameworkDelegate*) override {}
+        bool automaticallyChecksForUpdates() const override { return false; }
+        void setFeedUrl (const juce::String&) override {}
+        void resetUpdateCycle() override {}
+        void checkForUpdatesInBackground() override { ++background; }
+        void checkForUpdatesOnUserRequest() override { ++userChecks; }
+        int background = 0, userChecks = 0;
+    } updater;
+
+    mivutest::TestTrees trees;
+    FooterTextComponent serial (0, false), firmware (1, false), app (2, true);
+    for (auto* line : { &serial, &firmware, &app })
+    {
+        line->init (trees.runtimeRoot);
+        line->setSize (200, 14);
+    }
+    auto click = [] (FooterTextComponent& line)
+    {
+        mivutest::SyntheticMouse mouse (line);
+        mouse.down ({ 10.0f, 7.0f });
+        mouse.up ({ 10.0f, 7.0f }, 40.0);
+    };
+
+    click (app);  // no updater set up: nothing to ask
+    UpdateFramework::setSharedUpdater (&updater);
+    click (serial);
+    click (firmware);
+    EXPECT_EQ (updater.userChecks, 0);
+    click (app);
+    click (app);
+    EXPECT_EQ (updater.userChecks, 2);
+    EXPECT_EQ (updater.background, 0);
+    UpdateFramework::setSharedUpdater (nullptr);
 }
 
 //==============================================================================
