@@ -29,6 +29,9 @@ namespace
     {
         static Display* d = []
         {
+            // Windows come and go while they are looked at: a query of one
+            // just destroyed fails, and is simply not counted.
+            XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
             auto* opened = XOpenDisplay (nullptr);
             // The atoms a window manager would have made; JUCE only looks them up.
             if (opened != nullptr)
