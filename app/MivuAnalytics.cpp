@@ -3,6 +3,7 @@
 #include "app/FirebaseManager.h"
 #include "foundation/DebugLog.h"
 #include "foundation/SafeFileOperations.h"
+#include "foundation/OutsideText.h"
 
 JUCE_IMPLEMENT_SINGLETON (MivuAnalytics)
 
@@ -49,7 +50,7 @@ namespace
 
     std::unique_ptr<juce::XmlElement> readEventsDocument (const juce::File& file)
     {
-        auto document = juce::parseXML (file);
+        auto document = OutsideText::parseXmlFile (file);
 
         if (document != nullptr && document->getTagName() == eventsTag)
             return document;

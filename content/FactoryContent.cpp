@@ -1,6 +1,7 @@
 #include "content/FactoryContent.h"
 
 #include "foundation/DebugLog.h"
+#include "foundation/OutsideText.h"
 #include "foundation/SafeFileOperations.h"
 #include "foundation/ValueTreeHelpers.h"
 
@@ -34,7 +35,7 @@ namespace
     // bytes; attribute order does not count.
     bool holdsTheSameContent (const juce::File& file, const juce::MemoryBlock& content)
     {
-        const auto onDisk = juce::parseXML (file);
+        const auto onDisk = OutsideText::parseXmlFile (file);
         const auto shipped = juce::parseXML (content.toString());
         return onDisk != nullptr && shipped != nullptr && onDisk->isEquivalentTo (shipped.get(), true);
     }
@@ -42,7 +43,7 @@ namespace
     // A kept copy of a factory song is the user's own: editable and deletable.
     juce::Result dropReadOnlyMarker (const juce::File& kept)
     {
-        auto xml = juce::parseXML (kept);
+        auto xml = OutsideText::parseXmlFile (kept);
 
         if (xml == nullptr || ! xml->hasTagName ("SongEntry") || ! xml->hasAttribute ("readOnly"))
             return juce::Result::ok();

@@ -5,6 +5,7 @@
 #include "firmware/Esp32UpdaterUtility.h"
 #include "foundation/DebugLog.h"
 #include "foundation/SafeFileOperations.h"
+#include "foundation/OutsideText.h"
 #include "foundation/ValueTreeHelpers.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -15,7 +16,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -451,9 +454,11 @@ int FirmwareUpdaterService::UpdatesComparator::compareElements (const AvailableU
     if (first.size() != second.size() || first.isEmpty())
         return 1;
 
+    // The sign of second - first, without the overflow of subtracting parts
+    // read from far too long numbers.
     for (int i = 0; i < first.size(); ++i)
         if (second[i] != first[i])
-            return second[i] - first[i];
+            return second[i] > first[i] ? 1 : -1;
     return 1;
 }
 
@@ -672,7 +677,7 @@ FirmwareUpdaterService::FeedRead FirmwareUpdaterService::readFeed (const juce::U
 FirmwareUpdaterService::FeedRead FirmwareUpdaterService::parseFeed (const juce::String& text)
 {
     FeedRead feed;
-    const auto document = juce::parseXML (text);
+    const auto document = OutsideText::parseXml (text);
     if (document == nullptr)
     {
         feed.status = FeedRead::notAFeed;
@@ -717,12 +722,33 @@ FirmwareUpdaterService::FeedRead FirmwareUpdaterService::parseFeed (const juce::
         }
     }
 
-    // compareElements is no strict weak order: a stable insertion sort moves
-    // an item before another only when it compares below it.
+    // compareElements orders only versions of one number of parts, so each
+    // such group is sorted within the places its items hold, and an item of
+    // another shape (or without a version) never keeps a newer version
+    // behind an older one.
     auto& records = feed.updates;
-    for (int i = 1; i < records.size(); ++i)
-        for (int j = i; j > 0 && UpdatesComparator::compareElements (records[j], records[j - 1]) < 0; --j)
-            records.swap (j, j - 1);
+    std::map<int, std::vector<int>> placesByShape;
+    for (int i = 0; i < records.size(); ++i)
+        if (const auto parts = splitVersionString (records[i]->version).size(); parts > 0)
+            placesByShape[parts].push_back (i);
+
+    std::vector<AvailableUpdate*> ordered (records.begin(), records.end());
+    for (const auto& [parts, places] : placesByShape)
+    {
+        std::vector<AvailableUpdate*> group;
+        for (const auto place : places)
+            group.push_back (ordered[(size_t) place]);
+        std::stable_sort (group.begin(), group.end(), [] (const AvailableUpdate* a, const AvailableUpdate* b)
+        {
+            return UpdatesComparator::compareElements (a, b) < 0;
+        });
+        for (size_t i = 0; i < places.size(); ++i)
+            ordered[(size_t) places[i]] = group[i];
+    }
+
+    records.clearQuick (false);
+    for (auto* record : ordered)
+        records.add (record);
 
     return feed;
 }
@@ -834,19 +860,40 @@ bool FirmwareUpdaterService::downloadRequestedBundle (Request& request)
     return true;
 }
 
+bool FirmwareUpdaterService::extractBundle (const juce::MemoryBlock& bundle, const juce::File& folder,
+                                            juce::Array<juce::File>& files)
+{
+    juce::MemoryInputStream input (bundle, false);
+    juce::ZipFile zip (input);
+
+    // Not an archive, or an empty one: nothing to flash.
+    if (zip.getNumEntries() == 0)
+        return false;
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        // A link could point a driver at any file of the machine, and a later
+        // entry of the same name would be written through it: a bundle holds
+        // plain files only.
+        if (zip.getEntry (i)->isSymbolicLink)
+            return false;
+
+        // A name that is no well-formed text sends JUCE's path handling
+        // past its end.
+        if (! OutsideText::isWellFormedUtf8 (zip.getEntry (i)->filename))
+            return false;
+
+        if (zip.uncompressEntry (i, folder, true).failed())
+            return false;
+    }
+
+    files = filesDirectlyIn (folder);
+    return true;
+}
+
 bool FirmwareUpdaterService::unpackBundle (Request& request)
 {
     const auto invalid = "Downloaded invalid update - " + request.version;
-
-    juce::MemoryInputStream input (*request.bundle, false);
-    juce::ZipFile zip (input);
-
-    // Not an archive, or an empty one: nothing to flash, and the user is told.
-    if (zip.getNumEntries() == 0)
-    {
-        reportError (invalid);
-        return false;
-    }
 
     const auto folder = FirmwareUpdaterUtility::makePrivateTemporaryFolder ("mivu-fw");
     if (folder == juce::File())
@@ -855,17 +902,15 @@ bool FirmwareUpdaterService::unpackBundle (Request& request)
         return false;
     }
 
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    juce::Array<juce::File> files;
+    if (! extractBundle (*request.bundle, folder, files))
     {
-        if (zip.uncompressEntry (i, folder, true).failed())
-        {
-            folder.deleteRecursively();
-            reportError (invalid);
-            return false;
-        }
+        folder.deleteRecursively();
+        reportError (invalid);
+        return false;
     }
 
-    request.files = filesDirectlyIn (folder);
+    request.files = files;
     request.filesAreExtracted = true;
     if (request.files.isEmpty())
         folder.deleteRecursively();

@@ -75,6 +75,13 @@ public:
     // The version order of isUpdateAvailable, for any two versions.
     static bool isNewerVersion (const juce::String& currentVersion, const juce::String& newestVersion);
 
+    // Unpacks a bundle into the folder, which exists, and lists the files
+    // directly in it, as a pass flashes them. False for what is no archive,
+    // an empty one, or one with an entry that cannot be written inside the
+    // folder or is a link; the folder may then hold part of the bundle.
+    static bool extractBundle (const juce::MemoryBlock& bundle, const juce::File& folder,
+                               juce::Array<juce::File>& files);
+
     // Bundles longer than this are refused unread.
     static constexpr juce::int64 maxBundleBytes = 256 * 1024 * 1024;
 

@@ -82,8 +82,11 @@ bool IntelHexReader::read (const char* text, size_t size)
         auto byteAt = [&] (size_t index, uint8_t& value)
         {
             const int high = hexValue (text[index]), low = hexValue (text[index + 1]);
+            // Shifting a non-digit's -1 would be undefined.
+            if (high < 0 || low < 0)
+                return false;
             value = (uint8_t) ((high << 4) | low);
-            return high >= 0 && low >= 0;
+            return true;
         };
 
         uint8_t header[4];

@@ -4,6 +4,7 @@
 #include "foundation/FolderFileLister.h"
 #include "foundation/SafeFileOperations.h"
 #include "foundation/ValueTreeFile.h"
+#include "foundation/OutsideText.h"
 
 #include <juce_events/juce_events.h>
 
@@ -145,7 +146,7 @@ DirectoryContentMonitor::MonitorDirectory* DirectoryContentMonitor::findDirector
 
 juce::ValueTree DirectoryContentMonitor::loadVT (juce::File file)
 {
-    auto xml = juce::XmlDocument::parse (file);
+    auto xml = OutsideText::parseXmlFile (file);
 
     if (xml == nullptr)
     {

@@ -2,6 +2,7 @@
 
 #include "foundation/DebugLog.h"
 #include "foundation/SafeFileOperations.h"
+#include "foundation/OutsideText.h"
 
 ValueTreeFile::ValueTreeFile()
     : juce::Thread ("ValueTreeFile")
@@ -46,7 +47,7 @@ void ValueTreeFile::loadFile()
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
 
-    auto xml = juce::XmlDocument::parse (file);
+    auto xml = OutsideText::parseXmlFile (file);
 
     if (xml == nullptr)
     {

@@ -100,6 +100,7 @@ TEST (IntelHexReader, ABrokenImageIsRefusedWhole)
         { "run grows into the next", record (4, 0, { 0x08, 0x00 }) + record (0, 4, { 1, 2 }) + record (0, 0, { 1, 2, 3, 4, 5 })
                                      + endRecord },
         { "address record of the wrong size", record (4, 0, { 0x08 }) + good },
+        { "no hex digits at all", ":zzzzzzzzzzzz" },
     };
 
     for (const auto& c : cases)

@@ -137,6 +137,141 @@ corpora["EnginePayloadFuzzer"] = {
 
 assert len(sysex(ten_byte_v2)) == 15
 
+
+
+# The file readers' seeds beside the fixtures copied from their tests.
+import io
+import stat
+import warnings
+import zipfile
+
+# The link seed names one entry twice on purpose.
+warnings.filterwarnings("ignore", "Duplicate name")
+
+
+def hex_record(kind, address, data):
+    body = bytes([len(data), address >> 8, address & 0xFF, kind]) + bytes(data)
+    return ":" + (body + bytes([(-sum(body)) & 0xFF])).hex().upper() + "\n"
+
+
+def hex_image(runs):
+    text, upper = "", None
+    for start, data in runs:
+        for offset in range(0, len(data), 16):
+            address = start + offset
+            if address >> 16 != upper:
+                upper = address >> 16
+                text += hex_record(4, 0, [upper >> 8, upper & 0xFF])
+            text += hex_record(0, address & 0xFFFF, data[offset:offset + 16])
+    return (text + ":00000001FF\n").encode()
+
+
+main_flash = bytes((i * 7) & 0xFF for i in range(48))
+marker = b"MIVU"
+
+
+def bundle(entries):
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, data, link in entries:
+            info = zipfile.ZipInfo(name, (2024, 1, 1, 0, 0, 0))
+            info.create_system = 3
+            info.external_attr = ((stat.S_IFLNK | 0o777) if link else (stat.S_IFREG | 0o644)) << 16
+            archive.writestr(info, data)
+    return out.getvalue()
+
+
+good_hex = hex_image([(0x08000000, main_flash), (0x0800FFF0, marker)])
+
+
+def feed(*items, utility=""):
+    body = "".join(
+        f'<item><title>{v}</title><pubDate>2024-0{i + 1}-02T10:00:00Z</pubDate>'
+        f'<releaseNotesLink>https://example.invalid/notes/{v}</releaseNotesLink>'
+        f'<enclosure url="https://example.invalid/fw/{v}.zip" version="{v}" length="1234" sha256="{"ab" * 32}"/></item>'
+        for i, v in enumerate(items))
+    return f'<?xml version="1.0" encoding="utf-8"?><rss version="2.0"><channel><title>Mivu</title>{utility}{body}</channel></rss>'.encode()
+
+
+def analytics(*events):
+    body = "".join(
+        f'<google_analytics_event name="{name}" type="{kind}" timestamp="{stamp}" user_id="0123456700000000">'
+        f'<parameters group="public"{extra}/><user_properties group="public"/></google_analytics_event>'
+        for name, kind, stamp, extra in events)
+    return f'<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<events>{body}</events>\r\n'.encode()
+
+
+def preset_seed(path):
+    with open(os.path.join(here, "..", "content", "fixtures", path), "rb") as f:
+        return f.read()
+
+
+factory_shape = preset_seed("factory-shape.mivupreset")
+# Faults found by the targets, kept as seeds: a stray UTF-8 lead byte, and a
+# processing instruction with text after it inside an element.
+malformed_preset = factory_shape.replace(b'description="Warm kit"', b'description="Warm \xbb\xf0kit"', 1)
+instruction_preset = factory_shape.replace(b"<ModifierList/>", b"<ModifierList/><?note?>text", 1)
+assert malformed_preset != factory_shape and instruction_preset != factory_shape
+
+corpora.update({
+    "IntelHexFuzzer": {
+        "image-with-marker": good_hex,
+        "image-crlf": good_hex.replace(b"\n", b"\r\n"),
+        "no-end-record": good_hex[:-12],
+        "start-and-segment-records": hex_record(3, 0, [0, 0, 0, 0]).encode() + hex_record(5, 0, [8, 0, 0, 0]).encode()
+                                     + hex_record(2, 0, [0, 0]).encode() + good_hex,
+        "data-across-64k": hex_image([(0x0800FFF8, bytes(range(16)))]),
+    },
+    "FirmwareBundleFuzzer": {
+        "hex-and-esp32": bundle([("firmware.hex", good_hex, False), ("esp32.bin", bytes(64), False)]),
+        "folder-entry": bundle([("sub/", b"", False), ("sub/touch.cyacd", b":0011\n", False), ("top.hex", good_hex, False)]),
+        "escaping-name": bundle([("../escaped.hex", good_hex, False)]),
+        "absolute-name": bundle([("/tmp/absolute.hex", good_hex, False)]),
+        "link-alone": bundle([("firmware.hex", "../untouchable.hex", True)]),
+        # A name that is no UTF-8: a lead byte without its continuation.
+        "malformed-entry-name": bundle([("Xirmware.hex", good_hex, False)]).replace(b"Xirmware", b"\xf0irmware"),
+        "link-then-file": bundle([("untouched.hex", "../untouchable.hex", True), ("untouched.hex", good_hex, False)]),
+        "hidden-file": bundle([(".hidden.hex", good_hex, False)]),
+        "empty-archive": bundle([]),
+    },
+    "UpdateFeedFuzzer": {
+        "three-versions": feed("1.2.0", "1.10.0", "1.9.3",
+                               utility='<utility path="dfu-util.zip" sha256="' + "cd" * 32 + '"/>'),
+        "mixed-lengths": feed("2.0", "1.2.3", "1.0"),
+        "dashes-and-zeros": feed("-.-.-", "0.0.0", "1.0.0"),
+        "large-parts": feed("4294967295.1", "2147483647.1", "1.1"),
+        "no-items": feed(),
+        "not-xml": b"<html><body>captive portal",
+        "item-without-version-between": feed("1.0.0", "", "2.0.0"),
+        "instruction-inside": feed("1.0.0").replace(b"<title>Mivu</title>", b"<title>Mivu<?x?>t</title>"),
+        "malformed-utf8": feed("1.0.0").replace(b"Mivu", b"M\xf0ivu"),
+    },
+    "AnalyticsFileFuzzer": {
+        "two-events": analytics(("sessionStart", 1, "-294967296", ""), ("screenView", 3, "1234", ' screenView="home"')),
+        "no-events": analytics(),
+        "foreign-document": b'<?xml version="1.0"?><settings a="1"/>',
+        "malformed-utf8": analytics(("sessionStart", 1, "5", ""), ("screenView", 3, "1234", ' screenView="h\xdeome"')),
+        "instruction-inside": analytics(("sessionStart", 1, "5", "")).replace(b"<events>", b"<events><?x?>text"),
+        "cut-off": analytics(("sessionEnd", 2, "99", ' sessionDurtaion="12.5"'))[:120],
+    },
+    "SettingsFileFuzzer": {
+        "settings": b'<?xml version="1.0" encoding="UTF-8"?>\n<MivuApp><MivuAppProperties lastLoop="" lastPreset=""'
+                    b' WelcomeScreenActive="1" commType="SerialCommType" UserUUID="0123-4567"/></MivuApp>\n',
+        "missing-child": b'<?xml version="1.0" encoding="UTF-8"?>\n<MivuApp version="3"/>\n',
+        "other-root": b'<Other><MivuAppProperties commType="MidiCommType"/></Other>',
+        "cut-off": b'<?xml version="1.0" encoding="UTF-8"?>\n<MivuApp><MivuAppPro',
+        "empty": b"",
+        "malformed-utf8": b'<?xml version="1.0" encoding="UTF-8"?>\n<MivuApp><MivuAppProperties lastLoop="\xf0x"/></MivuApp>\n',
+    },
+    "PresetFileFuzzer": {
+        "malformed-utf8": malformed_preset,
+        "instruction-inside": instruction_preset,
+    },
+    "SongFileFuzzer": {
+        "instruction-inside": b'<?xml version="1.0" encoding="UTF-8"?>\n<SongEntry name="S"><?x?>t<Mode name="Bass"/></SongEntry>\n',
+    },
+})
+
 for target, seeds in corpora.items():
     folder = os.path.join(here, "corpus", target)
     os.makedirs(folder, exist_ok=True)
