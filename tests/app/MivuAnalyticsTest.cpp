@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -418,6 +419,32 @@ TEST_F (MivuAnalyticsTest, ForeignFileIsLeftAloneThenReplacedAtTheNextSave)
     // An earlier "events" document is kept and added to.
     analytics->saveUnloggedEvents (events);
     EXPECT_EQ (juce::parseXML (savedFile())->getNumChildElements(), 2);
+}
+
+TEST_F (MivuAnalyticsTest, AFileTheParserCannotSafelyReadRestoresNothingAndIsLeftAlone)
+{
+    // Found by fuzzing: both made the restore at start-up hang.
+    const char* const cases[] = {
+        "<events><google_analytics_event name=\"s\xde\" type=\"1\"/></events>",
+        "<events><?x?>text<google_analytics_event name=\"s\" type=\"1\"/></events>",
+    };
+
+    MivuAnalytics analytics;
+    analytics.init (appRoot, runtimeRoot);
+
+    for (const auto* text : cases)
+    {
+        SCOPED_TRACE (text);
+        ASSERT_TRUE (savedFile().replaceWithData (text, std::strlen (text)));
+
+        std::deque<Event> restored;
+        analytics.restoreUnloggedEvents (restored);
+        EXPECT_TRUE (restored.empty());
+
+        juce::MemoryBlock left;
+        ASSERT_TRUE (savedFile().loadFileAsData (left));
+        EXPECT_EQ (left, juce::MemoryBlock (text, std::strlen (text)));
+    }
 }
 
 TEST (MivuAnalyticsExit, JuceShutDownStopsTheDestinationOnceAndKeepsWhatWasLeft)

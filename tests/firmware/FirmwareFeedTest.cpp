@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace firmwaretest;
 
 namespace
@@ -44,10 +46,14 @@ TEST (FirmwareFeed, ItemsAreReadAndSortedNewestFirstWithinTheirPartCount)
     const Case cases[] = {
         { "numeric, not text, order", { "0.15.9", "0.15.36", "0.16.0" }, { "0.16.0", "0.15.36", "0.15.9" } },
         { "already sorted", { "1.2.3", "1.2.2", "0.9.9" }, { "1.2.3", "1.2.2", "0.9.9" } },
-        // Versions of other part counts never move past each other, so the
-        // order stays defined; the same count keeps newest first.
+        // Each part count is sorted within the places its versions hold, so
+        // an item of another shape never keeps a newer version behind an
+        // older one (found by fuzzing: "0.15.9" came first).
         { "mixed part counts", { "0.15.9", "2.0", "0.16.0", "0.15.36", "", "-.-.-" },
-          { "0.15.9", "2.0", "0.16.0", "0.15.36", "", "-.-.-" } },
+          { "0.16.0", "2.0", "0.15.36", "0.15.9", "", "-.-.-" } },
+        { "an item without a version between", { "1.0.0", "", "2.0.0" }, { "2.0.0", "", "1.0.0" } },
+        // Parts far past the int range compare without overflow.
+        { "huge parts", { "1.1", "2147483647.1", "2147483646.1" }, { "2147483647.1", "2147483646.1", "1.1" } },
         { "mixed, same counts side by side", { "2.0", "3.1", "0.15.9", "0.16.0", "1.0" },
           { "3.1", "2.0", "0.16.0", "0.15.9", "1.0" } },
     };
@@ -129,11 +135,15 @@ TEST (FirmwareFeed, TheFeedReaderServesAnyFeedOfTheSameForm)
         { "<rss/>", FirmwareUpdaterService::FeedRead::read, 0 },
         { "", FirmwareUpdaterService::FeedRead::notAFeed, 0 },
         { "<html><body>Sign in to the network", FirmwareUpdaterService::FeedRead::notAFeed, 0 },
+        // Found by fuzzing: text the parser would run past, or loop on.
+        { "<rss><channel><item><enclosure version=\"1.0.\xf0\"/></item></channel></rss>",
+          FirmwareUpdaterService::FeedRead::notAFeed, 0 },
+        { "<rss><channel><title>M<?x?>t</title><item/></channel></rss>", FirmwareUpdaterService::FeedRead::notAFeed, 0 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
-        const auto feed = FirmwareUpdaterService::parseFeed (c.text);
+        const auto feed = FirmwareUpdaterService::parseFeed (juce::String::fromUTF8 (c.text, (int) std::strlen (c.text)));
         EXPECT_EQ (feed.status, c.status);
         EXPECT_EQ (feed.updates.size(), c.items);
     }

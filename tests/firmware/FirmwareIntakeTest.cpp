@@ -63,6 +63,42 @@ TEST (FirmwareIntake, ABundleTheUserChoseIsUnpackedAndFlashed)
     EXPECT_TRUE (bundle.existsAsFile());
 }
 
+TEST (FirmwareIntake, BundlesWithLinksOrNamesThatAreNoTextAreRefusedWhole)
+{
+    // Found by fuzzing: a link entry handed a driver a file outside the
+    // bundle's folder, and a name that is no UTF-8 sent JUCE's path handling
+    // past the end of its text.
+    struct Case { const char* fixture; bool unpacked; juce::StringArray files; };
+    const Case cases[] = {
+        { "hex-and-esp32.zip", true, { "esp32.bin", "firmware.hex" } },
+        { "link-alone.zip", false, {} },
+        { "malformed-entry-name.zip", false, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fixture);
+        TempFolder temp;
+        const auto folder = temp / "bundle";
+        ASSERT_TRUE (folder.createDirectory());
+
+        juce::MemoryBlock bundle;
+        ASSERT_TRUE (juce::File (MIVU_FIRMWARE_FIXTURES_DIR).getChildFile (c.fixture).loadFileAsData (bundle));
+
+        juce::Array<juce::File> files;
+        EXPECT_EQ (FirmwareUpdaterService::extractBundle (bundle, folder, files), c.unpacked);
+
+        juce::StringArray names;
+        for (const auto& file : files)
+            names.add (file.getFileName());
+        EXPECT_EQ (names, c.files);
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
+                                                                juce::File::FollowSymlinks::no))
+            EXPECT_FALSE (entry.getFile().isSymbolicLink()) << entry.getFile().getFullPathName();
+    }
+}
+
 TEST (FirmwareIntake, RefusedFilesStopTheIntakeWithoutAPass)
 {
     TempFolder chosen { "mivu-chosen" };

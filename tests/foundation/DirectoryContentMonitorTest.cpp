@@ -5,8 +5,10 @@
 #include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
+
 #include <juce_events/juce_events.h>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -499,6 +501,24 @@ TEST_F (DirectoryContentMonitorTest, CorruptEntryFileIsLoggedAndReadOnce)
     EXPECT_TRUE (entryFile ("Broken.entry").exists());
     EXPECT_TRUE (mivutest::pumpUntil ([&] { return logger.contains ("File \"" + entryFile ("Broken.entry").getFullPathName()
                                                                     + "\" is corrupted and cannot be read!"); }, 2000));
+}
+
+TEST_F (DirectoryContentMonitorTest, EntryFilesThatWouldLeadTheParserAstrayAreNotRead)
+{
+    // Found by fuzzing preset files: a stray UTF-8 lead byte made the parser
+    // grow without end, an instruction followed by text made it loop.
+    const char* const cases[] = {
+        "<Entry name=\"A\" description=\"Warm \xbb\xf0kit\"/>",
+        "<Entry name=\"A\"><Child/><?note?>text</Entry>",
+    };
+
+    TestMonitor monitor;
+    for (const auto* text : cases)
+    {
+        SCOPED_TRACE (text);
+        ASSERT_TRUE (entryFile ("A.entry").replaceWithData (text, std::strlen (text)));
+        EXPECT_FALSE (monitor.loadVT (entryFile ("A.entry")).isValid());
+    }
 }
 
 TEST_F (DirectoryContentMonitorTest, ADeletedFolderEmptiesItsEntriesAndIsNotMadeAgain)

@@ -5,6 +5,8 @@
 #include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
@@ -135,6 +137,36 @@ TEST_F (ValueTreeFileTest, CorruptFileIsLoggedKeptAsideAndReplacedByTheFirstWrit
     root.setProperty ("volume", 6, nullptr);
     ASSERT_TRUE (mivutest::pumpUntil ([&] { return (int) readBack()["volume"] == 6; }, 4000));
     EXPECT_EQ (kept.loadFileAsString(), garbage);
+}
+
+TEST_F (ValueTreeFileTest, FilesTheParserCannotSafelyReadAreKeptAsideUnread)
+{
+    // Found by fuzzing: JUCE's parser runs past such text (without end, or
+    // out of its buffer).
+    const char* const cases[] = {
+        "<MivuApp volume=\"7\" name=\"\xbb\xf0x\"/>",
+        "<MivuApp volume=\"7\"><?note?>text</MivuApp>",
+    };
+
+    for (const auto* garbage : cases)
+    {
+        SCOPED_TRACE (garbage);
+        const auto kept = folder.getChildFile (file.getFileName() + ValueTreeFile::corruptSuffix());
+        kept.deleteFile();
+        ASSERT_TRUE (file.replaceWithData (garbage, std::strlen (garbage)));
+
+        juce::ValueTree fresh ("MivuApp");
+        fresh.setProperty ("volume", 5, nullptr);
+        {
+            ValueTreeFile writer;
+            writer.init (fresh, file);
+        }
+
+        EXPECT_EQ ((int) fresh["volume"], 5);
+        juce::MemoryBlock keptBytes;
+        ASSERT_TRUE (kept.loadFileAsData (keptBytes));
+        EXPECT_EQ (keptBytes, juce::MemoryBlock (garbage, std::strlen (garbage)));
+    }
 }
 
 TEST_F (ValueTreeFileTest, AnEarlierKeptCorruptFileIsNotOverwritten)

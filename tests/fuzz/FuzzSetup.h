@@ -2,13 +2,13 @@
 
 #include "foundation/QuorLogger.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <functional>
 
 namespace fuzzsetup
@@ -68,9 +68,8 @@ namespace fuzzsetup
         // Never destroyed, so the exit handler that removes it can use it.
         static const juce::File* folder = []
         {
-            auto* made = new juce::File (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                             .getNonexistentChildFile ("mivu-fuzz-" + juce::String ((int) ::getpid()), {}, false));
-            made->createDirectory();
+            auto* made = new juce::File (mivutest::makeUniqueTempFolder ("mivu-fuzz"));
+            FUZZ_CHECK (*made != juce::File());
             std::atexit ([] { scratchFolder().deleteRecursively (false); });
             return made;
         }();

@@ -1,0 +1,75 @@
+#include "foundation/OutsideText.h"
+#include "tests/support/UniqueTempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    juce::String rawText (const char* bytes)
+    {
+        // Kept byte for byte, as a file's bytes or a server's answer reach
+        // the readers.
+        return juce::String::fromUTF8 (bytes, (int) std::strlen (bytes));
+    }
+}
+
+TEST (OutsideText, XmlThatWouldLeadTheParserAstrayIsRefused)
+{
+    struct Case { const char* name; const char* text; bool parses; };
+    const Case cases[] = {
+        { "plain document", "<a b=\"1\"><c/>text</a>", true },
+        { "declaration and style sheet before the root", "<?xml version=\"1.0\"?><?xml-stylesheet href=\"s\"?><a/>", true },
+        { "instruction at the end of an element", "<a><b/><?note?></a>", true },
+        { "lead byte without its continuation", "<a b=\"\xbb\xf0x\"/>", false },
+        { "lead byte at the very end", "<a/>\xf0", false },
+        // The parser rolls back to the instruction for ever.
+        { "instruction followed by text", "<a><?x?>t</a>", false },
+        { "instruction followed by space and text", "<a><b/><?x?> text</a>", false },
+        { "not XML", "plain words", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (OutsideText::parseXml (rawText (c.text)) != nullptr, c.parses);
+    }
+}
+
+TEST (OutsideText, WellFormedUtf8IsJudgedOnTheBytesNotOnTheDecodedText)
+{
+    // A JUCE string of malformed bytes decodes to nothing at its first bad
+    // sequence, so a check on the decoded length would pass it.
+    EXPECT_FALSE (OutsideText::isWellFormedUtf8 (rawText ("\xf0irmware.hex")));
+    EXPECT_FALSE (OutsideText::isWellFormedUtf8 (rawText ("ok\xc3")));
+    EXPECT_TRUE (OutsideText::isWellFormedUtf8 (rawText ("Gr\xc3\xbc\xc3\x9f" "e")));
+    EXPECT_TRUE (OutsideText::isWellFormedUtf8 (juce::String()));
+}
+
+TEST (OutsideText, FilesAreReadAsUtf8OrAsMarkedUtf16)
+{
+    const auto folder = mivutest::makeUniqueTempFolder ("mivu-outside-text");
+    const auto file = folder.getChildFile ("doc.xml");
+
+    struct Case { const char* name; std::vector<uint8_t> bytes; bool parses; };
+    const auto utf8 = [] (const char* text) { return std::vector<uint8_t> (text, text + std::strlen (text)); };
+    const Case cases[] = {
+        { "UTF-8", utf8 ("<a b=\"\xc3\xbc\"/>"), true },
+        { "UTF-8 with its mark", utf8 ("\xef\xbb\xbf<a/>"), true },
+        { "UTF-16 little-endian with its mark", { 0xFF, 0xFE, '<', 0, 'a', 0, '/', 0, '>', 0 }, true },
+        { "two bytes", utf8 ("<a"), false },
+        { "stray lead byte", utf8 ("<a b=\"\xde\"/>"), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ (OutsideText::parseXmlFile (file) != nullptr, c.parses);
+    }
+
+    EXPECT_EQ (OutsideText::parseXmlFile (folder.getChildFile ("missing.xml")), nullptr);
+    folder.deleteRecursively();
+}
