@@ -35,9 +35,14 @@ bool OutsideText::isWellFormedUtf8 (const juce::String& text)
     return isWellFormedUtf8 (raw, std::strlen (raw));
 }
 
+bool OutsideText::isSafeToParseAsXml (const juce::String& text)
+{
+    return isWellFormedUtf8 (text) && ! hasInstructionInsideElements (text.toRawUTF8());
+}
+
 std::unique_ptr<juce::XmlElement> OutsideText::parseXml (const juce::String& text)
 {
-    if (! isWellFormedUtf8 (text) || hasInstructionInsideElements (text.toRawUTF8()))
+    if (! isSafeToParseAsXml (text))
         return nullptr;
 
     return juce::parseXML (text);

@@ -18,9 +18,12 @@ public:
     static bool isWellFormedUtf8 (const void* data, size_t size);
     static bool isWellFormedUtf8 (const juce::String& text);
 
-    // Null for text that is not well-formed or not XML, and for XML with a
-    // processing instruction inside its elements, on which JUCE's parser
-    // never returns.
+    // False for text that is not well-formed, and for XML with a processing
+    // instruction inside its elements, on which JUCE's parser never returns.
+    // For readers that run JUCE's parser with options of their own.
+    static bool isSafeToParseAsXml (const juce::String& text);
+
+    // Null for text that is not safe to parse (above) or not XML.
     static std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text);
 
     // The file's bytes as UTF-8 (or as UTF-16 after its byte-order mark);

@@ -1,4 +1,5 @@
 #include "gui/tutorials/TutorialComponent.h"
+#include "foundation/OutsideText.h"
 
 #include "foundation/DebugLog.h"
 #include "gui/tutorials/PageOverlayClicks.h"
@@ -61,6 +62,11 @@ juce::String TutorialComponent::getIndexUrl()
 
 juce::ValueTree TutorialComponent::parseIndex (const juce::String& text)
 {
+    // A server's answer: text JUCE's parser would run past or loop on is
+    // no document.
+    if (! OutsideText::isSafeToParseAsXml (text))
+        return {};
+
     juce::XmlDocument document (text);
     document.setEmptyTextElementsIgnored (true);
 

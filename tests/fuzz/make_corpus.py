@@ -263,6 +263,14 @@ corpora.update({
         "empty": b"",
         "malformed-utf8": b'<?xml version="1.0" encoding="UTF-8"?>\n<MivuApp><MivuAppProperties lastLoop="\xf0x"/></MivuApp>\n',
     },
+    "TutorialIndexFuzzer": {
+        "two-tutorials": b'<?xml version="1.0" encoding="UTF-8"?>\n<Tutorials><Tutorial name="Pads" video="pads.mp4"'
+                         b' preview="pads.png"/><Tutorial name="Looper" video="looper.mp4" preview="looper.png"/></Tutorials>\n',
+        "no-children": b"<Tutorials/>",
+        "text-between": b"<Tutorials> words <Tutorial name=\"a\"/> more </Tutorials>",
+        "instruction-inside": b"<Tutorials><?x?>t<Tutorial name=\"a\"/></Tutorials>",
+        "malformed-utf8": b"<Tutorials><Tutorial name=\"\xf0a\"/></Tutorials>",
+    },
     "PresetFileFuzzer": {
         "malformed-utf8": malformed_preset,
         "instruction-inside": instruction_preset,

@@ -4,6 +4,7 @@
 #include "tests/gui/PixelChecks.h"
 #include "tests/gui/TutorialsFixture.h"
 
+#include <cstring>
 #include <pthread.h>
 #include <time.h>
 
@@ -384,4 +385,23 @@ TEST_F (TutorialsTest, ATileWhoseVideoIsResetLeavesTheFullOverlayToTheNewOne)
     ASSERT_TRUE (pumpUntil ([&] { return overlay->getGrownTile() == nullptr; }, 10000));
     EXPECT_EQ (second.getBounds(), secondCell);
     EXPECT_TRUE (overlay->getPageScrollOverlay().isVisible());
+}
+
+TEST (TutorialIndex, TextTheParserWouldRunPastOrLoopOnIsNoIndex)
+{
+    // Found by fuzzing the other readers of outside XML: JUCE's parser runs
+    // past a stray UTF-8 lead byte and loops on an instruction followed by text.
+    struct Case { const char* name; const char* text; bool parses; };
+    const Case cases[] = {
+        { "plain index", "<Tutorials><Tutorial name=\"a\"/></Tutorials>", true },
+        { "stray lead byte", "<Tutorials><Tutorial name=\"\xf0" "a\"/></Tutorials>", false },
+        { "instruction followed by text", "<Tutorials><?x?>t<Tutorial name=\"a\"/></Tutorials>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto text = juce::String::fromUTF8 (c.text, (int) std::strlen (c.text));
+        EXPECT_EQ (TutorialComponent::parseIndex (text).isValid(), c.parses);
+    }
 }
