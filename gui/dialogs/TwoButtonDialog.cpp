@@ -35,7 +35,7 @@ void TwoButtonDialog::setUpButton (MivuGUI::MivuTextButton& button, const Button
         return;
 
     button.setButtonText (label);
-    button.onClick = [this, function]
+    button.onClick = [this, function = function]
     {
         // The card hides after the function, so a card the function opens
         // is added while this one still shows; nothing of the card is

@@ -22,7 +22,8 @@ TEST (OutsideText, XmlThatWouldLeadTheParserAstrayIsRefused)
     const Case cases[] = {
         { "plain document", "<a b=\"1\"><c/>text</a>", true },
         { "declaration and style sheet before the root", "<?xml version=\"1.0\"?><?xml-stylesheet href=\"s\"?><a/>", true },
-        { "instruction at the end of an element", "<a><b/><?note?></a>", true },
+        // Refused wherever it stands inside the elements, text after it or not.
+        { "instruction at the end of an element", "<a><b/><?note?></a>", false },
         { "lead byte without its continuation", "<a b=\"\xbb\xf0x\"/>", false },
         { "lead byte at the very end", "<a/>\xf0", false },
         // The parser rolls back to the instruction for ever.
