@@ -46,21 +46,6 @@ namespace fuzzsetup
         });
     }
 
-    // Runs the message loop until everything posted before the call has run.
-    inline void drainMessageThread()
-    {
-        auto done = std::make_shared<std::atomic<bool>> (false);
-        juce::MessageManager::callAsync ([done] { *done = true; });
-
-        auto* mm = juce::MessageManager::getInstance();
-        const auto end = juce::Time::getMillisecondCounter() + 5000;
-        while (! done->load())
-        {
-            FUZZ_CHECK (juce::Time::getMillisecondCounter() < end);
-            mm->runDispatchLoopUntil (0);
-        }
-    }
-
     // A folder of this process under the system's temporary folder, emptied
     // for every input and removed at exit.
     inline const juce::File& scratchFolder()
