@@ -1,7 +1,6 @@
 #include "foundation/OutsideText.h"
 
 #include <cstring>
-#include <limits>
 
 namespace
 {
@@ -21,10 +20,42 @@ namespace
 
 bool OutsideText::isWellFormedUtf8 (const void* data, size_t size)
 {
-    if (size > (size_t) std::numeric_limits<int>::max())
-        return false;
+    // The strict form: no overlong sequences, surrogates or code points past
+    // U+10FFFF either, which JUCE decodes in ways its writer does not give back.
+    const auto* bytes = static_cast<const juce::uint8*> (data);
 
-    return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data), (int) size);
+    for (size_t i = 0; i < size;)
+    {
+        const auto lead = bytes[i];
+        if (lead == 0)
+            return true;
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        size_t extra = 0;
+        juce::uint8 low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF)      extra = 1;
+        else if (lead == 0xE0)                 { extra = 2; low = 0xA0; }
+        else if (lead == 0xED)                 { extra = 2; high = 0x9F; }
+        else if (lead >= 0xE1 && lead <= 0xEF) extra = 2;
+        else if (lead == 0xF0)                 { extra = 3; low = 0x90; }
+        else if (lead >= 0xF1 && lead <= 0xF3) extra = 3;
+        else if (lead == 0xF4)                 { extra = 3; high = 0x8F; }
+        else                                   return false;
+
+        if (size - i <= extra || bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+        for (size_t k = 2; k <= extra; ++k)
+            if ((bytes[i + k] & 0xC0) != 0x80)
+                return false;
+
+        i += extra + 1;
+    }
+
+    return true;
 }
 
 bool OutsideText::isWellFormedUtf8 (const juce::String& text)

@@ -13,8 +13,8 @@
 class OutsideText
 {
 public:
-    // Each lead byte followed by its continuation bytes, up to the end or a
-    // zero byte.
+    // Strict UTF-8 (each lead byte followed by its continuation bytes, no
+    // overlong forms or surrogates), up to the end or a zero byte.
     static bool isWellFormedUtf8 (const void* data, size_t size);
     static bool isWellFormedUtf8 (const juce::String& text);
 

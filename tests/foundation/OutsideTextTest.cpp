@@ -45,6 +45,11 @@ TEST (OutsideText, WellFormedUtf8IsJudgedOnTheBytesNotOnTheDecodedText)
     // sequence, so a check on the decoded length would pass it.
     EXPECT_FALSE (OutsideText::isWellFormedUtf8 (rawText ("\xf0irmware.hex")));
     EXPECT_FALSE (OutsideText::isWellFormedUtf8 (rawText ("ok\xc3")));
+    // JUCE reads these, but writes back something else (found fuzzing the
+    // tutorial index: an overlong tag name lost a letter on the way).
+    for (const auto* strictlyWrong : { "<\xc1\x8fm/>", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf8\x88\x80\x80\x80" })
+        EXPECT_FALSE (OutsideText::isWellFormedUtf8 (strictlyWrong, std::strlen (strictlyWrong))) << strictlyWrong;
+    EXPECT_TRUE (OutsideText::isWellFormedUtf8 (rawText ("\xf0\x9f\x8e\xb9 \xe2\x82\xac \xf4\x8f\xbf\xbf")));
     EXPECT_TRUE (OutsideText::isWellFormedUtf8 (rawText ("Gr\xc3\xbc\xc3\x9f" "e")));
     EXPECT_TRUE (OutsideText::isWellFormedUtf8 (juce::String()));
 }
