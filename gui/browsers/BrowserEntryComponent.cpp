@@ -17,12 +17,26 @@ namespace
     }
 }
 
+BrowserEntryComponent::MenuDots::MenuDots()
+    : white (menuDots (juce::Colours::white)),
+      shadow (menuDots (juce::Colour (0x66000000)))
+{
+}
+
+namespace
+{
+    std::unique_ptr<juce::Drawable> copyOf (const std::unique_ptr<juce::Drawable>& drawable)
+    {
+        return drawable != nullptr ? drawable->createCopy() : nullptr;
+    }
+}
+
 BrowserEntryComponent::BrowserEntryComponent (juce::Colour colour, HandleLookup lookup, CanBeVisuallySelected canBeSelectedFlag)
     : tileFont (MivuGUI::MivuFonts::headingFont()),
       handleLookup (std::move (lookup)),
       defaultImage (juce::ImageCache::getFromMemory (BinaryData::Stock_art_0_1_mivu_png, BinaryData::Stock_art_0_1_mivu_pngSize)),
-      menuIcon (menuDots (juce::Colours::white)),
-      menuIconShadow (menuDots (juce::Colour (0x66000000))),
+      menuIcon (copyOf (juce::SharedResourcePointer<MenuDots>()->white)),
+      menuIconShadow (copyOf (juce::SharedResourcePointer<MenuDots>()->shadow)),
       canBeSelected (canBeSelectedFlag == selectable),
       tileColour (colour)
 {

@@ -62,6 +62,15 @@ public:
 
     static constexpr int menuHitMargin = 10;
 
+    // The two recoloured copies of "Icon Menu.svg", parsed once while any
+    // tile or grid holds this through a juce::SharedResourcePointer; each
+    // tile takes its own copies of them.
+    struct MenuDots
+    {
+        MenuDots();
+        std::unique_ptr<juce::Drawable> white, shadow;
+    };
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserEntryComponent)
 };

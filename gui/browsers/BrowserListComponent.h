@@ -74,6 +74,8 @@ public:
     static constexpr int tileMargin = 10;
 
 private:
+    // Keeps the tiles' menu art parsed across rebuilds.
+    juce::SharedResourcePointer<BrowserEntryComponent::MenuDots> menuDots;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserListComponent)
