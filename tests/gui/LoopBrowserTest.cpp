@@ -356,9 +356,13 @@ TEST_F (LoopBrowserWindow, TheDotsOpenTheMenuUnderThemAndAChoiceRunsAndClosesIt)
     lastLoop.setProperty (LoopEntry::NamePropertyId, "Break", nullptr);
     settings.setValue<juce::String> (lastLoop.toXmlString(), MivuAppProperties::LastLoadedLoopPropertyId, true);
 
+    const auto breakTile = w->main->getLocalArea (&tile (2), tile (2).getLocalBounds());
+    EXPECT_TRUE (w->window->waitForPixels ([&breakTile] (const juce::Image& p)
+    {
+        return (bool) mivutest::pixelIs (p, breakTile.getX() + 1, breakTile.getCentreY(), MivuColors::BrowserTileSelection, 8);
+    }, 10000));
     const auto picture = w->window->captureSettled();
     w->window->keepScreenshot ("loop-grid-with-menu");
-    const auto breakTile = w->main->getLocalArea (&tile (2), tile (2).getLocalBounds());
     const auto grooveTile = w->main->getLocalArea (&groove, groove.getLocalBounds());
     EXPECT_TRUE (mivutest::pixelIs (picture, breakTile.getX() + 1, breakTile.getCentreY(), MivuColors::BrowserTileSelection, 8));
     EXPECT_TRUE (mivutest::pixelIs (picture, grooveTile.getX() + 1, grooveTile.getCentreY(), MivuColors::BrowserBackground, 8));

@@ -111,4 +111,6 @@ TEST_F (PresetBrowserE2E, LoadFromTheCardSendsThePresetAndTheOverlayGoesOnItsCom
     EXPECT_EQ (engine->properties.getPresetName (MivuMode::bass), "Deep Bass");
     EXPECT_TRUE (deep.isSelected()) << "the name the load wrote selects its tile";
     EXPECT_FALSE (tile ("Other").isSelected());
+    EXPECT_TRUE (mivutest::pumpUntil ([&deep] { return deep.presetInterface.onLoadComplete == nullptr; }, 5000))
+        << "the finished load lets go of its tile";
 }

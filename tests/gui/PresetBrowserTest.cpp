@@ -417,10 +417,15 @@ TEST_F (PresetBrowserWindow, DuplicateOfAReadOnlyPresetAddsAWritableCopyWithItsO
 TEST_F (PresetBrowserWindow, TheGridShowsTheSelectedTileAndATileOpensItsCard)
 {
     deviceReports ("Bass", "Dark");
-    const auto picture = w->window->captureSettled();
-    w->window->keepScreenshot ("bass-grid-selected");
     auto& dark = tile ("Dark");
     const auto area = w->main->getLocalArea (&dark, dark.getLocalBounds());
+    // The frame comes with the tile's next frame on the screen.
+    EXPECT_TRUE (w->window->waitForPixels ([&area] (const juce::Image& p)
+    {
+        return (bool) mivutest::pixelIs (p, area.getX() + 1, area.getCentreY(), MivuColors::BrowserTileSelection, 8);
+    }, 10000));
+    const auto picture = w->window->captureSettled();
+    w->window->keepScreenshot ("bass-grid-selected");
     EXPECT_TRUE (mivutest::pixelIs (picture, area.getX() + 1, area.getCentreY(), MivuColors::BrowserTileSelection, 8));
     const auto warm = w->main->getLocalArea (&tile ("Warm"), tile ("Warm").getLocalBounds());
     EXPECT_TRUE (mivutest::pixelIs (picture, warm.getX() + 1, warm.getCentreY(), MivuMode::modeData[1].colour, 8))
@@ -445,6 +450,8 @@ TEST_F (PresetBrowserWindow, TheGridShowsTheSelectedTileAndATileOpensItsCard)
     device.toggleValue (MivuProperties::TriggerLoadPresetCompletePropertyId, true);
     EXPECT_FALSE ((bool) trees.ui()[UiProperties::LoadingIndicatorVisible]);
     EXPECT_EQ (selectedNames().joinIntoString ("|"), "Warm") << "the loaded preset's name selects its tile";
+    EXPECT_TRUE (mivutest::pumpUntil ([this] { return tile ("Warm").presetInterface.onLoadComplete == nullptr; }, 5000))
+        << "the finished load lets go of its tile";
 }
 
 TEST_F (PresetBrowserWindow, TheCardUpperCasesALongNameAndShowsTheDefaultForANarrowCover)
