@@ -16,6 +16,27 @@ namespace
 
         return false;
     }
+
+    // On a hexadecimal character reference that ends with no ";", JUCE's
+    // parser steps over the character that stopped it; when that is the end
+    // of the text it reads on past the buffer.
+    bool hasHexReferenceAtTheEnd (const char* text)
+    {
+        for (const char* ref = std::strstr (text, "&#"); ref != nullptr; ref = std::strstr (ref + 2, "&#"))
+        {
+            if (ref[2] != 'x' && ref[2] != 'X')
+                continue;
+
+            const char* p = ref + 3;
+            for (int digits = 0; digits <= 8 && juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p) >= 0; ++digits)
+                ++p;
+
+            if (*p == 0)
+                return true;
+        }
+
+        return false;
+    }
 }
 
 bool OutsideText::isWellFormedUtf8 (const void* data, size_t size)
@@ -68,7 +89,8 @@ bool OutsideText::isWellFormedUtf8 (const juce::String& text)
 
 bool OutsideText::isSafeToParseAsXml (const juce::String& text)
 {
-    return isWellFormedUtf8 (text) && ! hasInstructionInsideElements (text.toRawUTF8());
+    return isWellFormedUtf8 (text) && ! hasInstructionInsideElements (text.toRawUTF8())
+        && ! hasHexReferenceAtTheEnd (text.toRawUTF8());
 }
 
 std::unique_ptr<juce::XmlElement> OutsideText::parseXml (const juce::String& text)

@@ -30,6 +30,10 @@ TEST (OutsideText, XmlThatWouldLeadTheParserAstrayIsRefused)
         { "instruction followed by text", "<a><?x?>t</a>", false },
         { "instruction followed by space and text", "<a><b/><?x?> text</a>", false },
         { "not XML", "plain words", false },
+        // The parser would step past the end of the text.
+        { "hexadecimal reference cut off by the end", "<a>&#x", false },
+        { "hexadecimal reference with digits at the end", "<a b=\"&#X1F", false },
+        { "closed hexadecimal reference", "<a>&#x41;</a>", true },
     };
 
     for (const auto& c : cases)
