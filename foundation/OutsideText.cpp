@@ -93,12 +93,56 @@ bool OutsideText::isSafeToParseAsXml (const juce::String& text)
         && ! hasHexReferenceAtTheEnd (text.toRawUTF8());
 }
 
+namespace
+{
+    // JUCE keeps an attribute written twice as two properties of one name,
+    // which a tree then saves and reads back as something else. The first
+    // stays: it is the one JUCE's own look-ups return.
+    void dropRepeatedAttributes (juce::XmlElement& element)
+    {
+        juce::StringArray names;
+        bool repeated = false;
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            repeated = repeated || names.contains (element.getAttributeName (i));
+            names.add (element.getAttributeName (i));
+        }
+
+        if (repeated)
+        {
+            juce::StringPairArray kept;
+            juce::StringArray order;
+
+            for (int i = 0; i < element.getNumAttributes(); ++i)
+            {
+                const auto name = element.getAttributeName (i);
+                if (order.contains (name))
+                    continue;
+                order.add (name);
+                kept.set (name, element.getAttributeValue (i));
+            }
+
+            element.removeAllAttributes();
+            for (const auto& name : order)
+                element.setAttribute (name, kept[name]);
+        }
+
+        for (auto* child : element.getChildIterator())
+            dropRepeatedAttributes (*child);
+    }
+}
+
 std::unique_ptr<juce::XmlElement> OutsideText::parseXml (const juce::String& text)
 {
     if (! isSafeToParseAsXml (text))
         return nullptr;
 
-    return juce::parseXML (text);
+    auto xml = juce::parseXML (text);
+    if (xml != nullptr)
+        dropRepeatedAttributes (*xml);
+
+    return xml;
 }
 
 std::unique_ptr<juce::XmlElement> OutsideText::parseXmlFile (const juce::File& file)

@@ -2,6 +2,7 @@
 #include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <cstring>
 #include <vector>
@@ -82,4 +83,19 @@ TEST (OutsideText, FilesAreReadAsUtf8OrAsMarkedUtf16)
 
     EXPECT_EQ (OutsideText::parseXmlFile (folder.getChildFile ("missing.xml")), nullptr);
     folder.deleteRecursively();
+}
+
+TEST (OutsideText, AnAttributeWrittenTwiceKeepsItsFirstValue)
+{
+    const auto xml = OutsideText::parseXml (rawText ("<a t=\"1\" k=\"C\" t=\"2\"><b x=\"3\" x=\"4\"/></a>"));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumAttributes(), 2);
+    EXPECT_EQ (xml->getStringAttribute ("t"), "1");
+    EXPECT_EQ (xml->getAttributeName (1), "k");
+    ASSERT_NE (xml->getChildByName ("b"), nullptr);
+    EXPECT_EQ (xml->getChildByName ("b")->getNumAttributes(), 1);
+
+    // As a tree it saves and reads back the same.
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    EXPECT_TRUE (juce::ValueTree::fromXml (*OutsideText::parseXml (tree.toXmlString())).isEquivalentTo (tree));
 }
