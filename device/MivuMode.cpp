@@ -17,3 +17,12 @@ juce::String MivuMode::getModeName (ModeId id)
 
     return {};
 }
+
+juce::Colour MivuMode::getModeColour (int id)
+{
+    for (const auto& entry : modeData)
+        if ((int) entry.id == id)
+            return entry.colour;
+
+    return juce::Colours::transparentBlack;
+}

@@ -42,5 +42,8 @@ public:
     // Empty text when no row carries the id.
     static juce::String getModeName (ModeId id);
 
+    // Transparent black when no row carries the id.
+    static juce::Colour getModeColour (int id);
+
     MivuMode() = delete;
 };

@@ -2,17 +2,88 @@
 
 #include "gui/widgets/MivuColors.h"
 
-BrowsersContentComponent::BrowsersContentComponent() = default;
-BrowsersContentComponent::~BrowsersContentComponent() = default;
+BrowsersContentComponent::BrowsersContentComponent()
+{
+    tabbedComponent.setOutline (0);
+    tabbedComponent.tabWidth = 130;
 
-void BrowsersContentComponent::init (juce::ValueTree, juce::ValueTree runtimeRoot)
+    setName ("BrowsersContentComponent");
+
+    tabbedComponent.setLookAndFeel (&tabsLookAndFeel);
+    tabbedComponent.setColour (juce::TabbedComponent::backgroundColourId, juce::Colours::transparentBlack);
+    tabbedComponent.setColour (juce::TabbedComponent::outlineColourId, juce::Colours::transparentBlack);
+    addAndMakeVisible (tabbedComponent);
+
+    tabList = { { songsTabName, &songContent }, { presetsTabName, &presetContent } };
+    for (auto& [name, pane] : tabList)
+        tabbedComponent.addTab (name, MivuColors::BrowserBackground, pane, false);
+
+    tabbedComponent.getTabbedButtonBar().addChangeListener (this);
+}
+
+BrowsersContentComponent::~BrowsersContentComponent()
+{
+    tabbedComponent.getTabbedButtonBar().removeChangeListener (this);
+    tabbedComponent.setLookAndFeel (nullptr);
+}
+
+void BrowsersContentComponent::init (juce::ValueTree persistentRoot, juce::ValueTree runtimeRoot)
 {
     uiProperties.wrap (runtimeRoot);
+    uiProperties.onAddButtonClicked = [this] { addButtonClicked(); };
+    uiProperties.startListening();
+
+    mivuProperties.wrap (runtimeRoot);
+    // The PRESETS tab follows the mode at the next paint.
+    mivuProperties.onActiveModeChange = [this] (MivuMode::ModeId) { repaint(); };
+    mivuProperties.startListening();
+
+    for (auto& [name, pane] : tabList)
+        pane->init (persistentRoot, runtimeRoot);
+
+    updateActiveTab();
 }
 
 void BrowsersContentComponent::updateActiveTab()
 {
-    uiProperties.setBrowserViewState (currentTab);
+    static const juce::StringArray views { UiProperties::ContentBrowserViewSongs, UiProperties::ContentBrowserViewPresets,
+                                           UiProperties::ContentBrowserViewLoops };
+
+    const int index = tabbedComponent.getCurrentTabIndex();
+    if (tabbedComponent.getNumTabs() > 0 && juce::isPositiveAndBelow (index, views.size()))
+        uiProperties.setBrowserViewState (views[index]);
+}
+
+void BrowsersContentComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &tabbedComponent.getTabbedButtonBar())
+        updateActiveTab();
+}
+
+void BrowsersContentComponent::addButtonClicked()
+{
+    if (uiProperties.getValueTree().getProperty (UiProperties::ContentViewPropertyId).toString()
+        != UiProperties::ContentViewBrowserString)
+        return;
+
+    const auto current = tabbedComponent.getCurrentTabName();
+    for (auto& [name, pane] : tabList)
+    {
+        if (name == current)
+        {
+            pane->add();
+            return;
+        }
+    }
+}
+
+void BrowsersContentComponent::resized()
+{
+    if (tabbedComponent.getTabBarDepth() != tabBarDepth)
+        tabbedComponent.setTabBarDepth (tabBarDepth);
+
+    tabbedComponent.setBounds (tabsInset, tabsInset, getWidth() - tabsInset, getHeight() - tabsInset);
+    uiProperties.setValue<int> (tabbedComponent.getTabBarDepth() + tabsInset, UiProperties::BrowserTabsBottomY, true);
 }
 
 void BrowsersContentComponent::paint (juce::Graphics& g)
@@ -20,4 +91,18 @@ void BrowsersContentComponent::paint (juce::Graphics& g)
     g.setGradientFill (juce::ColourGradient::vertical (MivuColors::BrowserBackgroundGradientTop, 0.0f,
                                                        MivuColors::BrowserBackgroundGradientBot, (float) getHeight()));
     g.fillAll();
+
+    const int index = tabbedComponent.getCurrentTabIndex();
+    if (tabbedComponent.getCurrentTabName() != presetsTabName)
+        return;
+
+    const auto colour = MivuMode::getModeColour (
+        ValueTreeWrapper::readValue<int> (mivuProperties.getValueTree(), MivuProperties::ActiveModePropertyId));
+
+    // Only on a change: a repaint asked for on every paint would never stop.
+    if (tabbedComponent.getTabBackgroundColour (index) != colour)
+    {
+        tabbedComponent.setTabBackgroundColour (index, colour);
+        tabbedComponent.repaint();
+    }
 }

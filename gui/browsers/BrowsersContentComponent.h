@@ -1,28 +1,52 @@
 #pragma once
 
+#include "device/MivuProperties.h"
 #include "foundation/UiProperties.h"
+#include "gui/browsers/LoopContentComponent.h"
+#include "gui/browsers/PresetContentComponent.h"
+#include "gui/browsers/SongContentComponent.h"
+#include "gui/widgets/CustomTabbedComponent.h"
+#include "gui/widgets/MivuTabbedComponentLandF.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <utility>
+#include <vector>
 
-// SHELL: stands in the content area for the library browsers until they are
-// built. It has only what the content area calls (init and updateActiveTab)
-// and paints the browser background; the real browsers replace this file.
-class BrowsersContentComponent : public juce::Component
+// The browser view of the content area: the SONGS and PRESETS tabs over
+// their pages. The chosen tab goes into "contentBrowserView"; the add
+// button reaches the front page while the browser view is shown; the
+// PRESETS tab wears the device's active mode colour. The loop page is built
+// but has no tab and is never initialised.
+class BrowsersContentComponent : public juce::Component, public juce::ChangeListener
 {
 public:
     BrowsersContentComponent();
     ~BrowsersContentComponent() override;
 
-    void init (juce::ValueTree appRoot, juce::ValueTree runtimeRoot);
+    void init (juce::ValueTree persistentRoot, juce::ValueTree runtimeRoot);
 
-    // Writes the current tab into the UI tree's "contentBrowserView".
+    // Writes the current tab into "contentBrowserView".
     void updateActiveTab();
 
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    inline static const juce::String songsTabName { "SONGS" };
+    inline static const juce::String presetsTabName { "PRESETS" };
+    static constexpr int tabBarDepth = 38;
+    static constexpr int tabsInset = 13;
+
+    MivuProperties mivuProperties;
+    UiProperties uiProperties;
+    std::vector<std::pair<juce::String, BrowserComponent*>> tabList;
+    MivuGUI::CustomTabbedComponent tabbedComponent { juce::TabbedButtonBar::TabsAtTop };
+    SongContentComponent songContent;
+    LoopContentComponent loopContent;
+    PresetContentComponent presetContent;
+    MivuGUI::MivuTabbedComponentLandF tabsLookAndFeel;
 
 private:
-    UiProperties uiProperties;
-    juce::String currentTab { UiProperties::ContentBrowserViewSongs };
+    void addButtonClicked();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowsersContentComponent)
 };

@@ -11,15 +11,6 @@ namespace
     {
         animator().animateComponent (&component, target, finalAlpha, QuadViewContentComponent::animationMs, false, 0.0, 0.0);
     }
-
-    juce::Colour modeColour (int mode)
-    {
-        for (const auto& entry : MivuMode::modeData)
-            if ((int) entry.id == mode)
-                return entry.colour;
-
-        return juce::Colours::transparentBlack;
-    }
 }
 
 QuadViewContentComponent::QuadViewContentComponent()
@@ -270,7 +261,7 @@ void QuadViewContentComponent::paint (juce::Graphics& g)
     if (view != UiProperties::ContentViewHomeString && view != UiProperties::ContentViewBrowserString)
         return;
 
-    g.setColour (presetsTab ? modeColour (activeMode()) : MivuColors::SideTabBg);
+    g.setColour (presetsTab ? MivuMode::getModeColour (activeMode()) : MivuColors::SideTabBg);
     g.fillPath (tabOutline);
 
     juce::Graphics::ScopedSaveState saved (g);
