@@ -143,14 +143,9 @@ namespace mivutest
             return (bool) trees.ui()[UiProperties::LoadingIndicatorVisible];
         }
 
-        // Declared first, so the folder goes after the song manager has
-        // carried out its last writes.
-        struct Folder
-        {
-            ~Folder() { data.deleteRecursively(); }
-            juce::File data = makeUniqueTempFolder ("mivu-song-browser");
-        } temp;
-        juce::File data = temp.data;
+        // Before the song manager, so the folder goes after its last writes.
+        ScopedTempFolder temp { "mivu-song-browser" };
+        juce::File data = temp.folder;
         juce::File folder = data.getChildFile (SongManager::SongsFolderName);
         TestTrees trees;
         SongLibrary library;

@@ -18,4 +18,14 @@ namespace mivutest
             return {};
         return juce::File (juce::String (pattern));
     }
+
+    // A unique temp folder deleted with its owner. Declared before the
+    // members that write into it, it goes after they have finished.
+    struct ScopedTempFolder
+    {
+        explicit ScopedTempFolder (const juce::String& prefix) : folder (makeUniqueTempFolder (prefix)) {}
+        ~ScopedTempFolder() { folder.deleteRecursively(); }
+
+        const juce::File folder;
+    };
 }
