@@ -66,6 +66,20 @@ namespace
         mivutest::ScreenTestWindow window { host, 975, 612 };
     };
 
+    // The trees a page alone needs, with a hand on the "UI" tree and the device.
+    struct PageTrees
+    {
+        PageTrees()
+        {
+            ui.wrap (trees.runtimeRoot);
+            device.wrap (trees.device());
+        }
+
+        mivutest::TestTrees trees;
+        UiProperties ui;
+        MivuProperties device;
+    };
+
     // A grid per mode that stands for the preset grids: any mode grid shows,
     // hides and filters alike.
     std::unique_ptr<BrowserListComponent> standInGrid (MivuMode::ModeId mode)
@@ -158,11 +172,10 @@ TEST_F (BrowsersScreen, TheSearchTextReachesTheSongBrowser)
 
 TEST (PresetPage, ShowsTheActiveModesGridClearsItsFilterOnAModeChangeAndSearchesItAlone)
 {
-    mivutest::TestTrees trees;
-    UiProperties ui;
-    ui.wrap (trees.runtimeRoot);
-    MivuProperties device;
-    device.wrap (trees.device());
+    PageTrees page_;
+    auto& trees = page_.trees;
+    auto& ui = page_.ui;
+    auto& device = page_.device;
     device.setValue<int> (MivuMode::bass, MivuProperties::ActiveModePropertyId, true);
 
     PresetContentComponent page (standInGrid);
@@ -211,11 +224,10 @@ TEST (PresetPage, ShowsTheActiveModesGridClearsItsFilterOnAModeChangeAndSearches
 
 TEST (LoopPage, AModeChangeAlsoClearsTheSearchText)
 {
-    mivutest::TestTrees trees;
-    UiProperties ui;
-    ui.wrap (trees.runtimeRoot);
-    MivuProperties device;
-    device.wrap (trees.device());
+    PageTrees page_;
+    auto& trees = page_.trees;
+    auto& ui = page_.ui;
+    auto& device = page_.device;
 
     LoopContentComponent page;
     page.init (trees.persistentRoot, trees.runtimeRoot);

@@ -16,6 +16,16 @@
 
 namespace mivutest
 {
+    // The grid's tile of the song with that caption; null when none shows it.
+    inline SongBrowserEntryComponent* songTileOf (const SongBrowserComponent& browser, const juce::String& name)
+    {
+        for (auto& tile : browser.getTiles())
+            if (auto* song = dynamic_cast<SongBrowserEntryComponent*> (tile.get()))
+                if (song->nameCaption == name)
+                    return song;
+        return nullptr;
+    }
+
     // A song browser in a real window over a real song library: the song
     // manager watches a temp songs folder, the edit buffer's song is a
     // "SongEntry" under the run-time root that the test names by hand, and
@@ -112,14 +122,7 @@ namespace mivutest
             return names;
         }
 
-        SongBrowserEntryComponent* tileOf (const juce::String& name) const
-        {
-            for (auto& tile : browser.getTiles())
-                if (auto* song = dynamic_cast<SongBrowserEntryComponent*> (tile.get()))
-                    if (song->nameCaption == name)
-                        return song;
-            return nullptr;
-        }
+        SongBrowserEntryComponent* tileOf (const juce::String& name) const { return songTileOf (browser, name); }
 
         template <typename D>
         D* lastDialog() const

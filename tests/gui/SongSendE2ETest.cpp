@@ -8,6 +8,7 @@
 #include "songs/SongLibrary.h"
 #include "songs/SongManager.h"
 #include "tests/gui/DialogScreen.h"
+#include "tests/gui/SongBrowserFixture.h"
 #include "tests/support/ContentUploadPeerFixture.h"
 #include "tests/support/UniqueTempFolder.h"
 
@@ -73,14 +74,7 @@ protected:
                && static_cast<SongBrowserEntryComponent*> (tiles[1].get())->nameCaption == "Evening";
     }
 
-    SongBrowserEntryComponent* tileOf (const juce::String& name) const
-    {
-        for (auto& tile : browser.getTiles())
-            if (auto* song = dynamic_cast<SongBrowserEntryComponent*> (tile.get()))
-                if (song->nameCaption == name)
-                    return song;
-        return nullptr;
-    }
+    SongBrowserEntryComponent* tileOf (const juce::String& name) const { return mivutest::songTileOf (browser, name); }
 
     SongInfoDialog* openCard (const juce::String& name)
     {
