@@ -15,11 +15,7 @@ PresetBrowserComponent::~PresetBrowserComponent() = default;
 
 juce::Colour PresetBrowserComponent::activeModeColour (const juce::ValueTree& deviceTree)
 {
-    const int active = ValueTreeWrapper::readValue<int> (deviceTree, MivuProperties::ActiveModePropertyId);
-    for (const auto& entry : MivuMode::modeData)
-        if ((int) entry.id == active)
-            return entry.colour;
-    return juce::Colour (0x00000000);
+    return MivuMode::getModeColour (ValueTreeWrapper::readValue<int> (deviceTree, MivuProperties::ActiveModePropertyId));
 }
 
 juce::Colour PresetBrowserComponent::getBackgroundColour()

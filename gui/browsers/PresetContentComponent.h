@@ -1,10 +1,9 @@
 #pragma once
 
 #include "gui/browsers/ModeBrowsersComponent.h"
+#include "gui/browsers/PresetBrowserComponent.h"
 
-#include <functional>
-#include <memory>
-#include <vector>
+#include <array>
 
 // The PRESETS page: one preset grid per mode on a card in the active mode's
 // colour (transparent for a mode outside the mode table). Its add action
@@ -12,17 +11,14 @@
 class PresetContentComponent : public ModeBrowsersComponent
 {
 public:
-    using BrowserFactory = std::function<std::unique_ptr<BrowserListComponent> (MivuMode::ModeId)>;
-
-    // The grid of each mode, Drums to Lead, comes from `makeBrowser`; without
-    // one the page has no grids yet.
-    explicit PresetContentComponent (BrowserFactory makeBrowser = {});
+    PresetContentComponent();
     ~PresetContentComponent() override;
 
     void add() override {}
     juce::Colour getBackgroundColor() override;
 
-    std::vector<std::unique_ptr<BrowserListComponent>> presetBrowsers;
+    std::array<PresetBrowserComponent, 4> presetBrowsers { PresetBrowserComponent (MivuMode::drums), PresetBrowserComponent (MivuMode::bass),
+                                                          PresetBrowserComponent (MivuMode::chords), PresetBrowserComponent (MivuMode::lead) };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetContentComponent)

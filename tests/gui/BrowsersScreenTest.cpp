@@ -1,6 +1,8 @@
+#include "content/PresetEntry.h"
+#include "content/PresetLibrary.h"
+#include "content/PresetList.h"
 #include "device/MivuMode.h"
 #include "gui/browsers/BrowsersContentComponent.h"
-#include "gui/browsers/LoopBrowserComponent.h"
 #include "gui/widgets/MivuColors.h"
 #include "songs/SongEntry.h"
 #include "songs/SongLibrary.h"
@@ -15,6 +17,24 @@
 
 namespace
 {
+    // Two presets in every mode's list of an in-memory preset library.
+    void addPresets (juce::ValueTree runtimeRoot)
+    {
+        PresetLibrary presets;
+        presets.init (runtimeRoot, true);
+        for (const auto& mode : MivuMode::modeData)
+        {
+            auto list = presets.getValueTree().getChildWithProperty (PresetList::ModePropertyId, mode.name);
+            for (const auto& name : { "Warm " + mode.name, "Bright " + mode.name })
+            {
+                PresetEntry preset;
+                preset.init ({}, true);
+                preset.setValue<juce::String> (name, PresetEntry::NamePropertyId, true);
+                list.appendChild (preset.getValueTree(), nullptr);
+            }
+        }
+    }
+
     // The browsers screen in a real window at the content area's size, over
     // a song library tree with a few songs and no folder behind it.
     struct BrowsersScreen : public testing::Test
@@ -22,6 +42,7 @@ namespace
         void SetUp() override
         {
             library.init (trees.runtimeRoot, true);
+            addPresets (trees.runtimeRoot);
             for (const char* name : { "Blue Hour", "Dust Road", "Night Bus", "Paper Moon" })
             {
                 SongEntry song;
@@ -80,12 +101,6 @@ namespace
         MivuProperties device;
     };
 
-    // A grid per mode that stands for the preset grids: any mode grid shows,
-    // hides and filters alike.
-    std::unique_ptr<BrowserListComponent> standInGrid (MivuMode::ModeId mode)
-    {
-        return std::make_unique<LoopBrowserComponent> (mode);
-    }
 }
 
 TEST_F (BrowsersScreen, LayoutTabsAndTheirOutlines)
@@ -163,11 +178,18 @@ TEST_F (BrowsersScreen, TheAddTriggerReachesTheSongsPageInTheBrowserViewOnly)
     EXPECT_TRUE (library.getValueTree().getChildWithProperty (SongEntry::NamePropertyId, "New Song").isValid());
 }
 
-TEST_F (BrowsersScreen, TheSearchTextReachesTheSongBrowser)
+TEST_F (BrowsersScreen, TheSearchTextReachesTheSongBrowserAndTheActivePresetBrowserOnly)
 {
     ui.setValue<juce::String> ("night", UiProperties::SearchTextPropertyId, true);
     EXPECT_EQ (screen.songContent.songBrowser.getFilter(), "night");
     EXPECT_EQ (screen.songContent.songBrowser.getTiles().size(), 2u) << "the new-song tile and Night Bus";
+
+    juce::StringArray presetFilters;
+    for (auto& browser : screen.presetContent.presetBrowsers)
+        presetFilters.add (browser.getFilter());
+    EXPECT_EQ (presetFilters.joinIntoString ("|"), "night|||");
+    EXPECT_EQ (screen.presetContent.presetBrowsers[0].getTiles().size(), 0u);
+    EXPECT_EQ (screen.presetContent.presetBrowsers[1].getTiles().size(), 2u);
 }
 
 TEST (PresetPage, ShowsTheActiveModesGridClearsItsFilterOnAModeChangeAndSearchesItAlone)
@@ -178,7 +200,8 @@ TEST (PresetPage, ShowsTheActiveModesGridClearsItsFilterOnAModeChangeAndSearches
     auto& device = page_.device;
     device.setValue<int> (MivuMode::bass, MivuProperties::ActiveModePropertyId, true);
 
-    PresetContentComponent page (standInGrid);
+    addPresets (trees.runtimeRoot);
+    PresetContentComponent page;
     ASSERT_EQ (page.modeBrowsers.size(), 4u);
     page.setBounds (0, 0, 900, 500);
     page.init (trees.persistentRoot, trees.runtimeRoot);
@@ -205,10 +228,13 @@ TEST (PresetPage, ShowsTheActiveModesGridClearsItsFilterOnAModeChangeAndSearches
 
     ui.setValue<juce::String> ("warm", UiProperties::SearchTextPropertyId, true);
     EXPECT_EQ (filters(), "|warm||");
+    EXPECT_EQ (page.presetBrowsers[1].getTiles().size(), 1u);
+    EXPECT_EQ (page.presetBrowsers[2].getTiles().size(), 2u);
 
     device.setValue<int> (MivuMode::chords, MivuProperties::ActiveModePropertyId, true);
     EXPECT_EQ (shown(), "2");
     EXPECT_EQ (filters(), "|||") << "the filters cleared";
+    EXPECT_EQ (page.presetBrowsers[1].getTiles().size(), 2u);
     EXPECT_EQ (trees.ui()[UiProperties::SearchTextPropertyId].toString(), "warm") << "the search box keeps its text";
 
     ui.setValue<juce::String> ("pad", UiProperties::SearchTextPropertyId, true);
