@@ -116,66 +116,86 @@ namespace
     }
 }
 
+namespace
+{
+    // Shared by the base-address and the fetch-address checks.
+    juce::String whyNotFetchable (const juce::String& candidate, bool isBase)
+    {
+        for (auto character : candidate)
+            if (character <= ' ' || character == 0x7f)
+                return "it holds a space or a control character";
+
+        if (isBase && candidate.containsAnyOf ("?#"))
+            return "a base address has no query or fragment";
+
+        const auto lower = candidate.toLowerCase();
+        const bool secure = lower.startsWith ("https://");
+        if (! secure && ! lower.startsWith ("http://"))
+            return "only https, or http to this machine, is accepted";
+
+        // The authority ends at the path, the query or the fragment, as it
+        // does for the HTTP client: "http://localhost#@elsewhere/" names localhost.
+        const auto afterScheme = candidate.fromFirstOccurrenceOf ("://", false, false);
+        const auto authorityEnd = afterScheme.indexOfAnyOf ("/?#");
+        const auto authority = authorityEnd < 0 ? afterScheme : afterScheme.substring (0, authorityEnd);
+
+        // Credentials in an address would travel in every request and log line;
+        // "http://127.0.0.1@elsewhere" would not even go to this machine.
+        if (authority.containsChar ('@'))
+            return "an address with user information is not accepted";
+        if (authority.containsChar ('\\') || authority.containsChar ('%'))
+            return "the host is malformed";
+
+        juce::String host, port;
+        if (authority.startsWithChar ('['))
+        {
+            if (! authority.containsChar (']'))
+                return "the host is malformed";
+            host = authority.upToFirstOccurrenceOf ("]", true, false);
+            const auto rest = authority.fromFirstOccurrenceOf ("]", false, false);
+            if (rest.isNotEmpty() && ! rest.startsWithChar (':'))
+                return "the host is malformed";
+            port = rest.fromFirstOccurrenceOf (":", false, false);
+            if (rest.isNotEmpty() && port.isEmpty())
+                return "the port is malformed";
+        }
+        else
+        {
+            host = authority.upToFirstOccurrenceOf (":", false, false);
+            if (authority.containsChar (':'))
+            {
+                port = authority.fromFirstOccurrenceOf (":", false, false);
+                if (port.isEmpty())
+                    return "the port is malformed";
+            }
+        }
+
+        if (host.isEmpty())
+            return "it names no host";
+
+        if (port.isNotEmpty() && (! port.containsOnly ("0123456789") || port.length() > 5
+                                  || port.getIntValue() < 1 || port.getIntValue() > 65535))
+            return "the port is malformed";
+
+        if (! secure && ! isLoopbackHost (host))
+            return "plain http is accepted only to 127.0.0.1, localhost or [::1]";
+
+        return {};
+    }
+}
+
 juce::String CloudHost::whyRefused (const juce::String& candidate)
 {
     if (candidate.isEmpty())
         return {};
+    return whyNotFetchable (candidate, true);
+}
 
-    for (auto character : candidate)
-        if (character <= ' ' || character == 0x7f)
-            return "it holds a space or a control character";
-
-    if (candidate.containsAnyOf ("?#"))
-        return "a base address has no query or fragment";
-
-    const auto lower = candidate.toLowerCase();
-    const bool secure = lower.startsWith ("https://");
-    if (! secure && ! lower.startsWith ("http://"))
-        return "only https, or http to this machine, is accepted";
-
-    const auto afterScheme = candidate.fromFirstOccurrenceOf ("://", false, false);
-    const auto authority = afterScheme.upToFirstOccurrenceOf ("/", false, false);
-
-    // Credentials in an address would travel in every request and log line;
-    // "http://127.0.0.1@elsewhere" would not even go to this machine.
-    if (authority.containsChar ('@'))
-        return "an address with user information is not accepted";
-
-    juce::String host, port;
-    if (authority.startsWithChar ('['))
-    {
-        if (! authority.containsChar (']'))
-            return "the host is malformed";
-        host = authority.upToFirstOccurrenceOf ("]", true, false);
-        const auto rest = authority.fromFirstOccurrenceOf ("]", false, false);
-        if (rest.isNotEmpty() && ! rest.startsWithChar (':'))
-            return "the host is malformed";
-        port = rest.fromFirstOccurrenceOf (":", false, false);
-        if (rest.isNotEmpty() && port.isEmpty())
-            return "the port is malformed";
-    }
-    else
-    {
-        host = authority.upToFirstOccurrenceOf (":", false, false);
-        if (authority.containsChar (':'))
-        {
-            port = authority.fromFirstOccurrenceOf (":", false, false);
-            if (port.isEmpty())
-                return "the port is malformed";
-        }
-    }
-
-    if (host.isEmpty())
-        return "it names no host";
-
-    if (port.isNotEmpty() && (! port.containsOnly ("0123456789") || port.length() > 5
-                              || port.getIntValue() < 1 || port.getIntValue() > 65535))
-        return "the port is malformed";
-
-    if (! secure && ! isLoopbackHost (host))
-        return "plain http is accepted only to 127.0.0.1, localhost or [::1]";
-
-    return {};
+juce::String CloudHost::whyAddressRefused (const juce::String& address)
+{
+    if (address.isEmpty())
+        return "there is no address";
+    return whyNotFetchable (address, false);
 }
 
 juce::String CloudHost::getBaseUrl()

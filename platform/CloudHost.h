@@ -41,6 +41,11 @@ public:
     // candidate included, meaning no host), otherwise why it is refused.
     static juce::String whyRefused (const juce::String& candidate);
 
+    // The same rule for one address to fetch (a query is allowed, a fragment
+    // is ignored): an empty text when it may be fetched, otherwise why not.
+    // Every download from outside, and every redirect it meets, goes through it.
+    static juce::String whyAddressRefused (const juce::String& address);
+
     // Follows the setting in this tree: the "MivuAppProperties" tree itself or
     // the persistent root that holds it. Replaces an earlier attachment; an
     // invalid tree detaches (no host). Message thread, like every write of

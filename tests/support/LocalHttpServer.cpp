@@ -113,14 +113,16 @@ namespace mivutest
             juce::StringArray hosts;
             if (const char* existing = std::getenv (name))
                 hosts.addTokens (existing, ",", {});
-            for (const char* host : { "127.0.0.1", "localhost", "::1" })
+            for (const char* host : { "127.0.0.1", "127.0.0.2", "localhost", "::1" })
                 hosts.addIfNotAlreadyThere (host);
             hosts.removeEmptyStrings();
             ::setenv (name, hosts.joinIntoString (",").toRawUTF8(), 1);
         }
     }
 
-    LocalHttpServer::LocalHttpServer()
+    LocalHttpServer::LocalHttpServer() : LocalHttpServer (juce::String ("127.0.0.1")) {}
+
+    LocalHttpServer::LocalHttpServer (const juce::String& loopbackAddress) : address (loopbackAddress)
     {
         listenFd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (listenFd < 0 || ::pipe2 (wakePipe, O_CLOEXEC) != 0)
@@ -129,18 +131,20 @@ namespace mivutest
         const int yes = 1;
         ::setsockopt (listenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
 
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-        address.sin_port = 0;
+        sockaddr_in socketAddress {};
+        socketAddress.sin_family = AF_INET;
+        socketAddress.sin_port = 0;
+        if (::inet_pton (AF_INET, address.toRawUTF8(), &socketAddress.sin_addr) != 1
+            || (ntohl (socketAddress.sin_addr.s_addr) >> 24) != 127)
+            throw std::runtime_error ("LocalHttpServer: not a loopback address: " + address.toStdString());
 
-        socklen_t length = sizeof (address);
-        if (::bind (listenFd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0
+        socklen_t length = sizeof (socketAddress);
+        if (::bind (listenFd, reinterpret_cast<sockaddr*> (&socketAddress), sizeof (socketAddress)) != 0
             || ::listen (listenFd, 64) != 0
-            || ::getsockname (listenFd, reinterpret_cast<sockaddr*> (&address), &length) != 0)
+            || ::getsockname (listenFd, reinterpret_cast<sockaddr*> (&socketAddress), &length) != 0)
             throw std::runtime_error ("LocalHttpServer: cannot listen: " + std::string (std::strerror (errno)));
 
-        port = ntohs (address.sin_port);
+        port = ntohs (socketAddress.sin_port);
         acceptThread = std::thread ([this] { acceptLoop(); });
     }
 
@@ -151,7 +155,7 @@ namespace mivutest
 
     juce::String LocalHttpServer::getBaseUrl() const
     {
-        return "http://127.0.0.1:" + juce::String (port);
+        return "http://" + address + ":" + juce::String (port);
     }
 
     juce::String LocalHttpServer::urlFor (const juce::String& path) const

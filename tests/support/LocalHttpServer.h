@@ -81,11 +81,15 @@ namespace mivutest
 
         // Starts listening at once; the port is known when the constructor returns.
         LocalHttpServer();
+        // The same on another loopback address, such as "127.0.0.2": a host
+        // the application must refuse to fetch from, reachable by tests only
+        // to see that nothing came.
+        explicit LocalHttpServer (const juce::String& loopbackAddress);
         // Stops and joins every thread.
         ~LocalHttpServer();
 
         int getPort() const { return port; }
-        // "http://127.0.0.1:<port>" without a trailing slash.
+        // "http://<address>:<port>" without a trailing slash.
         juce::String getBaseUrl() const;
         // The base URL joined with a path that starts with "/".
         juce::String urlFor (const juce::String& path) const;
@@ -131,6 +135,7 @@ namespace mivutest
         bool sendAll (int fd, const void* data, size_t size);
         bool waitUnlessStopped (int ms);
 
+        juce::String address { "127.0.0.1" };
         int listenFd = -1;
         int wakePipe[2] = { -1, -1 };
         int port = 0;

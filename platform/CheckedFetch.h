@@ -1,0 +1,122 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// Every download from outside goes through here: the feeds, firmware bundles
+// and tool archives, the tutorial index, posters and videos. Redirects are
+// followed by this code, not by the HTTP client, at most maxRedirects of them,
+// and every address (the first one and each redirect target) is checked
+// against the cloud host's rule (CloudHost::whyAddressRefused) before anything
+// connects to it. A refused address ends the fetch with a log line that names
+// it; every other failure leaves one log line too (what, where, why), unless
+// the caller logs it itself. Callable from any thread.
+class CheckedFetch
+{
+public:
+    static constexpr int maxRedirects = 5;
+    static constexpr int defaultTimeoutMs = 10000;
+
+    // Lets another thread end a fetch: the connection being made or read is
+    // cancelled, and no later one is made.
+    class Canceller
+    {
+    public:
+        void cancel();
+        bool isCancelled() const noexcept { return cancelled.load(); }
+
+    private:
+        friend class CheckedFetch;
+        // False when already cancelled.
+        bool attach (juce::WebInputStream* stream);
+        void detach();
+
+        std::mutex lock;
+        juce::WebInputStream* current = nullptr;
+        std::atomic<bool> cancelled { false };
+    };
+
+    struct Request
+    {
+        juce::String what;             // for the log: "firmware feed", "tutorial index"...
+        juce::String address;
+        juce::String extraHeaders;
+        int timeoutMs = defaultTimeoutMs;
+        bool logFailures = true;       // off where the caller logs (a retry loop logs once)
+        juce::String logSource = "CheckedFetch";
+        Canceller* canceller = nullptr;
+        std::function<bool()> shouldStop;  // asked before every connection and read
+    };
+
+    // A final answer (anything but a redirect), or why there is none.
+    struct Answer
+    {
+        std::unique_ptr<juce::WebInputStream> stream;  // null when it failed
+        int status = 0;
+        juce::String address;  // the address that answered
+        juce::String error;    // empty when there is an answer
+        bool refused = false;  // an address broke the rule
+
+        bool isOpen() const noexcept { return stream != nullptr; }
+    };
+
+    // Connects and follows redirects; any status counts as an answer.
+    static Answer open (const Request& request);
+
+    struct BodyOptions
+    {
+        juce::int64 maxBytes = 0;              // a stated or real body beyond it is refused
+        int chunkBytes = 65536;                // bytes per read call
+        bool needsLength = false;              // an answer without a length fails
+        std::function<void (juce::int64 got, juce::int64 total)> progress;  // total -1 when unknown
+    };
+
+    struct Body
+    {
+        bool ok = false;
+        int status = 0;
+        juce::MemoryBlock data;
+        juce::String address;
+        juce::String error;
+        bool refused = false;
+    };
+
+    // A GET whose answer must have a 2xx status and at most maxBytes of body.
+    static Body fetch (const Request& request, const BodyOptions& options);
+
+    // The same, writing the body into `destination`; `sizeKnown` hears a
+    // stated length that lies within the limit, before the body is read.
+    static Body fetchInto (const Request& request, const BodyOptions& options, juce::OutputStream& destination,
+                           const std::function<void (juce::int64)>& sizeKnown);
+
+    // Downloads into `target` on a thread of its own, like
+    // juce::URL::downloadToFile: the listener hears progress and finished on
+    // that thread, and the task's status code is the answer's. A body over
+    // maxBytes, any failure, or a task destroyed before the end leaves no file
+    // behind. The request's canceller is the task's own (destroying it cancels).
+    static std::unique_ptr<juce::URL::DownloadTask> downloadToFile (Request request, const juce::File& target,
+                                                                    juce::int64 maxBytes,
+                                                                    juce::URL::DownloadTaskListener* listener);
+
+    // Ends a failed fetch: logs the line (when the request logs) and returns it.
+    static juce::String fail (const Request& request, const juce::String& where, const juce::String& why);
+
+    // Where a redirect's Location leads from `from` (absolute, scheme-relative,
+    // host-relative or relative to the path); empty when it cannot be read.
+    static juce::String resolveRedirect (const juce::String& from, const juce::String& location);
+
+    // Connections started by this class since the process began; tests see
+    // through it that a refused address was never contacted.
+    static int getConnectionsStarted() noexcept { return connectionsStarted.load(); }
+
+private:
+    CheckedFetch() = delete;
+    // With keepAttached the request's canceller keeps the answer's stream; the
+    // caller detaches it before the stream goes.
+    static Answer openChecked (const Request& request, bool keepAttached);
+    inline static std::atomic<int> connectionsStarted { 0 };
+};
