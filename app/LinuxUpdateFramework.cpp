@@ -195,7 +195,7 @@ LinuxUpdateFramework::Outcome LinuxUpdateFramework::checkNow() const
     }
 
     // The firmware feed's reader and version order: one feed format for both.
-    const auto feed = FirmwareUpdaterService::readFeed (juce::URL (url));
+    const auto feed = FirmwareUpdaterService::readFeed (juce::URL (url), "application update feed");
 
     if (feed.status != FirmwareUpdaterService::FeedRead::read)
     {

@@ -7,6 +7,7 @@
 #include "foundation/SafeFileOperations.h"
 #include "foundation/OutsideText.h"
 #include "foundation/ValueTreeHelpers.h"
+#include "platform/CheckedFetch.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_events/juce_events.h>
@@ -659,19 +660,24 @@ void FirmwareUpdaterService::makePass (Request request)
         unpackedFolder.deleteRecursively();
 }
 
-FirmwareUpdaterService::FeedRead FirmwareUpdaterService::readFeed (const juce::URL& url)
+FirmwareUpdaterService::FeedRead FirmwareUpdaterService::readFeed (const juce::URL& url, const juce::String& what)
 {
-    // A page that is not the feed (a 404, a captive portal) counts as no answer.
-    int status = 0;
-    std::unique_ptr<juce::InputStream> stream;
-    if (! url.isEmpty())
-        stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                            .withConnectionTimeoutMs (10000)
-                                            .withStatusCode (&status));
-    if (stream == nullptr || status < 200 || status > 299)
+    if (url.isEmpty())
         return {};
 
-    return parseFeed (stream->readEntireStreamAsString());
+    // A page that is not the feed (a 404, a captive portal) counts as no answer.
+    CheckedFetch::Request request;
+    request.what = what;
+    request.address = url.toString (true);
+    request.logSource = "FirmwareUpdaterService";
+    CheckedFetch::BodyOptions options;
+    options.maxBytes = maxFeedBytes;
+
+    const auto body = CheckedFetch::fetch (request, options);
+    if (! body.ok)
+        return {};
+
+    return parseFeed (juce::String::createStringFromData (body.data.getData(), (int) body.data.getSize()));
 }
 
 FirmwareUpdaterService::FeedRead FirmwareUpdaterService::parseFeed (const juce::String& text)
@@ -815,35 +821,30 @@ bool FirmwareUpdaterService::downloadRequestedBundle (Request& request)
         return false;
     }
 
-    auto bundle = std::make_shared<juce::MemoryBlock> ((size_t) update.length);
     if (threadShouldExit())
         return false;
 
-    int status = 0;
-    auto stream = update.url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                    .withConnectionTimeoutMs (10000)
-                                                    .withStatusCode (&status));
-    if (stream == nullptr || status < 200 || status > 299)
+    // Exactly "length" bytes: a longer answer is refused while it is read.
+    CheckedFetch::Request fetchRequest;
+    fetchRequest.what = "firmware bundle " + request.version;
+    fetchRequest.address = update.url.toString (true);
+    fetchRequest.logSource = "FirmwareUpdaterService";
+    fetchRequest.shouldStop = [this] { return threadShouldExit(); };
+    CheckedFetch::BodyOptions options;
+    options.maxBytes = update.length;
+
+    auto fetched = CheckedFetch::fetch (fetchRequest, options);
+    if (! fetched.ok || (juce::int64) fetched.data.getSize() != update.length)
     {
+        if (fetched.ok)
+            CheckedFetch::fail (fetchRequest, fetched.address, "it is " + juce::String ((juce::int64) fetched.data.getSize())
+                                                                   + " bytes, not the " + juce::String (update.length)
+                                                                   + " the feed gives");
         reportError (unableToDownload);
         return false;
     }
 
-    juce::int64 total = 0;
-    while (total < update.length)
-    {
-        const auto count = stream->read (static_cast<char*> (bundle->getData()) + total,
-                                         (int) juce::jmin<juce::int64> (65536, update.length - total));
-        if (count <= 0)
-            break;
-        total += count;
-    }
-
-    if (total != update.length)
-    {
-        reportError (unableToDownload);
-        return false;
-    }
+    auto bundle = std::make_shared<juce::MemoryBlock> (std::move (fetched.data));
 
     if (juce::SHA256 (*bundle).toHexString() != update.sha256)
     {

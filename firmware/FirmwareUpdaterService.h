@@ -66,9 +66,11 @@ public:
         std::map<juce::String, juce::String> archiveDigests;
     };
 
-    // Reads a feed with a plain GET; an answer that is not 2xx is no answer.
-    // The calling thread waits (10 s connection time-out).
-    static FeedRead readFeed (const juce::URL& url);
+    // Reads a feed with a plain GET through CheckedFetch (redirects checked,
+    // at most maxFeedBytes); an answer that is not 2xx is no answer, and a
+    // failure is logged naming `what`. The calling thread waits (10 s
+    // connection time-out).
+    static FeedRead readFeed (const juce::URL& url, const juce::String& what = "firmware feed");
     // Reads a feed's text: notAFeed when it is not XML.
     static FeedRead parseFeed (const juce::String& text);
 
@@ -84,6 +86,8 @@ public:
 
     // Bundles longer than this are refused unread.
     static constexpr juce::int64 maxBundleBytes = 256 * 1024 * 1024;
+    // A feed lists versions: far more than any real one holds is not a feed.
+    static constexpr juce::int64 maxFeedBytes = 4 * 1024 * 1024;
 
     // The single instance, built by the first call. A call that brings the
     // data folder and the run-time root completes an instance that an

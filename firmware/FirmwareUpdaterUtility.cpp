@@ -1,6 +1,7 @@
 #include "firmware/FirmwareUpdaterUtility.h"
 
 #include "firmware/FirmwareUpdaterService.h"
+#include "platform/CheckedFetch.h"
 #include "platform/CloudHost.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -294,34 +295,30 @@ FirmwareUpdaterUtility::Fetch FirmwareUpdaterUtility::downloadAndInstall (const 
         return keepOld (unreachable);
 
     const auto folderTime = toolFolder.isDirectory() ? toolFolder.getLastModificationTime() : juce::Time (0);
-    auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                       .withConnectionTimeoutMs (archiveConnectionTimeoutMs)
-                       .withNumRedirectsToFollow (5);
+    CheckedFetch::Request request;
+    request.what = "flashing tool archive " + name;
+    request.address = updaterUrl.toString (true);
+    request.timeoutMs = archiveConnectionTimeoutMs;
+    request.logSource = "FirmwareUpdaterUtility";
 
-    if (updaterUrl.createInputStream (juce::URL::InputStreamOptions (options)
-                                          .withExtraHeaders ("If-Modified-Since: " + httpDate (folderTime)))
-        == nullptr)
+    // Any answer to the conditional request counts; its status is not examined.
+    auto conditional = request;
+    conditional.extraHeaders = "If-Modified-Since: " + httpDate (folderTime);
+    if (! CheckedFetch::open (conditional).isOpen())
         return keepOld (unreachable);
 
-    int status = 0;
-    auto stream = updaterUrl.createInputStream (juce::URL::InputStreamOptions (options).withStatusCode (&status));
-    if (stream == nullptr || status < 200 || status > 299)
-        return keepOld (oldToolWorks ? juce::String() : unreachable);
-
-    juce::MemoryBlock archive;
+    CheckedFetch::BodyOptions options;
+    options.maxBytes = maxArchiveBytes;
+    options.chunkBytes = 16384;
+    const auto fetched = CheckedFetch::fetch (request, options);
+    if (! fetched.ok)
     {
-        char buffer[16384];
-        for (;;)
-        {
-            const auto count = stream->read (buffer, sizeof (buffer));
-            if (count <= 0)
-                break;
-            if ((juce::int64) archive.getSize() + count > maxArchiveBytes)
-                return keepOld ("Downloaded invalid utility - " + name);
-            archive.append (buffer, (size_t) count);
-        }
+        // An answer that broke off or ran past the limit is no archive of ours.
+        if (fetched.status >= 200 && fetched.status <= 299)
+            return keepOld ("Downloaded invalid utility - " + name);
+        return keepOld (oldToolWorks ? juce::String() : unreachable);
     }
-    stream.reset();
+    const auto& archive = fetched.data;
 
     if (juce::SHA256 (archive).toHexString() != expectedArchiveSha256)
         return keepOld ("Downloaded invalid utility - " + name);

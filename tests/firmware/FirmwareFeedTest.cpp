@@ -1,6 +1,7 @@
 #include "firmware/CapsenseUpdaterUtility.h"
 #include "platform/CloudHost.h"
 #include "tests/firmware/ServiceRig.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -222,4 +223,64 @@ TEST (FirmwareFeed, AToolArchiveListedInTheFeedIsFetchedAndUsed)
     // The downloaded copy of the stand-in ran, keeping its state beside itself.
     const auto installed = rig.service->getUpdateUtilitiesFolder().getChildFile ("capsense");
     EXPECT_TRUE (installed.getChildFile ("argv.log").loadFileAsString().contains ("touch.cyacd"));
+}
+
+TEST (FirmwareFeed, ARedirectToAHostOutsideTheRuleIsNeverFollowed)
+{
+    ServiceRig rig;
+    rig.service->setUtilityPath (FirmwareUpdaterService::capsense, {});
+    CloudHost::ScopedOverride host (rig.server.urlFor ("/mivu"));
+    mivutest::LocalHttpServer elsewhere ("127.0.0.2");
+    mivutest::LogCapture debugLog;
+
+    const auto archivePath = FlashingToolArchives::capsense;
+    const auto archive = zipOf ({ { "mivu_capsense_bootloader", textBlock ("#!/bin/sh\n") } });
+    const auto bundle = ServiceRig::bundleOf ({ { "touch.cyacd", textBlock (":00\n") } });
+
+    struct Case
+    {
+        juce::String what;
+        juce::String path;
+        bool update;  // a pass that takes a bundle, rather than only the feed
+    };
+    const Case cases[] = {
+        { "firmware bundle 0.16.0", "/bundles/Mivu_Fw_0.16.0.zip", true },
+        { "flashing tool archive", "/mivu/UpdateUtilities/" + archivePath, true },
+        { "firmware feed", ServiceRig::feedPath, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto target = elsewhere.urlFor (c.path);
+        rig.publishFeed ({ { "0.16.0", bundle } },
+                         "<utility path=\"" + archivePath + "\" sha256=\"" + sha256Of (archive) + "\"/>\n");
+        rig.server.setRoute (c.path, mivutest::LocalHttpServer::Response::redirect (target));
+        debugLog.clear();
+
+        if (c.update)
+            rig.service->requestUpdate ("0.16.0", "/dev/ttyACM0");
+        else
+            rig.service->startThread();
+        ASSERT_TRUE (rig.waitForPass());
+
+        EXPECT_TRUE (debugLog.waitFor (c.what)) << debugLog.lines().joinIntoString ("\n");
+        EXPECT_TRUE (debugLog.contains ("not fetched from \"" + target + "\" (a redirect target): refused"))
+            << debugLog.lines().joinIntoString ("\n");
+        EXPECT_NE (rig.statuses[rig.statuses.size() - 1], "Upload Successful");
+    }
+
+    EXPECT_TRUE (elsewhere.getRequests().empty());
+}
+
+TEST (FirmwareFeed, AFeedWithNoAnswerLeavesALineInTheDebugLog)
+{
+    mivutest::LogCapture debugLog;
+    const juce::String address = "http://127.0.0.1:1/appcast_fw.xml";
+    EXPECT_EQ (FirmwareUpdaterService::readFeed (juce::URL (address)).status, FirmwareUpdaterService::FeedRead::noAnswer);
+    EXPECT_TRUE (debugLog.waitFor ("firmware feed not fetched from " + address + ": no answer"));
+
+    EXPECT_EQ (FirmwareUpdaterService::readFeed (juce::URL ("http://192.0.2.10/appcast_beta.xml"), "application update feed").status,
+               FirmwareUpdaterService::FeedRead::noAnswer);
+    EXPECT_TRUE (debugLog.waitFor ("application update feed not fetched from \"http://192.0.2.10/appcast_beta.xml\": refused"));
 }
