@@ -3,6 +3,8 @@
 #include "BinaryData.h"
 #include "app/AppConstants.h"
 #include "app/AppUpdater.h"
+#include "app/FirebaseManager.h"
+#include "app/MivuAnalytics.h"
 #include "content/FactoryContent.h"
 #include "firmware/FirmwareUpdaterService.h"
 #include "foundation/DebugLog.h"
@@ -80,6 +82,10 @@ void MivuApplication::extractFactoryContent()
 
 void MivuApplication::openMainWindow()
 {
+    // Analytics follow the screens' trees from before the first screen shows.
+    FirebaseManager::getInstance();
+    MivuAnalytics::getInstance()->init (rootTree, runtimeProperties.getValueTree());
+
     auto mainComponent = std::make_unique<MainComponent> (rootTree, runtimeProperties.getValueTree());
 
     auto window = std::make_unique<QuorventMainWindow> (

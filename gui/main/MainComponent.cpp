@@ -1,8 +1,6 @@
 #include "gui/main/MainComponent.h"
 
-#include "app/FirebaseManager.h"
-#include "app/MivuAnalytics.h"
-#include "app/OpenGLInfo.h"
+#include "gui/main/OpenGLInfo.h"
 #include "firmware/FirmwareUpdaterService.h"
 #include "gui/dialogs/SongSyncDialog.h"
 #include "gui/dialogs/TwoButtonDialog.h"
@@ -30,9 +28,6 @@ MainComponent::MainComponent (juce::ValueTree persistent, juce::ValueTree runtim
     setName ("MainComponent");
 
     overlay.setOpaque (false);
-
-    if (MivuAnalytics::getInstanceWithoutCreating() == nullptr)
-        MivuAnalytics::getInstance();
 
     if (! openGLSwitchedOff())
     {
@@ -81,9 +76,6 @@ MainComponent* MainComponent::find (juce::Component* component)
 
 void MainComponent::init (juce::ValueTree persistent, juce::ValueTree runtime)
 {
-    FirebaseManager::getInstance();
-    MivuAnalytics::getInstance()->init (persistent, runtime);
-
     uiProperties.onSettingsViewStateChange = [this] (bool shown) { showSettings (shown); };
     uiProperties.onTutorialsViewStateChange = [this] (bool shown) { showTutorials (shown); };
     uiProperties.onLoadingIndicatorVisibleChange = [this] (bool visible, bool force) { showLoadingOverlay (visible, force); };

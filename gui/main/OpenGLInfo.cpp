@@ -1,4 +1,4 @@
-#include "app/OpenGLInfo.h"
+#include "gui/main/OpenGLInfo.h"
 #include "foundation/QuorLogger.h"
 
 #include <mutex>
