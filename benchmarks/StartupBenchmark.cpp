@@ -9,12 +9,10 @@
 
 #include "tests/support/ChildWithConfigHome.h"
 #include "tests/support/UniqueTempFolder.h"
+#include "tests/support/X11Probe.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -25,26 +23,6 @@
 
 namespace
 {
-    Display* display()
-    {
-        static Display* d = []
-        {
-            // Windows come and go while they are looked at: a query of one
-            // just destroyed fails, and is simply not counted.
-            XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-            auto* opened = XOpenDisplay (nullptr);
-            // The atoms a window manager would have made; JUCE only looks them up.
-            if (opened != nullptr)
-                for (auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_STATE", "WM_CHANGE_STATE",
-                                    "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN",
-                                    "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_ALLOWED_ACTIONS",
-                                    "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS" })
-                    XInternAtom (opened, name, False);
-            return opened;
-        }();
-        return d;
-    }
-
     std::string applicationPath()
     {
         if (const char* chosen = std::getenv ("MIVU_APPLICATION"))
@@ -52,62 +30,11 @@ namespace
         return MIVU_APPLICATION;
     }
 
-    // A viewable top-level window of the process, 0 while there is none.
-    Window mappedWindowOf (pid_t pid)
-    {
-        auto* d = display();
-        const Atom pidAtom = XInternAtom (d, "_NET_WM_PID", False);
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        Window found = 0;
-
-        if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count))
-        {
-            for (unsigned int i = 0; i < count && found == 0; ++i)
-            {
-                XWindowAttributes attributes;
-                if (! XGetWindowAttributes (d, children[i], &attributes) || attributes.map_state != IsViewable)
-                    continue;
-
-                Atom type = 0;
-                int format = 0;
-                unsigned long items = 0, left = 0;
-                unsigned char* data = nullptr;
-                if (XGetWindowProperty (d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &left, &data) == Success
-                    && data != nullptr)
-                {
-                    if (items == 1 && (pid_t) *reinterpret_cast<unsigned long*> (data) == pid)
-                        found = children[i];
-                    XFree (data);
-                }
-            }
-
-            if (children != nullptr)
-                XFree (children);
-        }
-
-        return found;
-    }
-
-    void askToClose (Window window)
-    {
-        auto* d = display();
-        XEvent event {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom (d, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = (long) XInternAtom (d, "WM_DELETE_WINDOW", False);
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent (d, window, False, NoEventMask, &event);
-        XFlush (d);
-    }
-
     struct Run
     {
         pid_t pid = -1;
         double startMs = 0;
-        Window window = 0;
+        unsigned long window = 0;
         double mappedAfterMs = -1;
 
         explicit Run (const juce::File& configHome)
@@ -117,7 +44,7 @@ namespace
 
             while (pid > 0 && juce::Time::getMillisecondCounterHiRes() - startMs < 60000)
             {
-                if ((window = mappedWindowOf (pid)) != 0)
+                if ((window = x11probe::mappedWindowOfProcess (pid)) != 0)
                 {
                     mappedAfterMs = juce::Time::getMillisecondCounterHiRes() - startMs;
                     break;
@@ -132,7 +59,7 @@ namespace
             if (pid <= 0)
                 return;
             if (window != 0)
-                askToClose (window);
+                x11probe::sendDeleteWindow (window);
             for (int i = 0; i < 3000; ++i)
                 if (waitpid (pid, nullptr, WNOHANG) == pid)
                     return;
@@ -152,7 +79,7 @@ namespace
 
     bool ready (benchmark::State& state)
     {
-        if (display() != nullptr)
+        if (x11probe::prepare())
             return true;
         state.SkipWithError ("no X display: run under xvfb-run");
         return false;

@@ -2,7 +2,7 @@
 #include "gui/pairing/LinuxPairingWindowBackend.h"
 #include "link/UniqueBluetoothMidiDevicePairingDialogue.h"
 #include "tests/gui/PairingWindows.h"
-#include "tests/gui/X11Probe.h"
+#include "tests/support/X11Probe.h"
 #include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/gui/X11Probe.h"
+#include "tests/support/X11Probe.h"
 #include "tests/support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>

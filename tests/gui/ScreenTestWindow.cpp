@@ -1,6 +1,6 @@
 #include "tests/gui/ScreenTestWindow.h"
 
-#include "tests/gui/X11Probe.h"
+#include "tests/support/X11Probe.h"
 #include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>

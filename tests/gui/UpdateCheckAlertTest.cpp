@@ -1,6 +1,6 @@
 #include "app/LinuxUpdateFramework.h"
 #include "platform/CloudHost.h"
-#include "tests/gui/X11Probe.h"
+#include "tests/support/X11Probe.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/PumpUntil.h"
 

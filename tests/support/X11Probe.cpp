@@ -1,4 +1,4 @@
-#include "tests/gui/X11Probe.h"
+#include "tests/support/X11Probe.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -109,6 +109,42 @@ namespace x11probe
         const ScopedIgnoredErrors ignored;
         XWindowAttributes attributes {};
         return XGetWindowAttributes (display, window, &attributes) && attributes.map_state == IsViewable;
+    }
+
+    unsigned long mappedWindowOfProcess (long pid)
+    {
+        const ScopedIgnoredErrors ignored;
+        const Atom pidAtom = XInternAtom (display, "_NET_WM_PID", False);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+
+        if (! XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count))
+            return 0;
+
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+        {
+            XWindowAttributes attributes {};
+            if (! XGetWindowAttributes (display, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
+
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, left = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                                    &items, &left, &data) == Success && data != nullptr)
+            {
+                if (items == 1 && (long) *reinterpret_cast<unsigned long*> (data) == pid)
+                    found = children[i];
+                XFree (data);
+            }
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return found;
     }
 
     void sendDeleteWindow (unsigned long window)

@@ -37,6 +37,9 @@ namespace x11probe
 
     Capture capture (unsigned long window, int x, int y, int width, int height);
 
+    // A viewable top-level window whose _NET_WM_PID is `pid`, 0 while there is none.
+    unsigned long mappedWindowOfProcess (long pid);
+
     // The window's position on the root window.
     bool rootPosition (unsigned long window, int& x, int& y);
 
