@@ -537,6 +537,21 @@ private:
     void sendBulkTransferChunk (const std::function<void()>& onFailure);
     // Queues an own send event of a transfer step at the front of the queue.
     void queueBulkTransferStep (const char* name, std::function<void (SendQueueAction)> action);
+
+    // A status query of a blob transfer, asked again while the device is
+    // still working and the watchdog has not run out. prepareQuery resets the
+    // status value and names the query's id (none: nothing left to ask);
+    // onAnswer takes any other answer, with the watchdog stopped.
+    struct BulkStatusWait
+    {
+        const char* step;
+        std::function<std::optional<juce::uint16>()> prepareQuery;
+        std::function<bool()> stillWorking;
+        std::function<void()> onAnswer;
+    };
+    void queueBulkStatusWait (std::shared_ptr<const BulkStatusWait> wait);
+    // The save command of the front transfer; none when the queue is empty.
+    std::optional<juce::uint16> frontSaveCommandId();
     void writePatchData (const BulkTransferOperation::Blocks& blocks);
 
     // ==== end of bulk blob transfer helpers ====

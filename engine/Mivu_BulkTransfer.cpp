@@ -253,79 +253,113 @@ void Mivu::queueProcessBulkTransfer()
     });
 }
 
-void Mivu::queueGetRxStatus()
+void Mivu::queueBulkStatusWait (std::shared_ptr<const BulkStatusWait> wait)
 {
-    queueBulkTransferStep ("queueGetRxStatus", [this] (SendQueueAction a)
+    queueBulkTransferStep (wait->step, [this, wait] (SendQueueAction a)
     {
+        const juce::String step (wait->step);
+
         switch (a)
         {
             case SendQueueAction::send:
-                // A reply without its status byte leaves the value alone: it
-                // must read as still working, never as the last wait's answer.
-                bulkRxStatus = 0;
-                armStatusWait (bulkTransferWatchdogTimer, bulkTransferWatchdogArmed);
-                sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, rxStatusId, {}), true, true, version0);
-                break;
-
-            case SendQueueAction::done_success:
             {
-                const auto status = bulkRxStatus.load();
-
-                if (status == RX_OP_FAILED)
+                const auto queryId = wait->prepareQuery();
+                if (! queryId.has_value())
                 {
-                    stopBulkTransferWatchdog();
-                    failBulkTransfer ("queueGetRxStatus -> rxStatus == RX_OP_FAILED");
+                    resetActiveSendEvent();
+                    return;
                 }
-                else if (status == RX_BLOCK_RECEIVED)
-                {
-                    stopBulkTransferWatchdog();
 
-                    bool nextBlock = false, save = false;
-                    {
-                        const juce::ScopedLock sl (bulkTransferLock);
-                        if (bulkTransferQueue.empty())
-                            break;
-
-                        auto& op = bulkTransferQueue.front();
-                        if ((size_t) op.blockIndex + 1 < op.blocks.size())
-                        {
-                            ++op.blockIndex;
-                            op.offset = 0;
-                            op.blockComplete = false;
-                            nextBlock = true;
-                        }
-                        else if (op.saveCmdId == BulkTransferOperation::noSaveStep)
-                        {
-                            removeFrontBulkTransfer();
-                        }
-                        else
-                        {
-                            save = true;
-                        }
-                    }
-
-                    if (nextBlock)
-                        initBulkTransfer (QueuePlacement::front, nullptr, "queueGetRxStatus");
-                    else if (save)
-                        queueBulkProcessSaveCommand();
-                }
-                else if (! bulkTransferWatchdogTimer.timedOut)
-                {
-                    queueGetRxStatus();
-                }
-                else
-                {
-                    failBulkTransfer ("queueGetRxStatus -> bulkTransferWatchdogTimer.hasTimedOut ()");
-                }
+                armStatusWait (bulkTransferWatchdogTimer, bulkTransferWatchdogArmed);
+                sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, *queryId, {}), true, true, version0);
                 break;
             }
 
+            case SendQueueAction::done_success:
+                if (! wait->stillWorking())
+                {
+                    stopBulkTransferWatchdog();
+                    wait->onAnswer();
+                }
+                else if (! bulkTransferWatchdogTimer.timedOut)
+                {
+                    queueBulkStatusWait (wait);
+                }
+                else
+                {
+                    failBulkTransfer (step + " -> bulkTransferWatchdogTimer.hasTimedOut ()");
+                }
+                break;
+
             case SendQueueAction::done_error:
                 stopBulkTransferWatchdog();
-                failBulkTransfer ("queueGetRxStatus -> SendQueueAction::done_error");
+                failBulkTransfer (step + " -> SendQueueAction::done_error");
                 break;
         }
     });
+}
+
+std::optional<juce::uint16> Mivu::frontSaveCommandId()
+{
+    const juce::ScopedLock sl (bulkTransferLock);
+    if (bulkTransferQueue.empty())
+        return std::nullopt;
+    return bulkTransferQueue.front().saveCmdId;
+}
+
+void Mivu::queueGetRxStatus()
+{
+    queueBulkStatusWait (std::make_shared<const BulkStatusWait> (BulkStatusWait {
+        "queueGetRxStatus",
+        [this]() -> std::optional<juce::uint16>
+        {
+            // A reply without its status byte leaves the value alone: it
+            // must read as still working, never as the last wait's answer.
+            bulkRxStatus = 0;
+            return rxStatusId;
+        },
+        [this]
+        {
+            const auto status = bulkRxStatus.load();
+            return status != RX_OP_FAILED && status != RX_BLOCK_RECEIVED;
+        },
+        [this]
+        {
+            if (bulkRxStatus.load() == RX_OP_FAILED)
+            {
+                failBulkTransfer ("queueGetRxStatus -> rxStatus == RX_OP_FAILED");
+                return;
+            }
+
+            bool nextBlock = false, save = false;
+            {
+                const juce::ScopedLock sl (bulkTransferLock);
+                if (bulkTransferQueue.empty())
+                    return;
+
+                auto& op = bulkTransferQueue.front();
+                if ((size_t) op.blockIndex + 1 < op.blocks.size())
+                {
+                    ++op.blockIndex;
+                    op.offset = 0;
+                    op.blockComplete = false;
+                    nextBlock = true;
+                }
+                else if (op.saveCmdId == BulkTransferOperation::noSaveStep)
+                {
+                    removeFrontBulkTransfer();
+                }
+                else
+                {
+                    save = true;
+                }
+            }
+
+            if (nextBlock)
+                initBulkTransfer (QueuePlacement::front, nullptr, "queueGetRxStatus");
+            else if (save)
+                queueBulkProcessSaveCommand();
+        } }));
 }
 
 void Mivu::queueBulkProcessSaveCommand()
@@ -336,13 +370,7 @@ void Mivu::queueBulkProcessSaveCommand()
         {
             case SendQueueAction::send:
             {
-                std::optional<juce::uint16> saveId;
-                {
-                    const juce::ScopedLock sl (bulkTransferLock);
-                    if (! bulkTransferQueue.empty())
-                        saveId = bulkTransferQueue.front().saveCmdId;
-                }
-
+                const auto saveId = frontSaveCommandId();
                 if (! saveId.has_value())
                 {
                     resetActiveSendEvent();
@@ -367,124 +395,72 @@ void Mivu::queueBulkProcessSaveCommand()
 
 void Mivu::queueGetSaveTypeFlag()
 {
-    queueBulkTransferStep ("queueGetSaveTypeFlag", [this] (SendQueueAction a)
-    {
-        switch (a)
+    queueBulkStatusWait (std::make_shared<const BulkStatusWait> (BulkStatusWait {
+        "queueGetSaveTypeFlag",
+        [this]
         {
-            case SendQueueAction::send:
-            {
-                std::optional<juce::uint16> saveId;
-                {
-                    const juce::ScopedLock sl (bulkTransferLock);
-                    if (! bulkTransferQueue.empty())
-                        saveId = bulkTransferQueue.front().saveCmdId;
-                }
-
-                if (! saveId.has_value())
-                {
-                    resetActiveSendEvent();
-                    return;
-                }
-
+            const auto saveId = frontSaveCommandId();
+            if (saveId.has_value())
                 saveTypeFlag = FLASH_SAVING;
-                armStatusWait (bulkTransferWatchdogTimer, bulkTransferWatchdogArmed);
-                sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, *saveId, {}), true, true, version0);
-                break;
-            }
+            return saveId;
+        },
+        [this] { return saveTypeFlag.load() == FLASH_SAVING; },
+        [this]
+        {
+            const auto flag = saveTypeFlag.load();
 
-            case SendQueueAction::done_success:
+            if (flag == FLASH_SAVED)
             {
-                const auto flag = saveTypeFlag.load();
-
-                if (flag == FLASH_SAVING)
-                {
-                    if (! bulkTransferWatchdogTimer.timedOut)
-                        queueGetSaveTypeFlag();
-                    else
-                        failBulkTransfer ("queueGetSaveTypeFlag -> bulkTransferWatchdogTimer.hasTimedOut ()");
-                }
-                else if (flag == FLASH_SAVED)
-                {
-                    stopBulkTransferWatchdog();
-                    const juce::ScopedLock sl (bulkTransferLock);
-                    removeFrontBulkTransfer();
-                }
-                else
-                {
-                    stopBulkTransferWatchdog();
-                    failBulkTransfer (flag == FLASH_SAVE_FAIL
-                                          ? juce::String ("queueGetSaveTypeFlag -> saveTypeFlag == FLASH_SAVE_FAIL")
-                                          : "queueGetSaveTypeFlag -> unknown saveTypeFlag result" + juce::String ((int) flag));
-                }
-                break;
+                const juce::ScopedLock sl (bulkTransferLock);
+                removeFrontBulkTransfer();
             }
-
-            case SendQueueAction::done_error:
-                stopBulkTransferWatchdog();
-                failBulkTransfer ("queueGetSaveTypeFlag -> SendQueueAction::done_error");
-                break;
-        }
-    });
+            else
+            {
+                failBulkTransfer (flag == FLASH_SAVE_FAIL
+                                      ? juce::String ("queueGetSaveTypeFlag -> saveTypeFlag == FLASH_SAVE_FAIL")
+                                      : "queueGetSaveTypeFlag -> unknown saveTypeFlag result" + juce::String ((int) flag));
+            }
+        } }));
 }
 
 void Mivu::queueGetTxStatus()
 {
-    queueBulkTransferStep ("queueGetTxStatus", [this] (SendQueueAction a)
-    {
-        switch (a)
+    queueBulkStatusWait (std::make_shared<const BulkStatusWait> (BulkStatusWait {
+        "queueGetTxStatus",
+        [this]() -> std::optional<juce::uint16>
         {
-            case SendQueueAction::send:
-                bulkTxStatus = 0;
-                armStatusWait (bulkTransferWatchdogTimer, bulkTransferWatchdogArmed);
-                sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, txStatusId, {}), true, true, version0);
-                break;
-
-            case SendQueueAction::done_success:
+            bulkTxStatus = 0;
+            return txStatusId;
+        },
+        [this]
+        {
+            const auto status = bulkTxStatus.load();
+            return status != TX_OP_FAILED && status != TX_DATA_READY;
+        },
+        [this]
+        {
+            if (bulkTxStatus.load() == TX_DATA_READY)
             {
-                const auto status = bulkTxStatus.load();
-
-                if (status == TX_OP_FAILED)
+                bulkTxDataEnded = false;
                 {
-                    stopBulkTransferWatchdog();
-
-                    bool silent = false;
-                    {
-                        const juce::ScopedLock sl (bulkTransferLock);
-                        silent = ! bulkTransferQueue.empty() && bulkTransferQueue.front().silentTxFailure;
-                        if (silent)
-                            removeFrontBulkTransfer();
-                    }
-
-                    if (! silent)
-                        failBulkTransfer ("queueGetTxStatus -> txStatus == TX_OP_FAILED");
+                    const juce::ScopedLock sl (bulkTransferLock);
+                    receivedBlobData.emplace_back();
                 }
-                else if (status == TX_DATA_READY)
-                {
-                    stopBulkTransferWatchdog();
-                    bulkTxDataEnded = false;
-                    {
-                        const juce::ScopedLock sl (bulkTransferLock);
-                        receivedBlobData.emplace_back();
-                    }
-                    queueGetTxBulkTransferData();
-                }
-                else if (! bulkTransferWatchdogTimer.timedOut)
-                {
-                    queueGetTxStatus();
-                }
-                else
-                {
-                    failBulkTransfer ("queueGetTxStatus -> bulkTransferWatchdogTimer.hasTimedOut ()");
-                }
-                break;
+                queueGetTxBulkTransferData();
+                return;
             }
 
-            case SendQueueAction::done_error:
-                stopBulkTransferWatchdog();
-                failBulkTransfer ("getTxStatus -> SendQueueAction::done_error");
-                break;
-        }
-    });
+            bool silent = false;
+            {
+                const juce::ScopedLock sl (bulkTransferLock);
+                silent = ! bulkTransferQueue.empty() && bulkTransferQueue.front().silentTxFailure;
+                if (silent)
+                    removeFrontBulkTransfer();
+            }
+
+            if (! silent)
+                failBulkTransfer ("queueGetTxStatus -> txStatus == TX_OP_FAILED");
+        } }));
 }
 
 void Mivu::queueGetTxBulkTransferData()
