@@ -4,9 +4,10 @@
 
 #include <functional>
 
-// The system's file and folder choosers, shown modally. Tests put a function
-// in their place that answers with a file, a folder or a cancel, so no dialog
-// blocks a test run.
+// The system's file and folder choosers, shown modally or without blocking.
+// Tests put a function in their place that answers with a file, a folder or
+// a cancel, so no dialog blocks a test run; an asynchronous replacement can
+// hold its answer back while the test changes the world around it.
 class NativeFileChooser
 {
 public:
@@ -31,8 +32,18 @@ public:
 
     static juce::File choose (const Request& request);
 
+    // Shows the chooser and returns at once; `onResult` gets the answer later
+    // on the message thread (an empty juce::File for a cancel). The caller
+    // must check that whatever it captured still exists. Without an
+    // asynchronous replacement, a replacement of `choose` answers at once.
+    using ResultFunction = std::function<void (juce::File)>;
+    using ChooseAsyncFunction = std::function<void (const Request&, ResultFunction)>;
+
+    static void chooseAsync (const Request& request, ResultFunction onResult);
+
     // An empty function restores the system's dialogs.
     static void setChooseFunction (ChooseFunction function);
+    static void setChooseAsyncFunction (ChooseAsyncFunction function);
 
     class ScopedOverride
     {
@@ -42,6 +53,16 @@ public:
 
         ScopedOverride (const ScopedOverride&) = delete;
         ScopedOverride& operator= (const ScopedOverride&) = delete;
+    };
+
+    class ScopedAsyncOverride
+    {
+    public:
+        explicit ScopedAsyncOverride (ChooseAsyncFunction function);
+        ~ScopedAsyncOverride();
+
+        ScopedAsyncOverride (const ScopedAsyncOverride&) = delete;
+        ScopedAsyncOverride& operator= (const ScopedAsyncOverride&) = delete;
     };
 
 private:

@@ -5,6 +5,7 @@
 #include "content/PresetList.h"
 #include "content/TuningEntry.h"
 #include "device/MivuMode.h"
+#include "foundation/CoverImageHelper.h"
 #include "foundation/DebugLog.h"
 #include "foundation/SafeFileOperations.h"
 #include "songs/SongEditBufferManager.h"
@@ -93,12 +94,15 @@ void SongLibraryInterface::endWithoutDevice()
     if (loadInProgress)
         dropped.add ("song upload");
 
+    auto cutOff = pullInProgress ? std::exchange (onPullCutOff, nullptr) : nullptr;
     pullInProgress = false;
     loadInProgress = false;
 
     DebugLog ("SongLibraryInterface", "The device is not connected: ended the " + dropped.joinIntoString (" and the "));
 
-    if (onDone)
+    if (cutOff)
+        cutOff();
+    else if (onDone)
         onDone();
 }
 
@@ -207,10 +211,11 @@ void SongLibraryInterface::loadSongInternal (juce::ValueTree song)
         endWithoutDevice();
 }
 
-void SongLibraryInterface::doAsyncPullFromDevice (Continuation onPulled)
+void SongLibraryInterface::doAsyncPullFromDevice (Continuation onPulled, Continuation onCutOff)
 {
     pullInProgress = true;
     onPullComplete = std::move (onPulled);
+    onPullCutOff = std::move (onCutOff);
 
     MivuProperties device;
     device.wrap (runtimeTree);
@@ -226,7 +231,7 @@ void SongLibraryInterface::doAsyncPullFromDevice (Continuation onPulled)
 }
 
 void SongLibraryInterface::saveSong (std::function<void (std::function<void (bool)>)> askUser,
-                                     Continuation start, Continuation done)
+                                     Continuation start, Continuation done, Continuation deviceLost)
 {
     onStart = std::move (start);
     onDone = std::move (done);
@@ -234,7 +239,7 @@ void SongLibraryInterface::saveSong (std::function<void (std::function<void (boo
     if (! askUser)
         return;
 
-    askUser ([this] (bool save)
+    askUser ([this, deviceLost] (bool save)
     {
         if (! save)
             return;
@@ -247,17 +252,19 @@ void SongLibraryInterface::saveSong (std::function<void (std::function<void (boo
             editBufferInterface.toggleValue (SongEditBufferInterface::SaveEditBufferToLibraryPropertyId, false);
             if (onDone)
                 onDone();
-        });
+        }, deviceLost);
     });
 }
 
 //==============================================================================
 void SongLibraryInterface::editSong (juce::ValueTree song,
                                      std::function<void (juce::ValueTree, NameCheck, ConfirmStep, ApplyStep)> openEditor,
-                                     ConfirmStep confirm, Continuation start, Continuation done)
+                                     ConfirmStep confirm, Continuation start, Continuation done,
+                                     std::function<void (juce::String)> tell)
 {
     onStart = std::move (start);
     onDone = std::move (done);
+    tellUser = std::move (tell);
 
     if (! openEditor)
         return;
@@ -336,6 +343,12 @@ void SongLibraryInterface::updateSong (juce::ValueTree song, juce::ValueTree edi
             if (onDone)
                 onDone();
             applyUpdate (song, editedSong);
+        },
+        [this, song, editedSong]
+        {
+            if (onDone)
+                onDone();
+            applyWithoutDevice (song, editedSong);
         });
         return;
     }
@@ -348,4 +361,41 @@ void SongLibraryInterface::applyUpdate (juce::ValueTree song, juce::ValueTree ed
     SongLibrary::updateMetaData (editedSong, song);
     adaptToSongTuning (song);
     editBufferInterface.toggleValue (SongEditBufferInterface::SaveEditBufferToLibraryPropertyId, false);
+}
+
+void SongLibraryInterface::applyWithoutDevice (juce::ValueTree song, juce::ValueTree editedSong)
+{
+    const auto before = nameOf (song);
+    const auto after = nameOf (editedSong);
+    auto target = findSong (before);
+    const bool nameFree = after == before || ! findSong (after).isValid();
+
+    if (! target.isValid() || SongEntry::isReadOnly (target) || ! nameFree)
+    {
+        DebugLog ("SongLibraryInterface", "The device was disconnected before the song \"" + before
+                                              + "\" was read from it: the edit of \"" + after + "\" is not saved");
+        if (tellUser)
+            tellUser (editNotSavedMessage);
+        return;
+    }
+
+    // Only the details the user edited: the song's parts stay as the
+    // library has them.
+    SongEntry to;
+    to.wrap (target);
+    to.setArtist (editedSong[SongEntry::ArtistPropertyId].toString());
+    to.setDescription (editedSong[SongEntry::DescriptionPropertyId].toString());
+    to.setTagList (editedSong[SongEntry::TagListPropertyId].toString());
+    if (const auto cover = CoverImageHelper::getCoverImage (editedSong); cover.isValid())
+        to.setCoverImage (cover);
+    to.setValue<float> ((float) ValueTreeWrapper::readValue<double> (editedSong, SongEntry::TempoPropertyId),
+                        SongEntry::TempoPropertyId, true);
+
+    const auto tuning = editedSong.getChildWithName (TuningEntry::TuningId);
+    SongLibrary::updateSongTuning (to, TuningEntry::getScaleIndex (tuning), TuningEntry::getKey (tuning),
+                                   tuningLibrary.getValueTree());
+    to.setName (after);
+
+    DebugLog ("SongLibraryInterface", "Saved the edited details of \"" + after
+                                          + "\" into the library; the device was not updated: it is not connected");
 }

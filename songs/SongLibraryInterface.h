@@ -36,11 +36,25 @@ public:
     void newSong (std::function<void (juce::String proposedName, Continuation create)> askUser,
                   Continuation onStart, Continuation onDone);
     void loadSong (juce::ValueTree song, Continuation onStart, Continuation onDone);
+    // `onDeviceLost`, when given, runs in place of `onDone` when the device
+    // is gone before the pulled song arrived (nothing is saved then).
     void saveSong (std::function<void (std::function<void (bool)> answer)> askUser,
-                   Continuation onStart, Continuation onDone);
+                   Continuation onStart, Continuation onDone, Continuation onDeviceLost = {});
+
+    // An edit of the modified edit buffer pulls the device's song first. When
+    // the device goes before it arrives, the edited details (name, artist,
+    // description, tags, key, scale, tempo, cover) go into the library song
+    // the buffer came from; where that cannot be done (no such song, a
+    // factory song, or the new name taken) nothing is saved and `tellUser`
+    // gets the message to show.
     void editSong (juce::ValueTree song,
                    std::function<void (juce::ValueTree, NameCheck, ConfirmStep, ApplyStep)> openEditor,
-                   ConfirmStep confirm, Continuation onStart, Continuation onDone);
+                   ConfirmStep confirm, Continuation onStart, Continuation onDone,
+                   std::function<void (juce::String message)> tellUser = {});
+
+    inline static const juce::String editNotSavedMessage {
+        "The Mivu was disconnected before the song could be read from it. Nothing was saved."
+    };
 
     // True and the message to show when the edited name is refused; false
     // and the empty text when it is accepted.
@@ -48,7 +62,8 @@ public:
 
     void newSongInternal (const juce::String& name);
     void loadSongInternal (juce::ValueTree song);
-    void doAsyncPullFromDevice (Continuation onPulled);
+    // `onCutOff` runs in place of the usual end when the device goes first.
+    void doAsyncPullFromDevice (Continuation onPulled, Continuation onCutOff = {});
     void updateSong (juce::ValueTree song, juce::ValueTree editedSong);
 
     bool isPullInProgress() const noexcept { return pullInProgress; }
@@ -63,6 +78,8 @@ public:
     bool pullInProgress = false;
     bool loadInProgress = false;
     Continuation onPullComplete;
+    Continuation onPullCutOff;
+    std::function<void (juce::String)> tellUser;
     Continuation onStart;
     Continuation onDone;
     bool confirmOverwrite = false;
@@ -73,6 +90,7 @@ private:
     void confirmStep (const juce::String& newName, Continuation proceed, Continuation cancel, const ConfirmStep& confirm);
     void applyUpdate (juce::ValueTree song, juce::ValueTree editedSong);
     void adaptToSongTuning (juce::ValueTree song);
+    void applyWithoutDevice (juce::ValueTree song, juce::ValueTree editedSong);
 
     // Ends whatever transfer is in progress when the device is not there to
     // finish it: nothing of a cut-off pull is saved.

@@ -127,6 +127,8 @@ void HeaderComponent::init (juce::ValueTree persistentRoot, juce::ValueTree runt
         keyBox.setEnabled (enabled);
         majorMinorButton.setEnabled (enabled);
         tempoField.setEnabled (enabled);
+        if (! enabled)
+            showTempo (limitTempo (ValueTreeWrapper::readValue<double> (editBufferSong.getValueTree(), SongEntry::TempoPropertyId)));
         metronomeButton.setEnabled (enabled);
         tempoField.applyColourToAllText (enabled ? TempoEditor::enabledTextColor : TempoEditor::disabledTextColor, true);
         repaint();
@@ -165,6 +167,15 @@ void HeaderComponent::showTempo (float tempo)
 
 void HeaderComponent::commitTempo()
 {
+    // The field reports its focus loss from a posted message, so a tempo
+    // half typed when the device went arrives here with the field disabled:
+    // it is dropped, and the field shows the buffer's tempo again.
+    if (! tempoField.isEnabled())
+    {
+        showTempo (limitTempo (ValueTreeWrapper::readValue<double> (editBufferSong.getValueTree(), SongEntry::TempoPropertyId)));
+        return;
+    }
+
     // Empty or unreadable text reads as 0 and so becomes the lowest tempo.
     const float tempo = limitTempo (tempoField.getText().getDoubleValue());
     showTempo (tempo);

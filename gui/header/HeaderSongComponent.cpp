@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "content/TuningLibrary.h"
 #include "foundation/CoverImageHelper.h"
+#include "gui/dialogs/TextDialog.h"
 #include "gui/dialogs/TwoButtonDialog.h"
 #include "gui/main/MainComponent.h"
 #include "gui/widgets/MivuColors.h"
@@ -53,11 +54,16 @@ void HeaderSongComponent::init (juce::ValueTree persistent, juce::ValueTree runt
     {
         setEnabled (status == MivuProperties::connected);
 
-        // A dialog on a song of a device that came or went is out of date.
+        // A dialog on a song of a device that came or went is out of date:
+        // every card of the flow closes and none of its steps runs later.
         if (openDialog != nullptr)
-            openDialog->setVisible (false);
+            openDialog->endFlow();
+
+        if (overwriteCard != nullptr)
+            overwriteCard->setVisible (false);
 
         openDialog = nullptr;
+        overwriteCard = nullptr;
         repaint();
     };
     deviceProperties.startListening();
@@ -215,6 +221,11 @@ void HeaderSongComponent::mouseUp (const juce::MouseEvent&)
         {
             if (safe != nullptr)
                 safe->uiProperties.setLoadingIndicatorVisible (false, false, false);
+        },
+        [safe] (juce::String message)
+        {
+            if (safe != nullptr)
+                showInMain (*safe, std::make_unique<TextDialog> (message));
         });
 }
 
@@ -250,5 +261,6 @@ void HeaderSongComponent::confirmOverwrite (const juce::String& name, SongLibrar
                                                      TwoButtonDialog::ButtonAction { "OVERWRITE", overwrite },
                                                      goBack);
     dialog->closeButton.setVisible (false);
+    overwriteCard = dialog.get();
     showInMain (*this, std::move (dialog));
 }

@@ -53,6 +53,7 @@ public:
     // Owned by the main component, which deletes it some time after it is
     // hidden: hence a pointer that clears itself.
     juce::Component::SafePointer<SongEditDialogComponent> openDialog;
+    juce::Component::SafePointer<DialogBase> overwriteCard;
 
 private:
     bool isConnected() const;

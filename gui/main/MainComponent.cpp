@@ -27,6 +27,12 @@ MainComponent::MainComponent (juce::ValueTree persistent, juce::ValueTree runtim
 {
     setName ("MainComponent");
 
+    requestQuit = []
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    };
+
     overlay.setOpaque (false);
 
     if (! openGLSwitchedOff())
@@ -222,6 +228,17 @@ void MainComponent::resized()
     {
         loadingOverlay->setBounds (0, 0, w, h);
         loadingOverlay->toFront (false);
+
+        // Every open dialog stays above it, so a question asked while the
+        // device is busy (the quit prompt among them) can be answered.
+        for (auto* dialog : dialogs)
+        {
+            if (dialog->isVisible())
+            {
+                loadingOverlay->toBehind (dialog);
+                break;
+            }
+        }
     }
 }
 
@@ -230,7 +247,10 @@ void MainComponent::updateConnectionStatus (MivuProperties::ConnectionStatus sta
     disconnectedComponent.setVisible (false);
 
     if (status != MivuProperties::connected)
+    {
         loadingOverlay.reset();
+        retryQuitWhenIdle();
+    }
 
     // A running feed read or firmware job already deals with the device.
     if (status == MivuProperties::inDfuMode && ! FirmwareUpdaterService::getInstance().isThreadRunning())
@@ -285,6 +305,7 @@ void MainComponent::showLoadingOverlay (bool visible, bool force)
     if (! visible || (! force && status != MivuProperties::connected))
     {
         loadingOverlay.reset();
+        retryQuitWhenIdle();
         return;
     }
 
@@ -308,6 +329,14 @@ void MainComponent::onQuitRequested()
 
     const auto preferred = ValueTreeWrapper::readValue<int> (runtimeProperties.getValueTree(),
                                                              RuntimeProperties::PreferredQuitStatePropertyId);
+
+    // The other listeners decide after this one: whether a transfer refused
+    // the quit is seen once the whole request is over.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        if (safe != nullptr)
+            safe->checkRefusedQuit();
+    });
 
     // One prompt and one save at a time: the request that opened them still
     // decides, so this one is put off.
@@ -346,7 +375,77 @@ void MainComponent::onQuitRequested()
             saveRunning = false;
             uiProperties.setLoadingIndicatorVisible (false, true, true);
             runtimeProperties.setValue<int> (RuntimeProperties::QuitStateQuit, RuntimeProperties::QuitStatePropertyId, false);
+        },
+        [this]
+        {
+            saveRunning = false;
+            uiProperties.setLoadingIndicatorVisible (false, true, true);
+            tellQuitNotSaved();
         });
+}
+
+void MainComponent::tellQuitNotSaved()
+{
+    // Nothing quits or vanishes unannounced: the user decides.
+    auto* card = new TwoButtonDialog (quitNotSavedMessage, TwoButtonDialog::ButtonAction ("STAY", [] {}),
+                                      TwoButtonDialog::ButtonAction ("QUIT ANYWAY", [this]
+                                      {
+                                          runtimeProperties.setValue<int> (RuntimeProperties::QuitStateQuit,
+                                                                           RuntimeProperties::QuitStatePropertyId, false);
+                                      }),
+                                      nullptr);
+    card->outsideClickLocked = true;
+    card->closeButton.setVisible (false);
+    quitNotSavedCard = card;
+    addDialog (card);
+}
+
+void MainComponent::checkRefusedQuit()
+{
+    // The prompt and the save it starts decide for themselves.
+    if (savePromptOpen || saveRunning || loadingOverlay == nullptr)
+        return;
+
+    if (ValueTreeWrapper::readValue<int> (runtimeProperties.getValueTree(), RuntimeProperties::PreferredQuitStatePropertyId)
+        != RuntimeProperties::QuitStateStay)
+        return;
+
+    waitingToQuit = true;
+    if (quitWaitCard != nullptr && quitWaitCard->isVisible())
+        return;
+
+    auto* card = new TwoButtonDialog (quitWaitMessage, TwoButtonDialog::ButtonAction (juce::String(), nullptr),
+                                      TwoButtonDialog::ButtonAction ("DON'T QUIT", [this] { waitingToQuit = false; }),
+                                      nullptr);
+    card->outsideClickLocked = true;
+    card->closeButton.setVisible (false);
+    quitWaitCard = card;
+    addDialog (card);
+}
+
+void MainComponent::retryQuitWhenIdle()
+{
+    if (! waitingToQuit)
+        return;
+
+    // Posted, so that every listener of the ending transfer has let go of
+    // its veto first.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        if (safe == nullptr || ! safe->waitingToQuit || safe->loadingOverlay != nullptr)
+            return;
+
+        safe->stopWaitingToQuit();
+        if (auto ask = safe->requestQuit)
+            ask();
+    });
+}
+
+void MainComponent::stopWaitingToQuit()
+{
+    waitingToQuit = false;
+    if (quitWaitCard != nullptr)
+        quitWaitCard->setVisible (false);
 }
 
 void MainComponent::askToSaveLoops (std::function<void (bool)> decide)

@@ -87,6 +87,23 @@ public:
     bool firmwareWarningHandled = false;
     std::unique_ptr<FullScreenLoadingOverlay> loadingOverlay;
 
+    // How a put-off quit is asked for again once the work that refused it
+    // has ended: the application's own quit request.
+    std::function<void()> requestQuit;
+
+    // A quit refused while a transfer ran: the card that says the
+    // application quits once it is done (and lets the user stay).
+    bool isWaitingToQuit() const noexcept { return waitingToQuit; }
+    juce::Component::SafePointer<DialogBase> quitWaitCard;
+    juce::Component::SafePointer<DialogBase> quitNotSavedCard;
+
+    inline static const juce::String quitWaitMessage {
+        "Mivu Companion will quit as soon as the Mivu has finished what it is doing."
+    };
+    inline static const juce::String quitNotSavedMessage {
+        "The song could not be saved because the Mivu was disconnected."
+    };
+
     bool isRenderingThroughOpenGL() const noexcept { return openGLContext.getTargetComponent() != nullptr; }
 
     inline static const juce::String newerEditionMessage { "MIVU 2 DETECTED\n\n For Mivu 2, download the Mivu 2 app at\n" };
@@ -102,6 +119,10 @@ private:
     void showLoadingOverlay (bool visible, bool force);
     void onQuitRequested();
     void askToSaveLoops (std::function<void (bool)> decide);
+    void tellQuitNotSaved();
+    void checkRefusedQuit();
+    void retryQuitWhenIdle();
+    void stopWaitingToQuit();
 
     // The quit prompt's nested loop runs, or the save it started does; a
     // quit request meanwhile is put off, and the value it put off is given
@@ -110,6 +131,7 @@ private:
     bool saveRunning = false;
     bool quitPutOff = false;
     int preferredQuitStateBeforePutOff = RuntimeProperties::QuitStateQuit;
+    bool waitingToQuit = false;
 
     // After the popup it holds, so it goes first.
     PopupHost popupHost { *this, activePopup };

@@ -130,6 +130,10 @@ void SongEditDialogComponent::showTempo (float tempo)
 
 void SongEditDialogComponent::commitTempo()
 {
+    // The focus loss of a field in a closed flow is posted and arrives late.
+    if (flowEnded)
+        return;
+
     const float tempo = juce::jlimit (minimumTempo, maximumTempo, tempoField.getText().getFloatValue());
     showTempo (tempo);
     song.setValue<float> (tempo, SongEntry::TempoPropertyId, true);
@@ -147,6 +151,26 @@ void SongEditDialogComponent::openCoverGrid()
     addAndMakeVisible (grid);
     grid->setAlwaysOnTop (true);
     resized();
+}
+
+void SongEditDialogComponent::endFlow()
+{
+    flowEnded = true;
+    storeSong = nullptr;
+    confirmOverwrite = nullptr;
+    validateSong = nullptr;
+    stopTimer();
+    saveButton.setEnabled (false);
+
+    showTempo (ValueTreeWrapper::readValue<float> (song.getValueTree(), SongEntry::TempoPropertyId));
+
+    if (messageCard != nullptr)
+        messageCard->setVisible (false);
+
+    if (auto* grid = coverTile.defaultImageDialog.get())
+        grid->setVisible (false);
+
+    setVisible (false);
 }
 
 void SongEditDialogComponent::onDialogDismissed()
@@ -191,15 +215,20 @@ void SongEditDialogComponent::saveButtonHandler()
     const auto [error, message] = validateSong ? validateSong (editedTree, currentName)
                                                : std::pair<bool, juce::String> { false, {} };
 
+    if (flowEnded)
+        return;
+
     if (error)
     {
-        DialogHost::showFrom (*this, std::make_unique<TextDialog> (message));
+        auto card = std::make_unique<TextDialog> (message);
+        messageCard = card.get();
+        DialogHost::showFrom (*this, std::move (card));
         return;
     }
 
     auto proceed = [safeThis = juce::Component::SafePointer<SongEditDialogComponent> (this), editedTree]
     {
-        if (safeThis == nullptr)
+        if (safeThis == nullptr || safeThis->flowEnded)
             return;
 
         auto store = safeThis->storeSong;

@@ -45,6 +45,15 @@ public:
     SongEntry song;
     TuningLibrary tuningLibrary;
 
+    // The device came or went: the dialog, its message card and its cover
+    // grid close, a tempo being typed is dropped, and none of its steps
+    // runs any more (an overwrite question still open proceeds to nothing).
+    void endFlow();
+    bool hasFlowEnded() const noexcept { return flowEnded; }
+
+    // The name-error card this dialog showed last, while it exists.
+    juce::Component::SafePointer<DialogBase> messageCard;
+
     void paintDialog (juce::Graphics& g, juce::Rectangle<float> area) override;
     void resizeDialog (juce::Rectangle<float> area) override;
     float getDialogRatio() override { return 0.47f; }
@@ -66,6 +75,7 @@ private:
     StoreFunction storeSong;
     ConfirmFunction confirmOverwrite;
     Continuation onDismissed;
+    bool flowEnded = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongEditDialogComponent)
 };

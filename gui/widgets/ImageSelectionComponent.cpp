@@ -20,7 +20,18 @@ void ImageSelectionComponent::mouseUp (const juce::MouseEvent&)
     if (pickingDisabled)
         return;
 
-    const auto file = NativeFileChooser::choose ({ NativeFileChooser::Mode::openFile, chooserTitle, {}, chooserPatterns });
+    // The chooser runs without blocking: by its answer the dialog holding
+    // this tile may have been closed and deleted.
+    NativeFileChooser::chooseAsync ({ NativeFileChooser::Mode::openFile, chooserTitle, {}, chooserPatterns },
+                                    [safe = juce::Component::SafePointer<ImageSelectionComponent> (this)] (juce::File file)
+    {
+        if (safe != nullptr)
+            safe->takeChosenFile (file);
+    });
+}
+
+void ImageSelectionComponent::takeChosenFile (const juce::File& file)
+{
     if (file == juce::File())
         return;
 

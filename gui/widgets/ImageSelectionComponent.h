@@ -33,6 +33,8 @@ public:
     bool isLabelVisible() const { return label.isVisible(); }
 
 private:
+    void takeChosenFile (const juce::File& file);
+
     juce::Label label;
     juce::Colour emptyColour;
 

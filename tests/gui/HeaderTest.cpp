@@ -3,11 +3,15 @@
 #include "device/MivuProperties.h"
 #include "foundation/UiProperties.h"
 #include "gui/dialogs/ConnectionOptionsDialog.h"
+#include "gui/dialogs/TextDialog.h"
 #include "gui/dialogs/TwoButtonDialog.h"
+#include "gui/firmware/FwUpdateQueryDialog.h"
 #include "gui/header/HeaderComponent.h"
 #include "gui/main/MainComponent.h"
 #include "gui/songedit/SongEditDialogComponent.h"
 #include "gui/widgets/MivuColors.h"
+#include "foundation/CoverImageHelper.h"
+#include "platform/NativeFileChooser.h"
 #include "songs/SongEditBufferInterface.h"
 #include "songs/SongEditBufferManager.h"
 #include "songs/SongEntry.h"
@@ -686,4 +690,192 @@ TEST_F (HeaderInMainWindow, AnyStatusChangeHidesTheOpenDialog)
     ASSERT_NE (openSongDialog(), nullptr);
     setStatus (MivuProperties::inDfuMode);
     EXPECT_EQ (lastDialogOf<SongEditDialogComponent>(), nullptr);
+}
+
+namespace
+{
+    // A picture file for the chooser's answer.
+    juce::File writePicture (const juce::File& folder)
+    {
+        juce::Image picture (juce::Image::ARGB, 40, 20, true);
+        picture.clear (picture.getBounds(), juce::Colours::orange);
+        auto file = folder.getChildFile ("cover.png");
+        juce::FileOutputStream out (file);
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+        return file;
+    }
+}
+
+TEST_F (HeaderInMainWindow, AStatusChangeWhileTheCoverChooserIsOpenClosesTheFlowAndItsAnswerReachesNothing)
+{
+    ASSERT_TRUE (mivutest::xdo::available());
+    const auto folder = mivutest::makeUniqueTempFolder ("mivu-header-cover");
+    const auto picture = writePicture (folder);
+    bufferSong.setName ("Beat");
+    connect();
+
+    // The chooser stays open until the test answers for it.
+    NativeFileChooser::ResultFunction answer;
+    int opened = 0;
+    NativeFileChooser::ScopedAsyncOverride chooser ([&] (const NativeFileChooser::Request&, NativeFileChooser::ResultFunction result)
+    {
+        ++opened;
+        answer = std::move (result);
+    });
+
+    struct Case { const char* what; int status; };
+    for (auto c : { Case { "firmware-update mode", MivuProperties::inDfuMode }, Case { "unplugged", MivuProperties::disconnected } })
+    {
+        SCOPED_TRACE (c.what);
+        connect();
+        answer = nullptr;
+        auto* dialog = openSongDialog();
+        ASSERT_NE (dialog, nullptr);
+        juce::Component::SafePointer<SongEditDialogComponent> edit (dialog);
+
+        ASSERT_TRUE (mivutest::xdo::click (screenCentreOf (dialog->coverTile)));
+        ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return dialog->coverTile.defaultImageDialog != nullptr; }));
+        juce::Component::SafePointer<DefaultImageDialog> grid (dialog->coverTile.defaultImageDialog.get());
+        ASSERT_TRUE (mivutest::xdo::click (screenCentreOf (grid->cameraRollTile)));
+        ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return answer != nullptr; })) << "the chooser opened";
+
+        // The message loop runs on while the chooser is open: the device
+        // goes, and the next dialog retires the edit dialog for good.
+        setStatus (c.status);
+        EXPECT_TRUE (edit == nullptr || ! edit->isVisible());
+        main.addDialog (new TextDialog ("next"));
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return edit == nullptr && grid == nullptr; }, 5000)) << "deleted";
+
+        // The user picks a file only now.
+        const auto coverBefore = bufferSong.getValueTree()[CoverImageHelper::CoverImagePropertyId].toString();
+        answer (picture);
+        mivutest::pumpFor (100);
+        EXPECT_EQ (bufferSong.getValueTree()[CoverImageHelper::CoverImagePropertyId].toString(), coverBefore);
+        EXPECT_EQ (lastDialogOf<SongEditDialogComponent>(), nullptr);
+        EXPECT_EQ (header.songArea.openDialog.getComponent(), nullptr);
+        for (auto* d : main.dialogs)
+            d->setVisible (false);
+    }
+    EXPECT_EQ (opened, 2);
+}
+
+TEST_F (HeaderInMainWindow, AStatusChangeClosesEveryCardOfTheEditFlowAndNothingOfItRunsAfterwards)
+{
+    ASSERT_TRUE (mivutest::xdo::available());
+    addLibrarySong ("Existing", false);
+    bufferSong.setName ("Existing");
+    bufferFlags.setValue<bool> (true, SongEditBufferInterface::EditBufferModifiedPropertyId, true);
+
+    struct Case { const char* what; const char* typedName; int status; };
+    const Case cases[] {
+        { "the overwrite question", nullptr, MivuProperties::disconnected },
+        { "the overwrite question, firmware mode", nullptr, MivuProperties::inDfuMode },
+        { "a name-error card", "", MivuProperties::disconnected },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        connect();
+        auto* dialog = openSongDialog();
+        ASSERT_NE (dialog, nullptr);
+        juce::Component::SafePointer<SongEditDialogComponent> edit (dialog);
+        if (c.typedName != nullptr)
+            dialog->nameField.setText (c.typedName, false);
+
+        ASSERT_TRUE (mivutest::xdo::click (screenCentreOf (dialog->saveButton)));
+        DialogBase* card = nullptr;
+        ASSERT_TRUE (mivutest::pumpUntilWithX ([&]
+        {
+            card = c.typedName != nullptr ? static_cast<DialogBase*> (lastDialogOf<TextDialog>())
+                                          : static_cast<DialogBase*> (lastDialogOf<TwoButtonDialog>());
+            return card != nullptr;
+        }));
+        juce::Component::SafePointer<DialogBase> shown (card);
+
+        mivutest::TreeChangeRecorder flags { trees.songEditBufferInterface() };
+        mivutest::TreeChangeRecorder ui { trees.ui() };
+        const auto requestsBefore = trees.device()[MivuProperties::RequestSongDataPropertyId];
+
+        setStatus (c.status);
+        EXPECT_TRUE (edit == nullptr || ! edit->isVisible());
+        EXPECT_TRUE (shown == nullptr || ! shown->isVisible());
+        for (auto* d : main.dialogs)
+            EXPECT_TRUE (dynamic_cast<FwUpdateQueryDialog*> (d) != nullptr || ! d->isVisible()) << "every card of the flow is gone";
+
+        // A stale OVERWRITE (a click that was already on its way) starts nothing.
+        if (auto* question = dynamic_cast<TwoButtonDialog*> (shown.getComponent()))
+            question->secondButton.triggerClick();
+        mivutest::pumpFor (200);
+        EXPECT_TRUE (flags.only ({ "SongEditBufferInterface.saveEditBufferToLibrary" }).empty());
+        EXPECT_TRUE (ui.only ({ "UI.loadingIndicatorVisible=1" }).empty());
+        EXPECT_EQ (trees.device()[MivuProperties::RequestSongDataPropertyId], requestsBefore) << "no pull";
+
+        for (auto* d : main.dialogs)
+            d->setVisible (false);
+    }
+}
+
+TEST_F (HeaderInMainWindow, ATempoHalfTypedWhenTheDeviceGoesIsDropped)
+{
+    ASSERT_TRUE (mivutest::xdo::available());
+    bufferSong.setName ("Beat");
+
+    auto typeSeven = [&] (TempoEditor& field)
+    {
+        ASSERT_TRUE (mivutest::xdo::click (screenCentreOf (field)));
+        ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return field.hasKeyboardFocus (true); }));
+        ASSERT_TRUE (mivutest::xdo::key ("ctrl+a"));
+        ASSERT_TRUE (mivutest::xdo::key ("BackSpace"));
+        ASSERT_TRUE (mivutest::xdo::key ("7"));
+        ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return field.getText() == "7"; }));
+    };
+
+    // In the header's own field.
+    connect();
+    bufferSong.setValue<float> (120.6f, SongEntry::TempoPropertyId, true);
+    typeSeven (header.tempoField);
+    setStatus (MivuProperties::disconnected);
+    mivutest::pumpFor (200);
+    EXPECT_FLOAT_EQ ((float) bufferTempo(), 120.6f) << "not committed";
+    EXPECT_EQ (header.tempoField.getText(), "120");
+
+    // And in the song edit dialog's, which writes into the same buffer.
+    connect();
+    auto* dialog = openSongDialog();
+    ASSERT_NE (dialog, nullptr);
+    juce::Component::SafePointer<SongEditDialogComponent> edit (dialog);
+    typeSeven (dialog->tempoField);
+    setStatus (MivuProperties::disconnected);
+    mivutest::pumpFor (200);
+    EXPECT_FLOAT_EQ ((float) bufferTempo(), 120.6f) << "not committed";
+    if (edit != nullptr)
+        EXPECT_EQ (edit->tempoField.getText(), "120");
+}
+
+TEST_F (HeaderInMainWindow, AnEditCutOffByTheDeviceGoingTellsTheUserWhenTheLibraryCannotTakeIt)
+{
+    ASSERT_TRUE (mivutest::xdo::available());
+    // A factory song: the edited details have no song of the library to go to.
+    addLibrarySong ("Factory", true);
+    bufferSong.setName ("Factory");
+    bufferFlags.setValue<bool> (true, SongEditBufferInterface::EditBufferModifiedPropertyId, true);
+    connect();
+
+    auto* dialog = openSongDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->nameField.getText(), "Factory (1)");
+    mivutest::TreeChangeRecorder ui { trees.ui() };
+    ASSERT_TRUE (mivutest::xdo::click (screenCentreOf (dialog->saveButton)));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return ! ui.only ({ "UI.loadingIndicatorVisible=1" }).empty(); })) << "pulling";
+
+    setStatus (MivuProperties::disconnected);
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return lastDialogOf<TextDialog>() != nullptr; }));
+    EXPECT_EQ (lastDialogOf<TextDialog>()->textView.editor.getText(), SongLibraryInterface::editNotSavedMessage);
+    EXPECT_EQ (main.loadingOverlay, nullptr);
+    EXPECT_EQ (library.getValueTree().getNumChildren(), 1) << "nothing saved";
+    window.captureSettled();
+    window.keepScreenshot ("editNotSaved");
 }

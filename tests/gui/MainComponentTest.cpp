@@ -1,3 +1,5 @@
+#include "content/PresetEntry.h"
+#include "content/PresetLibraryInterface.h"
 #include "device/MivuProperties.h"
 #include "foundation/RuntimeProperties.h"
 #include "foundation/UiProperties.h"
@@ -5,6 +7,7 @@
 #include "gui/dialogs/DialogHost.h"
 #include "gui/dialogs/SongSyncDialog.h"
 #include "gui/dialogs/TextDialog.h"
+#include "gui/dialogs/TwoButtonDialog.h"
 #include "gui/firmware/FwUpdateQueryDialog.h"
 #include "gui/main/MainComponent.h"
 #include "gui/pairing/LinuxPairingWindowBackend.h"
@@ -356,9 +359,21 @@ TEST_F (MainComponentAlone, TheLoadingOverlayFollowsTheIndicatorTheForceAndTheSt
     device.setValue (0, MivuProperties::ConnectionStatusPropertyId, true);
     EXPECT_EQ (main.loadingOverlay, nullptr);
 
-    // A dialog added later still finds the overlay in front.
+    // A dialog added later shows above it, with the overlay right behind,
+    // and stays so when the overlay is built again.
     ui.setLoadingIndicatorVisible (true, true, true);
-    main.addDialog (new TextDialog ("later"));
+    auto* later = new TextDialog ("later");
+    main.addDialog (later);
+    const auto top = main.getNumChildComponents() - 1;
+    EXPECT_EQ (main.getChildComponent (top), later);
+    EXPECT_EQ (main.getChildComponent (top - 1), main.loadingOverlay.get());
+    ui.setLoadingIndicatorVisible (true, true, true);
+    EXPECT_EQ (main.getChildComponent (top), later);
+    EXPECT_EQ (main.getChildComponent (top - 1), main.loadingOverlay.get());
+
+    // Once it closes, the overlay is in front again.
+    later->setVisible (false);
+    ui.setLoadingIndicatorVisible (true, true, true);
     EXPECT_EQ (main.getChildComponent (main.getNumChildComponents() - 1), main.loadingOverlay.get());
 }
 
@@ -891,4 +906,142 @@ TEST_F (QuitFlow, AQuitAlreadyVetoedWhenHeardShowsNoPrompt)
     EXPECT_EQ (ValueTreeWrapper::readValue<int> (trees.runtimeRoot, RuntimeProperties::PreferredQuitStatePropertyId), 0);
     mivutest::pumpFor (700);
     EXPECT_FALSE (prompted);
+}
+
+TEST_F (QuitFlow, ThePromptShowsAboveAnActiveLoadingOverlayAndTakesAClick)
+{
+    ASSERT_TRUE (mivutest::xdo::available());
+    setUp (1, true);
+    ui.setLoadingIndicatorVisible (true, true, true);
+    ASSERT_NE (main.loadingOverlay, nullptr);
+
+    bool promptOnTop = false;
+    whilePromptShows ([&] (ModalSongSaveDialog& shown)
+    {
+        promptOnTop = childIndex (main, shown) > childIndex (main, *main.loadingOverlay);
+        window.captureSettled();
+        window.keepScreenshot ("promptOverTheOverlay");
+        // A real click, which the overlay would swallow were it in front.
+        EXPECT_TRUE (clickOn (shown.discardButton));
+    });
+
+    EXPECT_EQ (requestQuit(), RuntimeProperties::QuitStateQuit);
+    EXPECT_TRUE (ranInsideLoop);
+    EXPECT_TRUE (promptOnTop);
+    ASSERT_NE (prompt(), nullptr);
+    EXPECT_FALSE (prompt()->isVisible());
+}
+
+TEST_F (QuitFlow, SaveWithTheDeviceGoneSaysTheSongWasNotSavedAndLetsTheUserChoose)
+{
+    ASSERT_TRUE (mivutest::xdo::available());
+
+    struct Case { const char* what; const char* answer; bool quits; };
+    for (auto c : { Case { "quit anyway", "QUIT ANYWAY", true }, Case { "stay", "STAY", false } })
+    {
+        SCOPED_TRACE (c.what);
+        setUp (0, false);
+        app.setValue<int> (RuntimeProperties::QuitStateStay, RuntimeProperties::QuitStatePropertyId, true);
+        setUp (1, true);
+
+        // The device goes while the prompt is up; SAVE is clicked after.
+        whilePromptShows ([&] (ModalSongSaveDialog& shown)
+        {
+            device.setValue (0, MivuProperties::ConnectionStatusPropertyId, true);
+            // The card that follows takes the prompt out of the window
+            // within the click, so the click is seen by its outcome.
+            EXPECT_TRUE (mivutest::xdo::click (screenCentreOf (shown.saveButton)));
+            EXPECT_TRUE (mivutest::pumpUntilWithX ([&] { return ! shown.isVisible(); }));
+        });
+
+        EXPECT_EQ (requestQuit(), RuntimeProperties::QuitStateStay) << "not quitting unannounced";
+        EXPECT_TRUE (ranInsideLoop);
+        EXPECT_EQ (bufferWrites.count, 0) << "nothing saved";
+        EXPECT_EQ (main.loadingOverlay, nullptr);
+
+        auto* card = dynamic_cast<TwoButtonDialog*> (main.quitNotSavedCard.getComponent());
+        ASSERT_NE (card, nullptr);
+        EXPECT_TRUE (card->isVisible());
+        EXPECT_EQ (card->messageView.editor.getText(), MainComponent::quitNotSavedMessage);
+        EXPECT_EQ (card->firstButton.getButtonText(), "STAY");
+        EXPECT_EQ (card->secondButton.getButtonText(), "QUIT ANYWAY");
+        window.captureSettled();
+        window.keepScreenshot ("quitNotSaved");
+
+        EXPECT_TRUE (clickOn (c.quits ? card->secondButton : card->firstButton));
+        EXPECT_FALSE (card->isVisible());
+        EXPECT_EQ (quitState() == RuntimeProperties::QuitStateQuit, c.quits);
+    }
+}
+
+TEST_F (QuitFlow, AQuitRefusedDuringATransferSaysSoAndQuitsOnceTheTransferEnds)
+{
+    ASSERT_TRUE (mivutest::xdo::available());
+    int retries = 0, lastAnswer = -1;
+    main.requestQuit = [&] { ++retries; lastAnswer = requestQuit(); };
+
+    PresetEntry preset;
+    preset.init ({}, true);
+    preset.setValue<juce::String> ("Warm", PresetEntry::NamePropertyId, true);
+    PresetLibraryInterface load;
+    load.init (trees.persistentRoot, trees.runtimeRoot);
+
+    struct Case { const char* what; std::function<void()> end; bool cancelled; };
+    const Case cases[] {
+        { "the device answers", [&] { device.toggleValue (MivuProperties::TriggerLoadPresetCompletePropertyId, true); }, false },
+        { "the device goes", [&] { device.setValue (0, MivuProperties::ConnectionStatusPropertyId, true); }, false },
+        { "the user stays", [&] { device.toggleValue (MivuProperties::TriggerLoadPresetCompletePropertyId, true); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setUp (1, false);
+        retries = 0;
+        lastAnswer = -1;
+
+        load.loadPreset (MivuMode::bass, preset.getValueTree(), [&] { ui.setLoadingIndicatorVisible (true, false, false); },
+                         [&] { ui.setLoadingIndicatorVisible (false, false, false); });
+        ASSERT_NE (main.loadingOverlay, nullptr);
+
+        // The window's close button, refused while the preset is on its way.
+        EXPECT_EQ (requestQuit(), RuntimeProperties::QuitStateStay);
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return main.quitWaitCard != nullptr && main.quitWaitCard->isVisible(); }, 5000));
+        auto* card = dynamic_cast<TwoButtonDialog*> (main.quitWaitCard.getComponent());
+        ASSERT_NE (card, nullptr);
+        EXPECT_EQ (card->messageView.editor.getText(), MainComponent::quitWaitMessage);
+        EXPECT_GT (childIndex (main, *card), childIndex (main, *main.loadingOverlay)) << "it can be answered";
+        EXPECT_TRUE (main.isWaitingToQuit());
+
+        // A second close meanwhile adds no second card.
+        EXPECT_EQ (requestQuit(), RuntimeProperties::QuitStateStay);
+        mivutest::pumpFor (50);
+        EXPECT_EQ (main.dialogs.size(), 1);
+
+        if (c.cancelled)
+        {
+            window.captureSettled();
+            window.keepScreenshot ("quitWaitsForTheTransfer");
+            EXPECT_TRUE (clickOn (card->secondButton));
+            EXPECT_FALSE (main.isWaitingToQuit());
+        }
+
+        c.end();
+        EXPECT_EQ (main.loadingOverlay, nullptr);
+
+        if (c.cancelled)
+        {
+            mivutest::pumpFor (200);
+            EXPECT_EQ (retries, 0) << "the user chose to stay";
+        }
+        else
+        {
+            ASSERT_TRUE (mivutest::pumpUntil ([&] { return retries == 1; }, 5000));
+            EXPECT_EQ (lastAnswer, RuntimeProperties::QuitStateQuit) << "the application quits now";
+            EXPECT_FALSE (main.quitWaitCard != nullptr && main.quitWaitCard->isVisible());
+        }
+
+        for (auto* d : main.dialogs)
+            d->setVisible (false);
+    }
 }

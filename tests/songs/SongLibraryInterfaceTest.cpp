@@ -2,6 +2,7 @@
 #include "content/PresetLibrary.h"
 #include "content/PresetList.h"
 #include "content/TuningEntry.h"
+#include "foundation/CoverImageHelper.h"
 #include "device/MivuKitPatch.h"
 #include "device/MivuSynthPatch.h"
 #include "songs/SongEditBufferInterface.h"
@@ -367,4 +368,91 @@ TEST_F (SongLibraryInterfaceTest, ANewSongIsWrittenToTheSongsFolderWithTheMivuPa
     }
 
     data.deleteRecursively();
+}
+
+TEST_F (SongLibraryInterfaceTest, AnEditCutOffByTheDeviceGoingIsKeptInTheLibrarySongWhereItCanBe)
+{
+    mivutest::LogCapture logger;
+
+    struct Case { const char* what; const char* librarySong; bool readOnly; const char* newName; const char* taken; bool kept; };
+    const Case cases[] = {
+        { "same name", "Beat", false, "Beat", nullptr, true },
+        { "renamed", "Beat", false, "Beat Two", nullptr, true },
+        { "renamed onto another song", "Beat", false, "Other", "Other", false },
+        { "a factory song", "Beat", true, "Beat (1)", nullptr, false },
+        { "no library song", nullptr, false, "Beat", nullptr, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        library.getValueTree().removeAllChildren (nullptr);
+        setStatus (MivuProperties::connected);
+        logger.clear();
+        events.clear();
+        started = done = 0;
+
+        juce::ValueTree target;
+        if (c.librarySong != nullptr)
+            target = addLibrarySong (c.librarySong, c.readOnly);
+        if (c.taken != nullptr)
+            addLibrarySong (c.taken, false);
+        const auto untouched = target.createCopy();
+
+        editBuffer.setProperty (SongEntry::NamePropertyId, "Beat", nullptr);
+        setModified (true);
+
+        auto edited = songtrees::newSong();
+        edited.setProperty (SongEntry::NamePropertyId, c.newName, nullptr);
+        edited.setProperty (SongEntry::ArtistPropertyId, "Someone", nullptr);
+        edited.setProperty (SongEntry::DescriptionPropertyId, "Edited offline", nullptr);
+        edited.setProperty (SongEntry::TagListPropertyId, "late, night", nullptr);
+        edited.setProperty (SongEntry::TempoPropertyId, 97.0, nullptr);
+        juce::Image cover (juce::Image::ARGB, 8, 8, true);
+        cover.clear (cover.getBounds(), juce::Colours::teal);
+        SongEntry editedEntry;
+        editedEntry.wrap (edited);
+        editedEntry.setCoverImage (cover);
+        SongLibrary::updateSongTuning (editedEntry, 1, "Eb", tuning.getValueTree());
+
+        juce::StringArray told;
+        iface.editSong (editBuffer, [&] (juce::ValueTree song, auto, auto, SongLibraryInterface::ApplyStep apply) { apply (song, edited); },
+                        nullptr, count (started), count (done), [&told] (juce::String message) { told.add (message); });
+        ASSERT_TRUE (iface.isPullInProgress());
+
+        setStatus (MivuProperties::disconnected);
+        EXPECT_EQ (done, 1) << "the overlay goes";
+        EXPECT_FALSE (events.contains ("save")) << "no buffer is saved";
+        EXPECT_EQ (editBuffer[SongEntry::DescriptionPropertyId].toString(), "") << "the buffer follows the device, not the edit";
+
+        if (c.kept)
+        {
+            EXPECT_TRUE (told.isEmpty());
+            EXPECT_EQ (target[SongEntry::NamePropertyId].toString(), c.newName);
+            EXPECT_EQ (target[SongEntry::ArtistPropertyId].toString(), "Someone");
+            EXPECT_EQ (target[SongEntry::DescriptionPropertyId].toString(), "Edited offline");
+            EXPECT_EQ (target[SongEntry::TagListPropertyId].toString(), "late, night");
+            EXPECT_DOUBLE_EQ ((double) target[SongEntry::TempoPropertyId], 97.0);
+            EXPECT_TRUE (CoverImageHelper::getCoverImage (target).isValid());
+            const auto key = target.getChildWithName (TuningEntry::TuningId);
+            EXPECT_EQ (TuningEntry::getKey (key), "Eb");
+            EXPECT_EQ (TuningEntry::getScaleIndex (key), 1);
+            // The parts' sounds are the library's own.
+            for (const char* mode : { "Drums", "Bass" })
+                EXPECT_TRUE (SongEntry::getModeChildVT (target, mode).getChildWithName (PresetEntry::SoundPresetChildId)
+                                 .isEquivalentTo (SongEntry::getModeChildVT (untouched, mode).getChildWithName (PresetEntry::SoundPresetChildId)));
+            EXPECT_TRUE (logger.waitFor ("the device was not updated"));
+        }
+        else
+        {
+            EXPECT_EQ (told, juce::StringArray { SongLibraryInterface::editNotSavedMessage });
+            if (target.isValid())
+                EXPECT_TRUE (target.isEquivalentTo (untouched)) << "nothing saved";
+            EXPECT_TRUE (logger.waitFor ("is not saved"));
+        }
+
+        // The marker the engine still flips applies nothing later.
+        pullCompletes();
+        EXPECT_FALSE (events.contains ("save"));
+    }
 }
