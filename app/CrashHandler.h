@@ -6,7 +6,9 @@
 namespace CrashHandler
 {
     // Registers handleCrash with juce::SystemStats for SIGFPE, SIGILL,
-    // SIGSEGV, SIGBUS, SIGABRT and SIGSYS.
+    // SIGSEGV, SIGBUS, SIGABRT and SIGSYS, run on the faulting thread's
+    // signal stack (SignalStack), so a stack overflow is reported too. Gives
+    // the calling thread its signal stack.
     void install();
 
     // The registered handler; the argument (the signal number) is not used.

@@ -1,4 +1,5 @@
 #include "app/LinuxUpdateFramework.h"
+#include "foundation/SignalStack.h"
 #include "app/AppConstants.h"
 #include "firmware/FirmwareUpdaterService.h"
 #include "foundation/DebugLog.h"
@@ -92,6 +93,8 @@ void LinuxUpdateFramework::request (bool byUser)
 
 void LinuxUpdateFramework::run()
 {
+    SignalStack::ensureForThisThread();
+
     while (! threadShouldExit())
     {
         bool user = false, background = false;

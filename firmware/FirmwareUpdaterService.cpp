@@ -1,4 +1,5 @@
 #include "firmware/FirmwareUpdaterService.h"
+#include "foundation/SignalStack.h"
 
 #include "firmware/CapsenseUpdaterUtility.h"
 #include "firmware/DfuUpdaterUtility.h"
@@ -583,6 +584,8 @@ bool FirmwareUpdaterService::waitFor (int seconds, const std::function<bool()>& 
 //==============================================================================
 void FirmwareUpdaterService::run()
 {
+    SignalStack::ensureForThisThread();
+
     {
         const juce::ScopedWriteLock lock (requestLock);
         loopActive = true;

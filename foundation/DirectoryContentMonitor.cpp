@@ -1,4 +1,5 @@
 #include "foundation/DirectoryContentMonitor.h"
+#include "foundation/SignalStack.h"
 
 #include "foundation/DebugLog.h"
 #include "foundation/FolderFileLister.h"
@@ -434,6 +435,8 @@ void DirectoryContentMonitor::setAsideUnreadableFile (const juce::File& file)
 //==============================================================================
 void DirectoryContentMonitor::run()
 {
+    SignalStack::ensureForThisThread();
+
     while (! threadShouldExit())
     {
         doQueuedFileOperations();

@@ -1,4 +1,5 @@
 #include "foundation/LambdaThread.h"
+#include "foundation/SignalStack.h"
 
 LambdaThread::LambdaThread (const juce::String& threadName) : juce::Thread (threadName) {}
 
@@ -10,6 +11,8 @@ LambdaThread::~LambdaThread()
 
 void LambdaThread::run()
 {
+    SignalStack::ensureForThisThread();
+
     if (! function)
         return;
 

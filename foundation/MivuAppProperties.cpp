@@ -1,4 +1,5 @@
 #include "foundation/MivuAppProperties.h"
+#include "foundation/OutsideText.h"
 
 namespace
 {
@@ -74,7 +75,11 @@ void MivuAppProperties::valueTreePropertyChanged (juce::ValueTree&, const juce::
     {
         const auto& callback = id == LastLoadedLoopPropertyId ? onLastLoopChange : onLastPresetChange;
         if (callback)
-            callback (juce::ValueTree::fromXml (valueTree.getProperty (id).toString()));
+        {
+            // The text comes from the settings file.
+            const auto xml = OutsideText::parseXml (valueTree.getProperty (id).toString());
+            callback (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree());
+        }
     }
     else if (id == CommTypePropertyId)
     {

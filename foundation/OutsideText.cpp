@@ -39,6 +39,59 @@ namespace
     }
 }
 
+int OutsideText::nestingDepth (const char* text, int limit)
+{
+    // Steps from tag to tag as JUCE's parser does: comments, character data
+    // and declarations open no element, a quoted attribute value may hold
+    // '>' or "/>", and an element written "<a/>" closes itself.
+    int depth = 0, deepest = 0;
+    const char* p = text;
+
+    const auto skipPast = [] (const char* from, const char* end) -> const char*
+    {
+        const char* found = std::strstr (from, end);
+        return found != nullptr ? found + std::strlen (end) : nullptr;
+    };
+
+    while (p != nullptr && (p = std::strchr (p, '<')) != nullptr)
+    {
+        if (std::strncmp (p, "<!--", 4) == 0)
+            p = skipPast (p + 4, "-->");
+        else if (std::strncmp (p, "<![CDATA[", 9) == 0)
+            p = skipPast (p + 9, "]]>");
+        else if (p[1] == '?')
+            p = skipPast (p + 2, "?>");
+        else if (p[1] == '!')
+            p = skipPast (p + 2, ">");
+        else if (p[1] == '/')
+        {
+            depth = juce::jmax (0, depth - 1);
+            p = skipPast (p + 2, ">");
+        }
+        else
+        {
+            const char* q = p + 1;
+            for (char quote = 0; *q != 0 && (quote != 0 || *q != '>'); ++q)
+            {
+                if (quote != 0)
+                    quote = (*q == quote) ? 0 : quote;
+                else if (*q == '"' || *q == '\'')
+                    quote = *q;
+            }
+
+            if (*q == 0)
+                break;
+
+            if (q[-1] != '/' && (deepest = juce::jmax (deepest, ++depth)) > limit)
+                return limit + 1;
+
+            p = q + 1;
+        }
+    }
+
+    return deepest;
+}
+
 bool OutsideText::isWellFormedUtf8 (const void* data, size_t size)
 {
     // The strict form: no overlong sequences, surrogates or code points past
@@ -89,8 +142,8 @@ bool OutsideText::isWellFormedUtf8 (const juce::String& text)
 
 bool OutsideText::isSafeToParseAsXml (const juce::String& text)
 {
-    return isWellFormedUtf8 (text) && ! hasInstructionInsideElements (text.toRawUTF8())
-        && ! hasHexReferenceAtTheEnd (text.toRawUTF8());
+    return isWellFormedUtf8 (text) && nestingDepth (text.toRawUTF8()) <= maximumNestingDepth
+        && ! hasInstructionInsideElements (text.toRawUTF8()) && ! hasHexReferenceAtTheEnd (text.toRawUTF8());
 }
 
 namespace

@@ -9,17 +9,27 @@
 // stray lead byte makes them skip the text's end and go on into whatever
 // memory follows (endless growth, a hang, a read past the buffer). Such text
 // is refused before it is used; XML of it counts as a document that does not
-// parse.
+// parse. So is XML nested deeper than maximumNestingDepth: JUCE's parser,
+// its trees and their writers recurse once per level, and a file of tens of
+// thousands of levels would overflow the stack of whichever thread reads it.
 class OutsideText
 {
 public:
+    // Far more than any of our documents needs (a song is a handful deep).
+    static constexpr int maximumNestingDepth = 256;
+
+    // The deepest element nesting of an XML text, counted without recursion;
+    // the count stops once it passes `limit`, and returns limit + 1 then.
+    static int nestingDepth (const char* text, int limit = maximumNestingDepth);
+
     // Strict UTF-8 (each lead byte followed by its continuation bytes, no
     // overlong forms or surrogates), up to the end or a zero byte.
     static bool isWellFormedUtf8 (const void* data, size_t size);
     static bool isWellFormedUtf8 (const juce::String& text);
 
-    // False for text that is not well-formed, and for XML with a processing
-    // instruction inside its elements, on which JUCE's parser never returns.
+    // False for text that is not well-formed, for XML nested deeper than
+    // maximumNestingDepth, and for XML with a processing instruction inside
+    // its elements, on which JUCE's parser never returns.
     // For readers that run JUCE's parser with options of their own.
     static bool isSafeToParseAsXml (const juce::String& text);
 

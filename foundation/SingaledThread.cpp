@@ -1,4 +1,5 @@
 #include "foundation/SingaledThread.h"
+#include "foundation/SignalStack.h"
 
 SingaledThread::SingaledThread (const juce::String& threadName) : juce::Thread (threadName) {}
 
@@ -12,6 +13,8 @@ SingaledThread::~SingaledThread()
 
 void SingaledThread::run()
 {
+    SignalStack::ensureForThisThread();
+
     while (! threadShouldExit())
     {
         wakeUp.wait (-1);

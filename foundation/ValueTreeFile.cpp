@@ -1,4 +1,5 @@
 #include "foundation/ValueTreeFile.h"
+#include "foundation/SignalStack.h"
 
 #include "foundation/DebugLog.h"
 #include "foundation/SafeFileOperations.h"
@@ -149,6 +150,8 @@ void ValueTreeFile::writePendingSnapshot()
 
 void ValueTreeFile::run()
 {
+    SignalStack::ensureForThisThread();
+
     for (;;)
     {
         wakeUp.wait (-1);

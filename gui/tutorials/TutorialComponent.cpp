@@ -1,4 +1,5 @@
 #include "gui/tutorials/TutorialComponent.h"
+#include "foundation/SignalStack.h"
 #include "foundation/OutsideText.h"
 
 #include "foundation/DebugLog.h"
@@ -167,6 +168,8 @@ juce::ValueTree TutorialComponent::downloadIndex()
 
 void TutorialComponent::run()
 {
+    SignalStack::ensureForThisThread();
+
     while (! threadShouldExit())
     {
         auto index = downloadIndex();

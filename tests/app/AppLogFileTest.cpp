@@ -154,20 +154,29 @@ TEST (AppLogFile, OversizedLogIsCutAtALineBreakWhenOpened)
     }
 }
 
+namespace
+{
+    // Runs the crash helper on the folder's log; its wait status.
+    int runCrashChild (const juce::File& folder, const char* mode)
+    {
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            execl (MIVU_CRASH_CHILD, MIVU_CRASH_CHILD, folder.getFullPathName().toRawUTF8(), "3", mode, (char*) nullptr);
+            _exit (127);
+        }
+
+        int status = -1;
+        if (child < 0 || waitpid (child, &status, 0) != child)
+            return -1;
+        return status;
+    }
+}
+
 TEST (AppLogFile, CrashWritesQueuedLinesAndANamedBacktraceThenTheProcessIsKilled)
 {
     TempFolder temp;
-    const pid_t child = fork();
-    ASSERT_GE (child, 0);
-
-    if (child == 0)
-    {
-        execl (MIVU_CRASH_CHILD, MIVU_CRASH_CHILD, temp.folder.getFullPathName().toRawUTF8(), "3", (char*) nullptr);
-        _exit (127);
-    }
-
-    int status = 0;
-    ASSERT_EQ (waitpid (child, &status, 0), child);
+    const int status = runCrashChild (temp.folder, "fault");
     ASSERT_TRUE (WIFSIGNALED (status)) << "exit status " << WEXITSTATUS (status);
     EXPECT_EQ (WTERMSIG (status), SIGKILL);
 
@@ -192,4 +201,33 @@ TEST (AppLogFile, CrashWritesQueuedLinesAndANamedBacktraceThenTheProcessIsKilled
     EXPECT_GE (frames.size(), 3);
     EXPECT_LE (frames.size(), 128);
     EXPECT_FALSE (trace.replace ("\r\n", "").containsChar ('\n'));
+}
+
+TEST (AppLogFile, AStackOverflowStillWritesQueuedLinesAndABacktrace)
+{
+    // The handler runs on a stack of its own, on the main thread as on ours.
+    for (const auto* mode : { "overflow", "thread-overflow" })
+    {
+        SCOPED_TRACE (mode);
+        TempFolder temp;
+        const int status = runCrashChild (temp.folder, mode);
+        ASSERT_TRUE (WIFSIGNALED (status)) << "exit status " << WEXITSTATUS (status);
+        EXPECT_EQ (WTERMSIG (status), SIGKILL);
+
+        const auto text = temp.folder.getChildFile ("DebugLog").loadFileAsString();
+        const int third = text.indexOf ("(CrashChild) -> queued line 3\r\n");
+        ASSERT_GT (third, 0) << text.getLastCharacters (2000);
+
+        // The log ends with the backtrace: the recursing function, frame
+        // after frame, at most 128 of them.
+        const auto trace = text.substring (third).fromFirstOccurrenceOf ("\r\n", false, false);
+        EXPECT_TRUE (trace.contains ("mivuCrashChildRecurse")) << trace.substring (0, 2000);
+        EXPECT_TRUE (trace.endsWith ("\r\n\r\n"));
+
+        juce::StringArray frames;
+        frames.addTokens (trace, "\r\n", {});
+        frames.removeEmptyStrings();
+        EXPECT_GE (frames.size(), 3);
+        EXPECT_LE (frames.size(), 128);
+    }
 }

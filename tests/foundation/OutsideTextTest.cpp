@@ -99,3 +99,43 @@ TEST (OutsideText, AnAttributeWrittenTwiceKeepsItsFirstValue)
     const auto tree = juce::ValueTree::fromXml (*xml);
     EXPECT_TRUE (juce::ValueTree::fromXml (*OutsideText::parseXml (tree.toXmlString())).isEquivalentTo (tree));
 }
+
+TEST (OutsideText, XmlNestedDeeperThanTheLimitIsRefusedBeforeItIsParsed)
+{
+    const auto nested = [] (int depth, const juce::String& inner = {})
+    {
+        return juce::String::repeatedString ("<a>", depth) + inner + juce::String::repeatedString ("</a>", depth);
+    };
+    const int limit = OutsideText::maximumNestingDepth;
+
+    struct Case { const char* name; juce::String text; bool parses; };
+    const Case cases[] = {
+        { "at the limit", nested (limit), true },
+        { "one past the limit", nested (limit + 1), false },
+        // Would overflow the stack of the thread that parses it.
+        { "fifty thousand deep", nested (50000), false },
+        { "fifty thousand deep and never closed", juce::String::repeatedString ("<a>", 50000), false },
+        { "many siblings", "<r>" + juce::String::repeatedString ("<a><b/></a>", 20000) + "</r>", true },
+        { "self-closed elements open no level", nested (limit, "<b/><c x=\"1\"/>"), true },
+        // Only elements count: none of these opens one.
+        { "comments, character data and declarations",
+          "<?xml version=\"1.0\"?><!DOCTYPE a>" + nested (limit, "<!-- <a><a> --><![CDATA[<a><a>]]>"), true },
+        { "a quoted '>' or \"/>\" inside a tag",
+          nested (limit - 1, "<b t=\"x/>\" u='>'><c/></b>"), true },
+        { "a quoted \"/>\" does not close an element past the limit",
+          nested (limit, "<b t=\"/>\"></b>"), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (OutsideText::parseXml (c.text) != nullptr, c.parses);
+    }
+
+    // Files go the same way.
+    const auto folder = mivutest::makeUniqueTempFolder ("mivu-outside-text");
+    const auto file = folder.getChildFile ("deep.xml");
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\"?>\n" + nested (50000)));
+    EXPECT_EQ (OutsideText::parseXmlFile (file), nullptr);
+    folder.deleteRecursively();
+}

@@ -445,3 +445,60 @@ TEST_F (ApplicationE2E, ADataFolderThatCannotBeMadeIsReportedAndClosingTheAlertE
     EXPECT_EQ (app->exitCode, 0);
     EXPECT_TRUE (configHome.getChildFile ("Quorvent").existsAsFile());
 }
+
+TEST_F (ApplicationE2E, DeeplyNestedFilesAreSetAsideAndTheApplicationStarts)
+{
+    // Fifty thousand levels: a parser that recursed on them would overflow
+    // the stack of the thread that reads the file.
+    const auto deep = [] (const juce::String& root)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + ">" + juce::String::repeatedString ("<a>", 50000)
+             + juce::String::repeatedString ("</a>", 50000) + "</" + root + ">\n";
+    };
+
+    struct Written { juce::File file; juce::String text; bool setAside; };
+    const Written files[] = {
+        { dataFolder().getChildFile ("Presets/Bass/Deep.mivupreset"), deep ("PresetEntry"), true },
+        { dataFolder().getChildFile ("Songs/Deep.song"), deep ("SongEntry"), true },
+        { settingsFile(), deep ("MivuApp"), true },
+        // The unsent events are not restored from it; the file stays until
+        // events are saved over it.
+        { dataFolder().getChildFile ("mivuAnalytics.oal"), deep ("events"), false },
+    };
+
+    for (const auto& w : files)
+    {
+        ASSERT_TRUE (w.file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (w.file.replaceWithText (w.text));
+        // Settled long ago, so the libraries take it at their first pass.
+        w.file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5));
+    }
+
+    auto app = launch();
+    const auto window = app->waitForWindow();
+    ASSERT_NE (window, 0u) << outputFile().loadFileAsString().getLastCharacters (2000);
+
+    for (const auto& w : files)
+    {
+        SCOPED_TRACE (w.file.getFullPathName().toStdString());
+        const auto aside = w.file.getSiblingFile (w.file.getFileName() + ".corrupt");
+
+        if (w.setAside)
+        {
+            EXPECT_TRUE (mivutest::pumpUntil ([&] { return aside.existsAsFile(); }, 30000));
+            EXPECT_EQ (aside.loadFileAsString(), w.text);
+        }
+        else
+        {
+            EXPECT_FALSE (aside.exists());
+        }
+    }
+
+    // Running on: the libraries filled, the settings written anew.
+    const auto settings = waitForSettings ({ "MivuAppProperties", "GUI" });
+    EXPECT_NE (settings, nullptr) << settingsFile().loadFileAsString().substring (0, 200);
+    EXPECT_TRUE (app->isRunning());
+    EXPECT_TRUE (dataFolder().getChildFile ("Presets/Bass/Mivu.mivupreset").existsAsFile());
+
+    closeByTitleBar (*app, window);
+}
