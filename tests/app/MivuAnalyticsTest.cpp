@@ -423,10 +423,14 @@ TEST_F (MivuAnalyticsTest, ForeignFileIsLeftAloneThenReplacedAtTheNextSave)
 
 TEST_F (MivuAnalyticsTest, AFileTheParserCannotSafelyReadRestoresNothingAndIsLeftAlone)
 {
-    // Found by fuzzing: both made the restore at start-up hang.
+    // Found by fuzzing: the first two made the restore at start-up hang.
+    // Nested fifty thousand deep, it overflowed the stack of the thread
+    // that restores.
+    const auto deep = "<events>" + juce::String::repeatedString ("<google_analytics_event>", 50000) + "</events>";
     const char* const cases[] = {
         "<events><google_analytics_event name=\"s\xde\" type=\"1\"/></events>",
         "<events><?x?>text<google_analytics_event name=\"s\" type=\"1\"/></events>",
+        deep.toRawUTF8(),
     };
 
     MivuAnalytics analytics;

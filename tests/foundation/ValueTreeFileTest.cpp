@@ -142,10 +142,13 @@ TEST_F (ValueTreeFileTest, CorruptFileIsLoggedKeptAsideAndReplacedByTheFirstWrit
 TEST_F (ValueTreeFileTest, FilesTheParserCannotSafelyReadAreKeptAsideUnread)
 {
     // Found by fuzzing: JUCE's parser runs past such text (without end, or
-    // out of its buffer).
+    // out of its buffer). The last one, fifty thousand deep, overflowed the
+    // stack while it was parsed.
+    const auto deep = "<MivuApp volume=\"7\">" + juce::String::repeatedString ("<a>", 50000) + "</MivuApp>";
     const char* const cases[] = {
         "<MivuApp volume=\"7\" name=\"\xbb\xf0x\"/>",
         "<MivuApp volume=\"7\"><?note?>text</MivuApp>",
+        deep.toRawUTF8(),
     };
 
     for (const auto* garbage : cases)

@@ -469,7 +469,7 @@ TEST_F (ApplicationE2E, DeeplyNestedFilesAreSetAsideAndTheApplicationStarts)
     for (const auto& w : files)
     {
         ASSERT_TRUE (w.file.getParentDirectory().createDirectory().wasOk());
-        ASSERT_TRUE (w.file.replaceWithText (w.text));
+        ASSERT_TRUE (w.file.replaceWithData (w.text.toRawUTF8(), w.text.getNumBytesAsUTF8()));
         // Settled long ago, so the libraries take it at their first pass.
         w.file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5));
     }
