@@ -15,6 +15,7 @@ extern "C"
 
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -34,6 +35,20 @@ namespace
     using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 
     constexpr int maxDecoderThreads = 2;
+    constexpr int memoryIoBufferBytes = 32768;
+
+    juce::String limitsText()
+    {
+        return "the limit of " + juce::String (FFmpegMediaReader::maxFrameWidth) + " x "
+               + juce::String (FFmpegMediaReader::maxFrameHeight) + " and "
+               + juce::String (FFmpegMediaReader::maxFramePixels / 1000000) + " megapixels";
+    }
+
+    bool isOverTheLimits (int width, int height)
+    {
+        return width > FFmpegMediaReader::maxFrameWidth || height > FFmpegMediaReader::maxFrameHeight
+               || (juce::int64) width * (juce::int64) height > FFmpegMediaReader::maxFramePixels;
+    }
 
     // FFmpeg's own messages go to our log instead of stderr, errors only.
     void logFromFfmpeg (void* context, int level, const char* format, va_list arguments)
@@ -76,35 +91,162 @@ struct FFmpegMediaReader::Impl
         avcodec_free_context (&videoCodec);
         avcodec_free_context (&audioCodec);
         avformat_close_input (&format);
+
+        if (memoryIo != nullptr)
+        {
+            av_freep (&memoryIo->buffer);
+            avio_context_free (&memoryIo);
+        }
     }
 
-    bool open (const juce::File& file, Streams streams)
+    // FFmpeg asks this during every blocking step; non-zero ends the step.
+    static int interrupted (void* opaque)
     {
+        auto& self = *static_cast<Impl*> (opaque);
+        if (self.abandon != nullptr && self.abandon->load())
+            return 1;
+        if (self.deadline > 0.0 && juce::Time::getMillisecondCounterHiRes() > self.deadline)
+        {
+            self.timedOut = true;
+            return 1;
+        }
+        return 0;
+    }
+
+    void startDeadline (int ms)
+    {
+        timedOut = false;
+        deadline = juce::Time::getMillisecondCounterHiRes() + ms;
+    }
+
+    static int readMemory (void* opaque, uint8_t* buffer, int size)
+    {
+        auto& self = *static_cast<Impl*> (opaque);
+        const auto left = (juce::int64) self.memory.getSize() - self.memoryPosition;
+        if (left <= 0 || size <= 0)
+            return AVERROR_EOF;
+
+        const int count = (int) std::min<juce::int64> (left, size);
+        std::memcpy (buffer, static_cast<const char*> (self.memory.getData()) + self.memoryPosition, (size_t) count);
+        self.memoryPosition += count;
+        return count;
+    }
+
+    static int64_t seekMemory (void* opaque, int64_t offset, int whence)
+    {
+        auto& self = *static_cast<Impl*> (opaque);
+        const auto size = (int64_t) self.memory.getSize();
+        whence &= ~AVSEEK_FORCE;
+
+        if (whence == AVSEEK_SIZE)
+            return size;
+
+        // Checked before adding: a crafted offset must not overflow.
+        if (offset > size || offset < -size)
+            return AVERROR (EINVAL);
+
+        const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? self.memoryPosition : whence == SEEK_END ? size : -1;
+        if (base < 0 || base + offset < 0 || base + offset > size)
+            return AVERROR (EINVAL);
+
+        self.memoryPosition = base + offset;
+        return self.memoryPosition;
+    }
+
+    juce::String openFailure (const juce::String& what, const juce::String& name, int rc) const
+    {
+        if (abandon != nullptr && abandon->load())
+            return what + " " + name + ": abandoned";
+        if (timedOut)
+            return what + " " + name + ": it took longer than " + juce::String (probeTimeLimitMs) + " ms";
+        return what + " " + name + ": " + errorText (rc);
+    }
+
+    bool open (const juce::String& name, const juce::String& address, bool fromMemory, Streams streams)
+    {
+        format = avformat_alloc_context();
+        if (format == nullptr)
+        {
+            error = "cannot open " + name + ": out of memory";
+            return false;
+        }
+        format->interrupt_callback.callback = &Impl::interrupted;
+        format->interrupt_callback.opaque = this;
+
+        if (fromMemory)
+        {
+            auto* buffer = static_cast<unsigned char*> (av_malloc (memoryIoBufferBytes));
+            memoryIo = buffer != nullptr ? avio_alloc_context (buffer, memoryIoBufferBytes, 0, this, &Impl::readMemory,
+                                                               nullptr, &Impl::seekMemory)
+                                         : nullptr;
+            if (memoryIo == nullptr)
+            {
+                av_free (buffer);
+                avformat_free_context (format);
+                format = nullptr;
+                error = "cannot open " + name + ": out of memory";
+                return false;
+            }
+            format->pb = memoryIo;
+        }
+
         // The MP4 demuxer alone, over the file protocol alone.
         const AVInputFormat* mp4 = av_find_input_format ("mp4");
         AVDictionary* options = nullptr;
         av_dict_set (&options, "protocol_whitelist", "file", 0);
         av_dict_set (&options, "enable_drefs", "0", 0);
 
-        const auto address = "file:" + file.getFullPathName();
+        startDeadline (probeTimeLimitMs);
         int rc = avformat_open_input (&format, address.toRawUTF8(), mp4, &options);
         av_dict_free (&options);
 
         if (rc < 0)
         {
+            // FFmpeg has freed the context, though not our own I/O.
             format = nullptr;
-            error = "cannot open " + file.getFullPathName() + ": " + errorText (rc);
+            error = openFailure ("cannot open", name, rc);
             return false;
         }
 
-        rc = avformat_find_stream_info (format, nullptr);
-        if (rc < 0)
+        // What the file states, before a decoder allocates anything for it.
+        for (unsigned i = 0; i < format->nb_streams; ++i)
         {
-            error = "no stream information in " + file.getFullPathName() + ": " + errorText (rc);
+            const auto* parameters = format->streams[i]->codecpar;
+            if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && isOverTheLimits (parameters->width, parameters->height))
+            {
+                error = "refused " + name + ": its frame size " + juce::String (parameters->width) + " x "
+                        + juce::String (parameters->height) + " is over " + limitsText();
+                return false;
+            }
+        }
+
+        std::vector<AVDictionary*> probeOptions (format->nb_streams, nullptr);
+        for (auto& dictionary : probeOptions)
+            av_dict_set_int (&dictionary, "max_pixels", maxFramePixels, 0);
+
+        rc = avformat_find_stream_info (format, probeOptions.empty() ? nullptr : probeOptions.data());
+        for (auto& dictionary : probeOptions)
+            av_dict_free (&dictionary);
+        deadline = 0.0;
+
+        if (rc < 0 || timedOut || (abandon != nullptr && abandon->load()))
+        {
+            error = openFailure ("no stream information in", name, rc);
             return false;
         }
 
         videoIndex = av_find_best_stream (format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (videoIndex >= 0)
+        {
+            const auto* parameters = format->streams[videoIndex]->codecpar;
+            if (isOverTheLimits (parameters->width, parameters->height))
+            {
+                error = "refused " + name + ": its frame size " + juce::String (parameters->width) + " x "
+                        + juce::String (parameters->height) + " is over " + limitsText();
+                return false;
+            }
+        }
+
         audioIndex = streams == Streams::audioAndVideo
                          ? av_find_best_stream (format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)
                          : -1;
@@ -116,7 +258,7 @@ struct FFmpegMediaReader::Impl
 
         if (videoIndex < 0 && audioIndex < 0)
         {
-            error = "no decodable stream in " + file.getFullPathName();
+            error = "no decodable stream in " + name;
             return false;
         }
 
@@ -162,6 +304,7 @@ struct FFmpegMediaReader::Impl
         }
 
         context->thread_count = maxDecoderThreads;
+        context->max_pixels = maxFramePixels;
         context->pkt_timebase = format->streams[index]->time_base;
 
         if (avcodec_open2 (context, codec, nullptr) < 0)
@@ -259,8 +402,23 @@ struct FFmpegMediaReader::Impl
             sink (channels, produced - samplesToDrop);
     }
 
+    void fail (const juce::String& why)
+    {
+        if (! failed)
+            error = why;
+        failed = true;
+    }
+
     void queueVideo (AVFrame& frame)
     {
+        // The decoder may change the size mid-stream.
+        if (isOverTheLimits (frame.width, frame.height))
+        {
+            fail ("a frame of " + juce::String (frame.width) + " x " + juce::String (frame.height) + " is over "
+                  + limitsText());
+            return;
+        }
+
         const double time = timeOf (frame, videoIndex);
         const double frameLength = frameRate > 0 ? 1.0 / frameRate : 0.04;
 
@@ -291,10 +449,17 @@ struct FFmpegMediaReader::Impl
 
     ReadResult readNextPacket (const AudioSink& sink)
     {
+        if (failed)
+            return ReadResult::error;
         if (atEnd)
             return ReadResult::endOfStream;
 
+        startDeadline (readTimeLimitMs);
         const int rc = av_read_frame (format, packet.get());
+        deadline = 0.0;
+
+        if (rc == AVERROR (EAGAIN))
+            return ReadResult::decoded;
 
         if (rc == AVERROR_EOF || (rc < 0 && avio_feof (format->pb)))
         {
@@ -311,7 +476,8 @@ struct FFmpegMediaReader::Impl
 
         if (rc < 0)
         {
-            error = "read failed: " + errorText (rc);
+            fail (timedOut ? "a read took longer than " + juce::String (readTimeLimitMs) + " ms"
+                           : "read failed: " + errorText (rc));
             return ReadResult::error;
         }
 
@@ -322,7 +488,7 @@ struct FFmpegMediaReader::Impl
             receiveFrames (codec, packet->stream_index, sink);
 
         av_packet_unref (packet.get());
-        return ReadResult::decoded;
+        return failed ? ReadResult::error : ReadResult::decoded;
     }
 
     bool seek (double seconds)
@@ -331,7 +497,9 @@ struct FFmpegMediaReader::Impl
         const auto target = (int64_t) (seconds * AV_TIME_BASE)
                             + (format->start_time != AV_NOPTS_VALUE ? format->start_time : 0);
 
+        startDeadline (readTimeLimitMs);
         const int rc = av_seek_frame (format, -1, target, AVSEEK_FLAG_BACKWARD);
+        deadline = 0.0;
         for (auto* codec : { videoCodec, audioCodec })
             if (codec != nullptr)
                 avcodec_flush_buffers (codec);
@@ -348,7 +516,7 @@ struct FFmpegMediaReader::Impl
     bool convert (const AVFrame& frame, juce::Image& image)
     {
         const int w = frame.width, h = frame.height;
-        if (w <= 0 || h <= 0)
+        if (w <= 0 || h <= 0 || isOverTheLimits (w, h))
             return false;
 
         if (! image.isValid() || image.getWidth() != w || image.getHeight() != h
@@ -385,19 +553,63 @@ struct FFmpegMediaReader::Impl
     double audioSkipUntil = -1.0, videoSkipUntil = -1.0;
     bool atEnd = false;
     bool opened = false;
+    bool failed = false;
     juce::String error;
+
+    // Bounds each blocking step of FFmpeg; 0 while none runs.
+    double deadline = 0.0;
+    bool timedOut = false;
+    const std::atomic<bool>* abandon = nullptr;
+
+    // The bytes of a reader in memory, and where FFmpeg reads in them.
+    juce::MemoryBlock memory;
+    juce::int64 memoryPosition = 0;
+    AVIOContext* memoryIo = nullptr;
 };
 
-FFmpegMediaReader::FFmpegMediaReader (const juce::File& file, Streams streams)
+namespace
+{
+    juce::String exceptionText (const juce::String& during, const std::exception* e)
+    {
+        return during + " failed: " + (e != nullptr ? juce::String (e->what()) : juce::String ("unknown error"));
+    }
+}
+
+// No exception leaves the reader: an allocation that fails inside it ends the
+// reader with an error, never the thread it runs on.
+#define MIVU_READER_GUARD(during, onFailure)                                   \
+    catch (const std::exception& e) { impl->fail (exceptionText (during, &e)); onFailure; } \
+    catch (...) { impl->fail (exceptionText (during, nullptr)); onFailure; }
+
+FFmpegMediaReader::FFmpegMediaReader (const juce::File& file, Streams streams, const std::atomic<bool>* abandon)
     : impl (std::make_unique<Impl>())
 {
     routeFfmpegLog();
-    impl->opened = impl->open (file, streams);
+    impl->abandon = abandon;
+    try
+    {
+        impl->opened = impl->open (file.getFullPathName(), "file:" + file.getFullPathName(), false, streams);
+    }
+    MIVU_READER_GUARD ("opening " + file.getFullPathName(), impl->opened = false)
+    impl->abandon = nullptr;
+}
+
+FFmpegMediaReader::FFmpegMediaReader (const juce::MemoryBlock& data, Streams streams)
+    : impl (std::make_unique<Impl>())
+{
+    routeFfmpegLog();
+    try
+    {
+        impl->memory = data;
+        impl->opened = impl->open ("the video in memory", {}, true, streams);
+    }
+    MIVU_READER_GUARD ("opening the video in memory", impl->opened = false)
 }
 
 FFmpegMediaReader::~FFmpegMediaReader() = default;
 
 bool FFmpegMediaReader::isOpen() const noexcept { return impl->opened; }
+bool FFmpegMediaReader::hasFailed() const noexcept { return impl->failed; }
 juce::String FFmpegMediaReader::getErrorText() const { return impl->error; }
 bool FFmpegMediaReader::hasVideo() const noexcept { return impl->opened && impl->videoIndex >= 0; }
 bool FFmpegMediaReader::hasAudio() const noexcept { return impl->opened && impl->audioIndex >= 0; }
@@ -423,21 +635,42 @@ double FFmpegMediaReader::getNewestQueuedFrameTime() const noexcept
 void FFmpegMediaReader::setOutputSampleRate (double sampleRate)
 {
     impl->outputRate = sampleRate;
-    if (impl->opened)
-        impl->makeResampler();
+    try
+    {
+        if (impl->opened && ! impl->failed)
+            impl->makeResampler();
+    }
+    MIVU_READER_GUARD ("setting the sample rate", {})
 }
 
 bool FFmpegMediaReader::seek (double seconds)
 {
-    return impl->opened && impl->seek (seconds);
+    try
+    {
+        return impl->opened && ! impl->failed && impl->seek (seconds);
+    }
+    MIVU_READER_GUARD ("seeking", return false)
 }
 
 FFmpegMediaReader::ReadResult FFmpegMediaReader::readNextPacket (const AudioSink& sink)
 {
-    return impl->opened ? impl->readNextPacket (sink) : ReadResult::error;
+    try
+    {
+        return impl->opened ? impl->readNextPacket (sink) : ReadResult::error;
+    }
+    MIVU_READER_GUARD ("reading", return ReadResult::error)
 }
 
 bool FFmpegMediaReader::takeFrameAt (double seconds, juce::Image& image, double& frameTime)
+{
+    try
+    {
+        return takeFrame (seconds, image, frameTime);
+    }
+    MIVU_READER_GUARD ("converting a frame", return false)
+}
+
+bool FFmpegMediaReader::takeFrame (double seconds, juce::Image& image, double& frameTime)
 {
     auto& queue = impl->queue;
     if (queue.empty() || queue.front().time > seconds)
@@ -453,6 +686,15 @@ bool FFmpegMediaReader::takeFrameAt (double seconds, juce::Image& image, double&
 }
 
 bool FFmpegMediaReader::decodeFrameAt (double seconds, juce::Image& image, double& frameTime)
+{
+    try
+    {
+        return decodeFrame (seconds, image, frameTime);
+    }
+    MIVU_READER_GUARD ("decoding a still frame", return false)
+}
+
+bool FFmpegMediaReader::decodeFrame (double seconds, juce::Image& image, double& frameTime)
 {
     if (! hasVideo() || ! seek (seconds))
         return false;

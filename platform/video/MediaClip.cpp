@@ -1,6 +1,8 @@
 #include "platform/video/MediaClip.h"
 #include "platform/video/MediaEngine.h"
 
+#include "foundation/DebugLog.h"
+
 #include <cmath>
 
 namespace
@@ -221,6 +223,39 @@ juce::int64 MediaClip::getTotalLength() const
 
 int MediaClip::useTimeSlice()
 {
+    // Nothing a file does may end the reader thread, and with it the application.
+    try
+    {
+        return readerSlice();
+    }
+    catch (const std::exception& e)
+    {
+        const std::lock_guard<std::mutex> job (jobLock);
+        endClip ("decoding failed: " + juce::String (e.what()));
+    }
+    catch (...)
+    {
+        const std::lock_guard<std::mutex> job (jobLock);
+        endClip ("decoding failed");
+    }
+    return noReaderWaitMs;
+}
+
+void MediaClip::endClip (const juce::String& why)
+{
+    if (reader == nullptr)
+        return;
+
+    DebugLog ("MediaClip", "video ended at " + juce::String (getCurrentTimeInSeconds(), 2) + " s: " + why);
+    reader.reset();
+    stillReader.reset();
+    stagingStart = stagingEnd = 0;
+    // The transport reaches the end and stops; what was decoded still plays.
+    length = juce::jlimit (0.001, std::max (0.001, length.load()), getCurrentTimeInSeconds());
+}
+
+int MediaClip::readerSlice()
+{
     const std::lock_guard<std::mutex> job (jobLock);
     if (reader == nullptr)
         return noReaderWaitMs;
@@ -233,6 +268,12 @@ int MediaClip::useTimeSlice()
         juce::Image still;
         if (stillReader != nullptr && stillReader->decodeFrameAt (stillTarget.load(), still, time))
             publishFrame (still, time);
+        if (stillReader != nullptr && stillReader->hasFailed())
+        {
+            // Stills are a convenience: playback goes on without them.
+            DebugLog ("MediaClip", "still frames stopped: " + stillReader->getErrorText());
+            stillReader.reset();
+        }
     }
 
     const int seekNow = seekRequest.load();
@@ -257,6 +298,12 @@ int MediaClip::useTimeSlice()
         double time = 0.0;
         if (reader->takeFrameAt (getCurrentTimeInSeconds(), convertedFrame, time))
             publishFrame (convertedFrame, time);
+    }
+
+    if (reader->hasFailed())
+    {
+        endClip (reader->getErrorText());
+        return noReaderWaitMs;
     }
 
     return worked ? busyWaitMs : idleWaitMs;

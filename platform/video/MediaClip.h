@@ -76,6 +76,9 @@ private:
     friend class MediaEngine;
 
     int useTimeSlice() override;
+    int readerSlice();
+    // Under the job lock: drops the readers after a failure, logged with why.
+    void endClip (const juce::String& why);
     // Returns the number of packets read.
     int decodeAhead();
     void publishFrame (const juce::Image& image, double time);

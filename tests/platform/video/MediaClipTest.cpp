@@ -1,5 +1,6 @@
 #include "platform/video/MediaPreview.h"
 #include "tests/platform/video/MediaTestRig.h"
+#include "tests/support/LogCapture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -214,4 +215,162 @@ TEST_F (MediaClipTest, EngineKeepsClipsUntilOnlyItHoldsThem)
     juce::AudioBuffer<float> block (2, 512);
     survivor->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
     EXPECT_EQ (survivor->getNextReadPosition(), 512);
+}
+
+namespace
+{
+    // Reads a reader to its end as the clip's job does; false when it never ends.
+    bool readsToAnEnd (FFmpegMediaReader& reader)
+    {
+        reader.setOutputSampleRate (rate);
+        juce::Image frame;
+        double frameTime = 0.0;
+        const FFmpegMediaReader::AudioSink sink = [] (const float* const*, int) {};
+        for (int packet = 0; packet < 20000; ++packet)
+        {
+            const auto result = reader.readNextPacket (sink);
+            reader.takeFrameAt (1.0e9, frame, frameTime);
+            if (result != FFmpegMediaReader::ReadResult::decoded)
+                return true;
+        }
+        return false;
+    }
+}
+
+TEST_F (MediaClipTest, DamagedAndOversizedMp4sAreRefusedOrEndCleanly)
+{
+    const auto fastStart = makeFastStartCopy (video, folder.getChildFile ("faststart.mp4"));
+    ASSERT_TRUE (fastStart.existsAsFile());
+    const auto jpegVideo = makeRedJpegVideo (folder, "jpeg.mp4");
+    ASSERT_TRUE (jpegVideo.existsAsFile());
+    juce::MemoryBlock clean, streamed, jpeg;
+    ASSERT_TRUE (video.loadFileAsData (clean));
+    ASSERT_TRUE (fastStart.loadFileAsData (streamed));
+    ASSERT_TRUE (jpegVideo.loadFileAsData (jpeg));
+
+    using namespace Mp4Damage;
+    const juce::String overTheLimits = "is over the limit of 8192 x 8192 and 40 megapixels";
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* refusal;  // the error a refused file gives; empty: it may open
+    };
+
+    const Case cases[] = {
+        { "wider than 8192", withFrameSize (jpeg, 8193, 100), "its frame size 8193 x 100 " },
+        { "taller than 8192", withFrameSize (jpeg, 100, 9000), "its frame size 100 x 9000 " },
+        { "over 40 megapixels", withFrameSize (jpeg, 8000, 6000), "its frame size 8000 x 6000 " },
+        { "the largest size stated", withFrameSize (jpeg, 65535, 65535), "its frame size 65535 x 65535 " },
+        { "index lost by a cut", truncated (clean, 0.6), "cannot open" },
+        { "cut after the index", truncated (streamed, 0.5), "" },
+        { "cut inside the index", truncated (streamed, 0.02), "" },
+        { "index larger than the file", withBoxSize (clean, "moov", 0x7ffffff0u), "" },
+        { "index of size zero", withBoxSize (streamed, "moov", 0), "" },
+        { "scrambled index", withScrambledBox (clean, "moov"), "" },
+        { "scrambled sample table", withScrambledBox (streamed, "stbl"), "" },
+        { "huge sample count", withEntryCount (clean, "stsz", 0x7fffffffu), "" },
+        { "huge chunk count", withEntryCount (streamed, "stco", 0x3fffffffu), "" },
+        { "huge time-to-sample count", withEntryCount (clean, "stts", 0xffffffffu), "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_GT (c.bytes.getSize(), 0u);
+        const auto file = folder.getChildFile ("damaged.mp4");
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        FFmpegMediaReader fromFile (file, FFmpegMediaReader::Streams::audioAndVideo);
+        FFmpegMediaReader fromMemory (c.bytes, FFmpegMediaReader::Streams::audioAndVideo);
+        EXPECT_EQ (fromFile.isOpen(), fromMemory.isOpen());
+
+        if (juce::String (c.refusal).isNotEmpty())
+        {
+            EXPECT_FALSE (fromFile.isOpen());
+            EXPECT_TRUE (fromFile.getErrorText().contains (c.refusal)) << fromFile.getErrorText();
+            if (juce::String (c.refusal).startsWith ("its frame size"))
+            {
+                EXPECT_TRUE (fromMemory.getErrorText().contains (overTheLimits)) << fromMemory.getErrorText();
+            }
+            continue;
+        }
+
+        if (! fromFile.isOpen())
+        {
+            EXPECT_TRUE (fromFile.getErrorText().isNotEmpty());
+            continue;
+        }
+
+        EXPECT_TRUE (readsToAnEnd (fromFile));
+        EXPECT_TRUE (readsToAnEnd (fromMemory));
+
+        // Played as a player plays it: the clip decodes on the engine's thread
+        // and ends; the process goes on.
+        ClipRig rig;
+        if (rig.open (file))
+        {
+            NullOutputRecorder output (rig.clip.get(), 1.0);
+            pumpFor (300);
+        }
+    }
+}
+
+TEST_F (MediaClipTest, AFrameOverTheLimitsMidStreamEndsTheClipWithItsReason)
+{
+    const auto jpegVideo = makeRedJpegVideo (folder, "jpeg.mp4");
+    juce::MemoryBlock jpeg;
+    ASSERT_TRUE (jpegVideo.loadFileAsData (jpeg));
+    const auto growing = Mp4Damage::withFrameSize (jpeg, 8200, 16, 20);
+    ASSERT_GT (growing.getSize(), 0u);
+    const auto file = folder.getChildFile ("growing.mp4");
+    ASSERT_TRUE (file.replaceWithData (growing.getData(), growing.getSize()));
+
+    FFmpegMediaReader reader (growing, FFmpegMediaReader::Streams::videoOnly);
+    ASSERT_TRUE (reader.isOpen()) << reader.getErrorText();
+    EXPECT_EQ (reader.getVideoSize(), juce::Rectangle<int> (320, 180));
+    EXPECT_TRUE (readsToAnEnd (reader));
+    EXPECT_TRUE (reader.hasFailed());
+    EXPECT_EQ (reader.getErrorText(), "a frame of 8200 x 16 is over the limit of 8192 x 8192 and 40 megapixels");
+
+    // Played, the clip shows its first frames, then ends with a log line and
+    // stops at where it got to.
+    LogCapture log;
+    ClipRig rig;
+    ASSERT_TRUE (rig.open (file));
+    NullOutputRecorder output (rig.clip.get(), 3.0);
+    EXPECT_TRUE (log.waitFor ("is over the limit of 8192 x 8192", 10000));
+    EXPECT_TRUE (log.contains ("video ended at"));
+    EXPECT_FALSE (rig.clip->hasReader());
+    EXPECT_LT (rig.clip->getLengthInSeconds(), 1.5);
+    EXPECT_TRUE (rig.clip->getCurrentFrame().isValid());
+}
+
+TEST_F (MediaClipTest, TheReaderInMemoryReadsTheSameClip)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (video.loadFileAsData (bytes));
+    FFmpegMediaReader fromFile (video, FFmpegMediaReader::Streams::audioAndVideo);
+    FFmpegMediaReader fromMemory (bytes, FFmpegMediaReader::Streams::audioAndVideo);
+    ASSERT_TRUE (fromMemory.isOpen()) << fromMemory.getErrorText();
+    EXPECT_EQ (fromMemory.getVideoSize(), fromFile.getVideoSize());
+    EXPECT_EQ (fromMemory.getLengthInSeconds(), fromFile.getLengthInSeconds());
+    EXPECT_TRUE (fromMemory.hasAudio());
+
+    juce::Image frame;
+    double time = -1.0;
+    ASSERT_TRUE (fromMemory.decodeFrameAt (1.0, frame, time));
+    EXPECT_NEAR (time, 1.0, 0.05);
+    EXPECT_TRUE (isRed (frame.getPixelAt (160, 90)));
+}
+
+TEST_F (MediaClipTest, AProbeIsAbandonedAtOnceWhenAskedTo)
+{
+    std::atomic<bool> abandon { true };
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    FFmpegMediaReader reader (video, FFmpegMediaReader::Streams::audioAndVideo, &abandon);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0);
+    EXPECT_FALSE (reader.isOpen());
+    EXPECT_TRUE (reader.getErrorText().endsWith ("abandoned")) << reader.getErrorText();
 }
