@@ -94,10 +94,7 @@ CheckedFetch::Answer CheckedFetch::openChecked (const Request& request, bool kee
             if (const auto why = CloudHost::whyAddressRefused (address); why.isNotEmpty())
             {
                 answer.refused = true;
-                // A refusal is always logged: it names what the rule kept us from.
-                auto quiet = request;
-                quiet.logFailures = true;
-                answer.error = CheckedFetch::fail (quiet, redirects == 0 ? "\"" + address + "\""
+                answer.error = CheckedFetch::fail (request, redirects == 0 ? "\"" + address + "\""
                                                                          : "\"" + address + "\" (a redirect target)",
                                                    "refused: " + why + "; nothing was sent to it");
                 return answer;

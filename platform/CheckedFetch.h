@@ -13,8 +13,9 @@
 // and every address (the first one and each redirect target) is checked
 // against the cloud host's rule (CloudHost::whyAddressRefused) before anything
 // connects to it. A refused address ends the fetch with a log line that names
-// it; every other failure leaves one log line too (what, where, why), unless
-// the caller logs it itself. Callable from any thread.
+// it, and every other failure leaves one log line too (what, where, why);
+// a caller that logs the returned text itself (a retry loop that logs once)
+// turns these lines off. Callable from any thread.
 class CheckedFetch
 {
 public:

@@ -4,6 +4,7 @@
 
 #include "foundation/DebugLog.h"
 #include "gui/tutorials/PageOverlayClicks.h"
+#include "platform/CheckedFetch.h"
 #include "platform/CloudHost.h"
 
 TutorialComponent::TutorialComponent (juce::ValueTree runtimeRootToUse, bool narrowLayout, bool growOnPlayToUse,
@@ -26,6 +27,7 @@ TutorialComponent::TutorialComponent (juce::ValueTree runtimeRootToUse, bool nar
 
     runtimeProperties.wrap (runtimeRoot);
     uiProperties.wrap (runtimeRoot);
+    safeThis = this;
 
     addAndMakeVisible (closeButton);
     closeButton.setAlwaysOnTop (true);
@@ -41,12 +43,8 @@ TutorialComponent::~TutorialComponent()
     if (isThreadRunning())
     {
         signalThreadShouldExit();
-        {
-            // A read stalled inside the stream returns once it is cancelled.
-            const std::lock_guard<std::mutex> lock (streamLock);
-            if (currentStream != nullptr)
-                currentStream->cancel();
-        }
+        // A read stalled inside the stream returns once it is cancelled.
+        indexCanceller.cancel();
         stopThread (destructionStopMs);
     }
 
@@ -81,7 +79,7 @@ void TutorialComponent::logFailure (const juce::String& why)
 {
     // One line per kind of failure, not one every retry; a stop is no failure.
     if (why != lastFailure && ! threadShouldExit())
-        DebugLog ("TutorialComponent", "tutorial index not loaded: " + why + "; trying again every 2 s");
+        DebugLog ("TutorialComponent", why + "; trying again every 2 s");
     lastFailure = why;
 }
 
@@ -90,78 +88,49 @@ juce::ValueTree TutorialComponent::downloadIndex()
     const auto address = getIndexUrl();
     if (address.isEmpty())
     {
-        logFailure ("no cloud host is set");
+        logFailure ("tutorial index not fetched: no cloud host is set");
         return {};
     }
 
-    auto stream = std::make_unique<juce::WebInputStream> (juce::URL (address), false);
-    stream->withNumRedirectsToFollow (redirectLimit);
-    {
-        const std::lock_guard<std::mutex> lock (streamLock);
-        currentStream = stream.get();
-    }
+    CheckedFetch::Request request;
+    request.what = "tutorial index";
+    request.address = address;
+    request.logSource = "TutorialComponent";
+    request.logFailures = false;  // logged once per kind below, not every retry
+    request.canceller = &indexCanceller;
+    request.shouldStop = [this] { return threadShouldExit(); };
 
-    struct Forget
+    CheckedFetch::BodyOptions options;
+    options.maxBytes = maxIndexBytes;
+    options.chunkBytes = readChunkBytes;
+    options.needsLength = true;
+    options.progress = [this] (juce::int64 got, juce::int64 total)
     {
-        TutorialComponent& owner;
-        ~Forget()
-        {
-            const std::lock_guard<std::mutex> lock (owner.streamLock);
-            owner.currentStream = nullptr;
-        }
-    } forget { *this };
+        if (waitingAnimation != nullptr && total > 0)
+            waitingAnimation->progress.store ((float) got / (float) total);
+    };
 
-    if (threadShouldExit() || ! stream->connect (nullptr))
+    const auto fetched = CheckedFetch::fetch (request, options);
+    if (threadShouldExit())
+        return {};
+
+    if (! fetched.ok)
     {
-        logFailure ("cannot reach " + address);
+        logFailure (fetched.error);
         return {};
     }
 
     // Anything but 200 is an error page, never the index.
-    if (stream->getStatusCode() != 200)
+    if (fetched.status != 200)
     {
-        logFailure ("HTTP status " + juce::String (stream->getStatusCode()) + " from " + address);
+        logFailure (CheckedFetch::fail (request, fetched.address, "HTTP status " + juce::String (fetched.status)));
         return {};
     }
 
-    const auto length = stream->getTotalLength();
-    juce::MemoryBlock body;
-
-    while (! threadShouldExit())
-    {
-        if (length < 0)
-        {
-            logFailure ("the answer gives no length");
-            return {};
-        }
-
-        const auto position = stream->getPosition();
-        if (position >= length)
-            break;
-
-        char buffer[readChunkBytes];
-        const int wanted = (int) std::min ((juce::int64) readChunkBytes, length - position);
-        const int got = stream->read (buffer, wanted);
-
-        // No bytes before the end: the connection has gone, so retry rather than spin.
-        if (got <= 0)
-        {
-            logFailure ("the answer ended early");
-            return {};
-        }
-
-        body.append (buffer, (size_t) got);
-
-        if (waitingAnimation != nullptr)
-            waitingAnimation->progress.store ((float) body.getSize() / (float) length);
-    }
-
-    if (threadShouldExit())
-        return {};
-
+    const auto& body = fetched.data;
     auto index = parseIndex (body.toString());
     if (! index.isValid())
-        logFailure ("the index is not an XML document");
+        logFailure ("the tutorial index from " + fetched.address + " is not an XML document");
 
     return index;
 }
@@ -176,7 +145,7 @@ void TutorialComponent::run()
 
         if (index.isValid() && ! threadShouldExit())
         {
-            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<TutorialComponent> (this), index]
+            juce::MessageManager::callAsync ([safe = safeThis, index]
             {
                 if (safe != nullptr)
                     safe->initVideoComponents (index);
@@ -192,7 +161,14 @@ void TutorialComponent::initVideoComponents (juce::ValueTree index)
 {
     signalThreadShouldExit();
 
-    for (int i = 0; i < index.getNumChildren(); ++i)
+    // Each tile brings a player with threads and timers of its own.
+    const int count = juce::jmin (index.getNumChildren(), maxTutorials);
+    if (index.getNumChildren() > maxTutorials)
+        DebugLog ("TutorialComponent", "the tutorial index lists " + juce::String (index.getNumChildren())
+                                           + " tutorials, over the limit of " + juce::String (maxTutorials)
+                                           + "; only the first " + juce::String (maxTutorials) + " are shown");
+
+    for (int i = 0; i < count; ++i)
     {
         const auto entry = index.getChild (i);
         juce::StringArray strings { entry.getProperty (nameAttribute).toString(),

@@ -8,6 +8,7 @@
 #include "gui/widgets/CloseButton.h"
 #include "gui/widgets/MivuWaitingAnimation.h"
 #include "gui/widgets/PageScrollOverlay.h"
+#include "platform/CheckedFetch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -35,7 +36,10 @@ public:
     static constexpr float aspectThreshold = 1.95f;
     static constexpr int readChunkBytes = 16;
     static constexpr int retryWaitMs = 2000;
-    static constexpr int redirectLimit = 5;
+    // Limits on what the host sends: an index over maxIndexBytes is refused
+    // (and tried again), and tiles beyond maxTutorials are not made.
+    static constexpr juce::int64 maxIndexBytes = 1024 * 1024;
+    static constexpr int maxTutorials = 200;
     static constexpr int destructionStopMs = 2000;
     static constexpr int builtStopMs = 1000;
     static constexpr int animationIntervalMs = 33;
@@ -96,10 +100,12 @@ private:
     bool growOnPlay = true;
     juce::ValueTree runtimeRoot;
 
-    // The stream being read, so that destruction can end a stalled read.
-    std::mutex streamLock;
-    juce::WebInputStream* currentStream = nullptr;
+    // Ends a stalled read when the overlay goes.
+    CheckedFetch::Canceller indexCanceller;
     juce::String lastFailure;
+    // Made on the message thread for the download thread's posted call: JUCE
+    // makes a component's weak reference lazily, without a lock.
+    juce::Component::SafePointer<TutorialComponent> safeThis;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TutorialComponent)
 };

@@ -3,11 +3,12 @@
 #include "foundation/DebugLog.h"
 #include "gui/video/VideoAudioManagerComponent.h"
 
+#include <cstring>
+
 namespace
 {
     constexpr double rampSeconds = 0.05;
     constexpr int posterChunkBytes = 16;
-    constexpr int posterRedirects = 5;
     constexpr int imageThreadStopMs = 2000;
 
     // Made by the first player.
@@ -23,10 +24,48 @@ namespace
     }
 }
 
-bool VideoPlaybackComponent::isFetchableAddress (const juce::String& address)
+juce::Rectangle<int> VideoPlaybackComponent::statedImageSize (const juce::MemoryBlock& data)
 {
-    const auto scheme = address.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
-    return address.contains ("://") && (scheme == "http" || scheme == "https");
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    const auto size = data.getSize();
+    auto big16 = [bytes] (size_t at) { return (int) ((bytes[at] << 8) | bytes[at + 1]); };
+    auto big32 = [bytes] (size_t at) { return (juce::int64) juce::ByteOrder::bigEndianInt (bytes + at); };
+
+    const juce::uint8 pngSignature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    if (size >= 24 && std::memcmp (bytes, pngSignature, sizeof (pngSignature)) == 0
+        && std::memcmp (bytes + 12, "IHDR", 4) == 0)
+    {
+        const auto width = big32 (16), height = big32 (20);
+        if (width > 0 && height > 0 && width <= 0x7fffffff && height <= 0x7fffffff)
+            return { (int) width, (int) height };
+        return {};
+    }
+
+    if (size >= 10 && (std::memcmp (bytes, "GIF87a", 6) == 0 || std::memcmp (bytes, "GIF89a", 6) == 0))
+        return { bytes[6] | (bytes[7] << 8), bytes[8] | (bytes[9] << 8) };
+
+    if (size >= 4 && bytes[0] == 0xff && bytes[1] == 0xd8)
+    {
+        // The first start-of-frame marker gives the size; others are skipped by their lengths.
+        for (size_t at = 2; at + 4 <= size;)
+        {
+            if (bytes[at] != 0xff)
+                return {};
+            const auto marker = bytes[at + 1];
+            if (marker == 0xff) { ++at; continue; }
+            if (marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01) { at += 2; continue; }
+
+            const auto length = (size_t) big16 (at + 2);
+            const bool startOfFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+            if (startOfFrame)
+                return at + 9 <= size ? juce::Rectangle<int> (big16 (at + 7), big16 (at + 5)) : juce::Rectangle<int>();
+            if (length < 2)
+                return {};
+            at += 2 + length;
+        }
+    }
+
+    return {};
 }
 
 VideoPlaybackComponent::VideoPlaybackComponent (juce::ValueTree runtimeRoot, const juce::String& imageUrl,
@@ -41,6 +80,7 @@ VideoPlaybackComponent::VideoPlaybackComponent (juce::ValueTree runtimeRoot, con
       cornerInfo (cornerInfoToUse)
 {
     transport.setGain (1.0f);
+    safeThis = this;
 
     setName ("VideoPlaybackComponent");
     runtimeProperties.wrap (runtimeRoot);
@@ -94,22 +134,19 @@ VideoPlaybackComponent::~VideoPlaybackComponent()
     }
 
     const juce::ScopedLock teardown (teardownLock);
+    tearingDown = true;
 
     if (auto* output = existingSharedOutput())
         output->removePlayer (this);
 
-    temporaryFile.deleteTemporaryFile();
-
     signalThreadShouldExit();
-    {
-        const std::lock_guard<std::mutex> lock (posterStreamLock);
-        if (posterStream != nullptr)
-            posterStream->cancel();
-    }
+    posterCanceller.cancel();
     stopThread (imageThreadStopMs);
 
-    // The download's thread reports into the overlay: it goes first.
+    // The download's thread reports into the overlay: it goes first. Its
+    // task removes a file it did not finish.
     downloadTask.reset();
+    temporaryFile.deleteTemporaryFile();
     transport.setSource (nullptr);
     preview.setClip (nullptr);
 }
@@ -189,16 +226,13 @@ void VideoPlaybackComponent::setPlaying (bool shouldPlay)
 
     temporaryFile.getFile().deleteFile();
 
-    if (! isFetchableAddress (videoAddress.toString (true)))
-    {
-        DebugLog ("VideoPlaybackComponent", "not fetching the video from " + videoAddress.toString (true)
-                  + ": only http and https addresses are fetched");
-        downloadTask.reset();
-        return;
-    }
-
-    downloadTask = videoAddress.downloadToFile (temporaryFile.getFile(),
-                                                juce::URL::DownloadTaskOptions().withListener (this));
+    // A refused address or a failed download ends in finished(), which
+    // leaves the player idle.
+    CheckedFetch::Request request;
+    request.what = "tutorial video";
+    request.address = videoAddress.toString (true);
+    request.logSource = "VideoPlaybackComponent";
+    downloadTask = CheckedFetch::downloadToFile (request, temporaryFile.getFile(), maxVideoBytes, this);
 }
 
 void VideoPlaybackComponent::progress (juce::URL::DownloadTask*, juce::int64 downloaded, juce::int64 total)
@@ -212,21 +246,20 @@ void VideoPlaybackComponent::finished (juce::URL::DownloadTask* task, bool succe
     if (task == nullptr)
         return;
 
-    // A complete error page is a success to the download task.
-    const bool counted = success && task->statusCode() == 200;
-    if (! counted)
-        DebugLog ("VideoPlaybackComponent", "video download from " + videoAddress.toString (true)
-                  + " failed (HTTP status " + juce::String (task->statusCode()) + ")");
+    // The probe runs here, on the download's thread, bounded in time and
+    // abandoned when the player goes. The fetch has logged a failure.
+    std::shared_ptr<OpenedVideo> opened;
+    if (success && task->statusCode() == 200)
+        opened = openDownloadedFile();
 
-    juce::Component::SafePointer<VideoPlaybackComponent> safeThis (this);
-    juce::MessageManager::callAsync ([safeThis, task, counted]
+    juce::MessageManager::callAsync ([self = safeThis, task, opened]
     {
-        if (safeThis != nullptr)
-            safeThis->completeDownload (task, counted);
+        if (self != nullptr)
+            self->completeDownload (task, opened);
     });
 }
 
-void VideoPlaybackComponent::completeDownload (juce::URL::DownloadTask* task, bool counted)
+void VideoPlaybackComponent::completeDownload (juce::URL::DownloadTask* task, std::shared_ptr<OpenedVideo> opened)
 {
     {
         const juce::ScopedLock sl (imageLock);
@@ -234,8 +267,12 @@ void VideoPlaybackComponent::completeDownload (juce::URL::DownloadTask* task, bo
         if (task == downloadTask.get())
         {
             downloading = false;
-            if (counted)
-                openDownloadedFile();
+            if (opened != nullptr && opened->reader != nullptr)
+            {
+                if (opened->stillReader != nullptr)
+                    clip->setStillFrameReader (std::move (opened->stillReader));
+                clip->setReader (std::move (opened->reader));
+            }
 
             const bool loaded = isVideoLoaded();
             preview.setVisible (loaded);
@@ -255,82 +292,86 @@ void VideoPlaybackComponent::completeDownload (juce::URL::DownloadTask* task, bo
     repaint();
 }
 
-void VideoPlaybackComponent::openDownloadedFile()
+std::shared_ptr<VideoPlaybackComponent::OpenedVideo> VideoPlaybackComponent::openDownloadedFile()
 {
     const auto file = temporaryFile.getFile();
-    auto reader = std::make_unique<FFmpegMediaReader> (file, FFmpegMediaReader::Streams::audioAndVideo);
+    auto opened = std::make_shared<OpenedVideo>();
+    auto reader = std::make_unique<FFmpegMediaReader> (file, FFmpegMediaReader::Streams::audioAndVideo, &tearingDown);
 
     if (! reader->isOpen())
     {
-        DebugLog ("VideoPlaybackComponent", "cannot open the downloaded video: " + reader->getErrorText());
-        return;
+        DebugLog ("VideoPlaybackComponent", "the video from " + videoAddress.toString (true)
+                                                + " is not played: " + reader->getErrorText());
+        return opened;
     }
 
     if (reader->hasVideo())
-        clip->setStillFrameReader (std::make_unique<FFmpegMediaReader> (file, FFmpegMediaReader::Streams::videoOnly));
+    {
+        auto still = std::make_unique<FFmpegMediaReader> (file, FFmpegMediaReader::Streams::videoOnly, &tearingDown);
+        if (still->isOpen())
+            opened->stillReader = std::move (still);
+    }
 
-    clip->setReader (std::move (reader));
+    opened->reader = std::move (reader);
+    return opened;
 }
 
 void VideoPlaybackComponent::run()
 {
-    const auto address = imageAddress.toString (true);
-    if (! isFetchableAddress (address))
+    CheckedFetch::Request request;
+    request.what = "tutorial poster";
+    request.address = imageAddress.toString (true);
+    request.logSource = "VideoPlaybackComponent";
+    request.canceller = &posterCanceller;
+    request.shouldStop = [this] { return threadShouldExit(); };
+
+    CheckedFetch::BodyOptions options;
+    options.maxBytes = maxPosterBytes;
+    options.chunkBytes = posterChunkBytes;
+    options.progress = [this] (juce::int64 got, juce::int64 total)
     {
-        DebugLog ("VideoPlaybackComponent", "not fetching the preview image from " + address
-                  + ": only http and https addresses are fetched");
+        if (total > 0)
+            overlay.getWaitingAnimation().progress = (float) ((double) got / (double) total);
+    };
+
+    const auto body = CheckedFetch::fetch (request, options);
+    if (threadShouldExit())
         return;
-    }
 
-    juce::WebInputStream stream (imageAddress, false);
-    stream.withNumRedirectsToFollow (posterRedirects);
+    // A poster over a limit is refused, and the tile goes idle without it; a
+    // poster that does not come leaves the waiting animation turning.
+    const bool overLimit = ! body.ok && body.status >= 200 && body.status <= 299;
+    if (! body.ok && ! overLimit)
+        return;
+
+    if (body.ok)
     {
-        const std::lock_guard<std::mutex> lock (posterStreamLock);
-        if (threadShouldExit())
-            return;
-        posterStream = &stream;
-    }
-
-    const bool connected = stream.connect (nullptr);
-    juce::MemoryBlock data;
-
-    if (connected)
-    {
-        const auto total = stream.getTotalLength();
-        char chunk[posterChunkBytes];
-
-        while (! threadShouldExit() && ! stream.isExhausted())
+        // Checked before decoding: the decoder would allocate whatever the header states.
+        const auto size = statedImageSize (body.data);
+        if (size.getWidth() > maxPosterWidth || size.getHeight() > maxPosterHeight)
         {
-            const int read = stream.read (chunk, posterChunkBytes);
-            if (read <= 0)
-                break;
-
-            data.append (chunk, (size_t) read);
-            if (total > 0)
-                overlay.getWaitingAnimation().progress = (float) ((double) data.getSize() / (double) total);
+            CheckedFetch::fail (request, body.address, "its size " + juce::String (size.getWidth()) + " x "
+                                                           + juce::String (size.getHeight()) + " is over the limit of "
+                                                           + juce::String (maxPosterWidth) + " x "
+                                                           + juce::String (maxPosterHeight));
+        }
+        else if (size.isEmpty())
+        {
+            CheckedFetch::fail (request, body.address, "it is not a PNG, JPEG or GIF image with a size");
+        }
+        else
+        {
+            const juce::ScopedLock sl (imageLock);
+            // Not through juce::ImageCache: it keys memory images by their address,
+            // and a later poster read into a reused block would get an earlier one.
+            previewImage = juce::ImageFileFormat::loadFrom (body.data.getData(), body.data.getSize());
         }
     }
 
+    juce::MessageManager::callAsync ([self = safeThis]
     {
-        const std::lock_guard<std::mutex> lock (posterStreamLock);
-        posterStream = nullptr;
-    }
-
-    if (! connected || threadShouldExit())
-        return;
-
-    {
-        const juce::ScopedLock sl (imageLock);
-        // Not through juce::ImageCache: it keys memory images by their address,
-        // and a later poster read into a reused block would get an earlier one.
-        previewImage = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
-    }
-
-    juce::Component::SafePointer<VideoPlaybackComponent> safeThis (this);
-    juce::MessageManager::callAsync ([safeThis]
-    {
-        if (safeThis != nullptr)
-            safeThis->showPoster();
+        if (self != nullptr)
+            self->showPoster();
     });
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/RuntimeProperties.h"
 #include "gui/video/VideoOverlay.h"
 #include "gui/video/VideoRoundCornerInfo.h"
+#include "platform/CheckedFetch.h"
 #include "platform/video/MediaClip.h"
 #include "platform/video/MediaEngine.h"
 #include "platform/video/MediaPreview.h"
@@ -66,8 +67,16 @@ public:
     juce::File getTemporaryFile() const { return temporaryFile.getFile(); }
     const juce::String& getOwnerName() const noexcept { return name; }
 
-    // Only http and https addresses are fetched: juce::URL also opens files.
-    static bool isFetchableAddress (const juce::String& address);
+    // Limits on what comes from outside; a poster or video over them is
+    // refused with a log line, and the tile stays idle.
+    static constexpr juce::int64 maxPosterBytes = 8 * 1024 * 1024;
+    static constexpr int maxPosterWidth = 4096;
+    static constexpr int maxPosterHeight = 4096;
+    static constexpr juce::int64 maxVideoBytes = 512 * 1024 * 1024;
+
+    // The size a PNG, JPEG or GIF states in its header, read before it is
+    // decoded; empty when the bytes are none of these or state no size.
+    static juce::Rectangle<int> statedImageSize (const juce::MemoryBlock& data);
 
 private:
     // What a queued stop job reaches its player through: the destructor
@@ -79,8 +88,15 @@ private:
     };
 
     void showPoster();
-    void completeDownload (juce::URL::DownloadTask* task, bool counted);
-    void openDownloadedFile();
+    // The readers of a downloaded file, opened (probed) on the download's
+    // thread so that the window never waits for a probe.
+    struct OpenedVideo
+    {
+        std::unique_ptr<FFmpegMediaReader> reader, stillReader;
+    };
+
+    void completeDownload (juce::URL::DownloadTask* task, std::shared_ptr<OpenedVideo> opened);
+    std::shared_ptr<OpenedVideo> openDownloadedFile();
     void showControls (bool playButton, bool slider, bool waitingAnimation);
     void setGainTarget (float target);
     void queueStopJob();
@@ -112,9 +128,13 @@ private:
     std::atomic<bool> stopJobQueued { false };
     std::shared_ptr<StopLink> stopLink = std::make_shared<StopLink>();
 
-    // The poster's stream, so that the destructor can end a slow read.
-    std::mutex posterStreamLock;
-    juce::WebInputStream* posterStream = nullptr;
+    // Ends the poster's fetch when the player goes.
+    CheckedFetch::Canceller posterCanceller;
+    // Set first by the destructor: a probe that runs gives up.
+    std::atomic<bool> tearingDown { false };
+    // Made on the message thread, copied by the other threads: JUCE makes a
+    // component's weak reference lazily, without a lock.
+    juce::Component::SafePointer<VideoPlaybackComponent> safeThis;
 
     JUCE_DECLARE_NON_COPYABLE (VideoPlaybackComponent)
 };

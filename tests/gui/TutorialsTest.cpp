@@ -3,6 +3,7 @@
 #include "gui/tutorials/TutorialPage.h"
 #include "tests/gui/PixelChecks.h"
 #include "tests/gui/TutorialsFixture.h"
+#include "tests/support/LogCapture.h"
 
 #include <cstring>
 #include <pthread.h>
@@ -404,4 +405,61 @@ TEST (TutorialIndex, TextTheParserWouldRunPastOrLoopOnIsNoIndex)
         const auto text = juce::String::fromUTF8 (c.text, (int) std::strlen (c.text));
         EXPECT_EQ (TutorialComponent::parseIndex (text).isValid(), c.parses);
     }
+}
+
+TEST_F (TutorialsTest, AnIndexOverItsLimitIsRefusedWithOneLineAndTriedAgain)
+{
+    // Padding within the document: it would parse, were it not too long.
+    const auto index = makeIndex (1);
+    const auto padded = index.replace ("<Tutorials>", "<Tutorials>"
+                                       + juce::String::repeatedString (" ", (int) TutorialComponent::maxIndexBytes));
+    ASSERT_GT ((juce::int64) padded.getNumBytesAsUTF8(), TutorialComponent::maxIndexBytes);
+    serveIndex (padded);
+
+    LogCapture log;
+    auto overlay = makeOverlay();
+    const auto refusal = "tutorial index not fetched from " + server.urlFor (indexRoute) + ": it is "
+                         + juce::String ((juce::int64) padded.getNumBytesAsUTF8()) + " bytes, over the limit of 1048576 bytes";
+    EXPECT_TRUE (log.waitFor (refusal, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return server.countRequestsFor (indexRoute) >= 2; }, 10000));
+    pumpFor (200);
+
+    EXPECT_TRUE (overlay->getTiles().isEmpty());
+    EXPECT_NE (overlay->getWaitingAnimation(), nullptr);
+    int lines = 0;
+    for (const auto& line : log.lines())
+        lines += line.contains ("tutorial index not fetched") ? 1 : 0;
+    EXPECT_EQ (lines, 1);
+
+    // Once the host sends an index of a sound size, it is taken.
+    serveIndex (index);
+    EXPECT_TRUE (pumpUntil ([&] { return built (*overlay); }, 10000));
+    EXPECT_EQ (overlay->getTiles().size(), 1);
+}
+
+TEST_F (TutorialsTest, ARedirectOfTheIndexToAHostOutsideTheRuleIsRefused)
+{
+    LocalHttpServer elsewhere ("127.0.0.2");
+    elsewhere.setRoute (indexRoute, LocalHttpServer::Response::text (200, makeIndex (3), "application/xml"));
+    const auto target = elsewhere.urlFor (indexRoute);
+    server.setRoute (indexRoute, LocalHttpServer::Response::redirect (target));
+
+    LogCapture log;
+    auto overlay = makeOverlay();
+    EXPECT_TRUE (log.waitFor ("tutorial index not fetched from \"" + target + "\" (a redirect target): refused", 5000));
+    pumpFor (300);
+    EXPECT_TRUE (overlay->getTiles().isEmpty());
+    EXPECT_TRUE (elsewhere.getRequests().empty());
+}
+
+TEST_F (TutorialsTest, AtMostTwoHundredTutorialsBecomeTiles)
+{
+    NoHost noHost;
+    LogCapture log;
+    auto overlay = makeOverlay();
+    overlay->initVideoComponents (indexOf (TutorialComponent::maxTutorials + 5));
+
+    EXPECT_EQ (overlay->getTiles().size(), TutorialComponent::maxTutorials);
+    EXPECT_EQ (overlay->getTiles().getLast()->getName(), "Tut-199");
+    EXPECT_TRUE (log.waitFor ("the tutorial index lists 205 tutorials, over the limit of 200; only the first 200 are shown"));
 }

@@ -136,28 +136,136 @@ TEST_F (VideoPlaybackComponentTest, AnErrorPageIsNotPlayedAndTheNextClickTriesAg
     EXPECT_TRUE (waitForShown (*player, idle));
 }
 
-TEST_F (VideoPlaybackComponentTest, OnlyHttpAddressesAreFetched)
+TEST_F (VideoPlaybackComponentTest, AddressesOutsideTheCloudHostsRuleAreRefusedWithoutAConnection)
 {
-    LogCapture log;
-    const auto poster = "file://" + folder.getChildFile ("poster.png").getFullPathName();
-    const auto localVideo = "file://" + video.getFullPathName();
-    ASSERT_TRUE (juce::URL (localVideo).getLocalFile().existsAsFile());
+    LocalHttpServer elsewhere ("127.0.0.2");
+    elsewhere.setRoute ("/poster.png", LocalHttpServer::Response::text (200, "never"));
+    elsewhere.setRoute ("/red.mp4", LocalHttpServer::Response::file (video));
+    ASSERT_TRUE (juce::URL ("file://" + video.getFullPathName()).getLocalFile().existsAsFile());
 
-    auto player = makePlayer (poster, localVideo);
-    EXPECT_TRUE (log.waitFor ("not fetching the preview image from file://", 5000));
-    player->setPlaying (true);
-    EXPECT_TRUE (log.waitFor ("not fetching the video from file://", 5000));
+    struct Case
+    {
+        const char* name;
+        juce::String poster, video;
+    };
+    const Case cases[] = {
+        { "local files", "file://" + folder.getChildFile ("poster.png").getFullPathName(), "file://" + video.getFullPathName() },
+        { "plain http to another loopback address", elsewhere.urlFor ("/poster.png"), elsewhere.urlFor ("/red.mp4") },
+        // Reserved for documentation: never reached, and never tried.
+        { "plain http to another machine", "http://192.0.2.10/poster.png", "http://192.0.2.10/red.mp4" },
+        { "a redirect to another loopback address", server.urlFor ("/to-elsewhere.png"), server.urlFor ("/to-elsewhere.mp4") },
+    };
+    server.setRoute ("/to-elsewhere.png", LocalHttpServer::Response::redirect (elsewhere.urlFor ("/poster.png")));
+    server.setRoute ("/to-elsewhere.mp4", LocalHttpServer::Response::redirect (elsewhere.urlFor ("/red.mp4"), 307));
 
-    pumpFor (500);
-    EXPECT_FALSE (player->isVideoLoaded());
-    EXPECT_FALSE (player->hasPreviewImage());
-    EXPECT_FALSE (player->getTemporaryFile().exists());
-    EXPECT_EQ (shown (*player), downloading);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LogCapture log;
+        const bool redirected = c.poster.startsWith (server.getBaseUrl());
+        const int connectionsBefore = CheckedFetch::getConnectionsStarted();
 
-    EXPECT_TRUE (VideoPlaybackComponent::isFetchableAddress ("https://host/a.mp4"));
-    EXPECT_TRUE (VideoPlaybackComponent::isFetchableAddress ("HTTP://127.0.0.1:8080/a.mp4"));
-    for (auto address : { "file:///tmp/a.mp4", "ftp://host/a.mp4", "/tmp/a.mp4", "httpx://host", "" })
-        EXPECT_FALSE (VideoPlaybackComponent::isFetchableAddress (address)) << address;
+        auto player = makePlayer (c.poster, c.video);
+        EXPECT_TRUE (log.waitFor ("tutorial poster not fetched from \"", 5000));
+        EXPECT_TRUE (log.contains ("(a redirect target)") == redirected);
+        player->setPlaying (true);
+        EXPECT_TRUE (log.waitFor ("tutorial video not fetched from \"", 5000));
+
+        // The video was refused: the player is idle again (without a poster,
+        // which never came), with nothing on disk.
+        ASSERT_TRUE (waitForShown (*player, idle)) << shown (*player);
+        EXPECT_FALSE (player->isVideoLoaded());
+        EXPECT_FALSE (player->hasPreviewImage());
+        EXPECT_FALSE (player->getTemporaryFile().exists());
+        EXPECT_EQ (CheckedFetch::getConnectionsStarted() - connectionsBefore, redirected ? 2 : 0);
+    }
+
+    EXPECT_TRUE (elsewhere.getRequests().empty());
+}
+
+TEST_F (VideoPlaybackComponentTest, PostersAndVideosOverTheirLimitsAreRefusedAndTheTileStaysIdle)
+{
+    // A PNG header stating 60000 x 60000: refused before anything is decoded.
+    juce::Image small (juce::Image::RGB, 16, 16, true);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (small, png);
+    juce::MemoryBlock huge (png.getData(), png.getDataSize());
+    for (int at : { 16, 20 })
+    {
+        huge[at] = 0; huge[at + 1] = 0; huge[at + 2] = (char) 0xea; huge[at + 3] = 0x60;
+    }
+    ASSERT_EQ (VideoPlaybackComponent::statedImageSize (huge), juce::Rectangle<int> (60000, 60000));
+    server.setRoute ("/huge.png", LocalHttpServer::Response::bytes (huge.getData(), huge.getSize(), "image/png"));
+
+    // Bodies that state more than the limits; nothing is read of them.
+    auto longPoster = LocalHttpServer::Response::bytes (huge.getData(), huge.getSize(), "image/png");
+    longPoster.framing = LocalHttpServer::BodyFraming::closeDelimited;
+    longPoster.headers.set ("Content-Length", juce::String (VideoPlaybackComponent::maxPosterBytes + 1));
+    server.setRoute ("/long.png", longPoster);
+    auto longVideo = LocalHttpServer::Response::file (video);
+    longVideo.framing = LocalHttpServer::BodyFraming::closeDelimited;
+    longVideo.headers.set ("Content-Length", juce::String (VideoPlaybackComponent::maxVideoBytes + 1));
+    server.setRoute ("/long.mp4", longVideo);
+
+    const auto overBy1 = [] (juce::int64 limit)
+    {
+        return "it is " + juce::String (limit + 1) + " bytes, over the limit of " + juce::String (limit) + " bytes";
+    };
+
+    struct Case
+    {
+        const char* poster;
+        const char* video;
+        juce::String refusal;
+    };
+    const Case cases[] = {
+        { "/huge.png", "/red.mp4", "tutorial poster not fetched from " + server.urlFor ("/huge.png")
+                                       + ": its size 60000 x 60000 is over the limit of 4096 x 4096" },
+        { "/long.png", "/red.mp4", "tutorial poster not fetched from " + server.urlFor ("/long.png") + ": "
+                                       + overBy1 (VideoPlaybackComponent::maxPosterBytes) },
+        { "/poster.png", "/long.mp4", "tutorial video not fetched from " + server.urlFor ("/long.mp4") + ": "
+                                          + overBy1 (VideoPlaybackComponent::maxVideoBytes) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.poster) + " " + c.video);
+        LogCapture log;
+        auto player = makePlayer (c.poster, c.video);
+        ASSERT_TRUE (waitForShown (*player, idle)) << shown (*player);
+
+        const bool posterRefused = juce::String (c.video) == "/red.mp4";
+        if (! posterRefused)
+        {
+            EXPECT_TRUE (player->hasPreviewImage());
+            player->setPlaying (true);
+        }
+        EXPECT_TRUE (log.waitFor (c.refusal, 10000));
+        ASSERT_TRUE (waitForShown (*player, idle)) << shown (*player);
+        EXPECT_FALSE (player->isVideoLoaded());
+        EXPECT_EQ (player->hasPreviewImage(), ! posterRefused);
+        EXPECT_FALSE (player->getTemporaryFile().exists());
+    }
+}
+
+TEST (VideoPosterSize, TheSizeAnImageStatesIsReadFromItsHeader)
+{
+    auto encoded = [] (juce::ImageFileFormat&& format, int w, int h)
+    {
+        juce::Image image (juce::Image::RGB, w, h, true);
+        juce::MemoryOutputStream out;
+        format.writeImageToStream (image, out);
+        return juce::MemoryBlock (out.getData(), out.getDataSize());
+    };
+
+    EXPECT_EQ (VideoPlaybackComponent::statedImageSize (encoded (juce::PNGImageFormat(), 300, 20)), juce::Rectangle<int> (300, 20));
+    EXPECT_EQ (VideoPlaybackComponent::statedImageSize (encoded (juce::JPEGImageFormat(), 17, 4000)), juce::Rectangle<int> (17, 4000));
+
+    const char gif[] = "GIF89a\x10\x27\x02\x00";
+    EXPECT_EQ (VideoPlaybackComponent::statedImageSize (juce::MemoryBlock (gif, 10)), juce::Rectangle<int> (10000, 2));
+
+    for (const char* bytes : { "", "not an image at all", "\xff\xd8\xff\xe0\x00\x01", "\x89PNG\r\n\x1a\n" })
+        EXPECT_TRUE (VideoPlaybackComponent::statedImageSize (juce::MemoryBlock (bytes, std::strlen (bytes))).isEmpty()) << bytes;
 }
 
 TEST_F (VideoPlaybackComponentTest, APlayDuringTheFadeOutKeepsPlayingAndAPausedPlayerCanGoAtOnce)
