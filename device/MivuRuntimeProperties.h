@@ -39,6 +39,8 @@ public:
     inline static const juce::String FirmwareUploadStatusSuccess { "Upload Successful" };
     inline static const juce::String FirmwareUploadStatusFailed { "Upload Failed" };
     inline static const juce::String FirmwareUploadStatusCancelled { "Upload Canceled" };
+    // A quit waits for the file being flashed.
+    inline static const juce::String FirmwareUploadStatusFinishingBeforeQuit { "Finishing Upload Before Quit" };
 
     MivuRuntimeProperties();
     ~MivuRuntimeProperties() override;

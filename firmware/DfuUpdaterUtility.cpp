@@ -149,7 +149,7 @@ bool DfuUpdaterUtility::readOptionBytes()
                                   "-U", file.getFullPathName() };
 
     optionBytes.reset();
-    optionBytesRead = executeCommand (arguments, {}) == 0 && file.loadFileAsData (optionBytes);
+    optionBytesRead = executeCommand (arguments, {}, commandTimeoutMs) == 0 && file.loadFileAsData (optionBytes);
     if (! optionBytesRead)
     {
         reportError ("Options bytes not read - " + file.getFullPathName());
@@ -164,7 +164,7 @@ int DfuUpdaterUtility::sendFileToDevice (juce::uint32 address, const juce::File&
     juce::StringArray arguments { "-d", deviceId, "-a", juce::String (internalFlashAlt), "-s",
                                   hexAddress (address) + ":force" + (leave ? ":leave" : ""),
                                   "-D", segmentFile.getFullPathName() };
-    return executeCommand (arguments, progress);
+    return executeCommand (arguments, progress, commandTimeoutMs);
 }
 
 bool DfuUpdaterUtility::performUpdate (const juce::String&, const juce::File& firmwareFile, juce::Thread* thread)

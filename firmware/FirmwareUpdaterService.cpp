@@ -123,7 +123,9 @@ void FirmwareUpdaterService::resetInstance()
     }
 }
 
-FirmwareUpdaterService::FirmwareUpdaterService() : juce::Thread ("FW Update Thread")
+FirmwareUpdaterService::FirmwareUpdaterService()
+    : juce::Thread ("FW Update Thread"),
+      flashingCommandTimeoutMs (FirmwareUpdaterUtility::flashingCommandTimeoutMs)
 {
     deviceProperties.onConnectionStatusChange = [this] (MivuProperties::ConnectionStatus status)
     {
@@ -138,6 +140,7 @@ FirmwareUpdaterService::FirmwareUpdaterService() : juce::Thread ("FW Update Thre
     };
 
     deviceRuntimeProperties.onFirmwareUploadCancel = [this] { signalThreadShouldExit(); };
+    runtimeProperties.onSystemRequestedQuit = [this] { quitRequested(); };
 }
 
 void FirmwareUpdaterService::complete (const juce::File& appDataFolder, juce::ValueTree runtimeRoot)
@@ -168,8 +171,10 @@ void FirmwareUpdaterService::attachTrees (juce::ValueTree runtimeRoot)
 
     deviceProperties.wrap (runtimeRoot);
     deviceRuntimeProperties.wrap (runtimeRoot);
+    runtimeProperties.wrap (runtimeRoot);
     deviceProperties.startListening();
     deviceRuntimeProperties.startListening();
+    runtimeProperties.startListening();
 
     if (deviceProperties.isWrapping())
         connectionStatus = (int) deviceProperties.getValueTree().getProperty (MivuProperties::ConnectionStatusPropertyId, 0);
@@ -185,12 +190,20 @@ void FirmwareUpdaterService::attachTrees (juce::ValueTree runtimeRoot)
 
 FirmwareUpdaterService::~FirmwareUpdaterService()
 {
-    writeLogToFile();
-
     // The waits end at once on the exit request; a tool that is running is
-    // let finish, as a half-flashed processor is worse than a late exit.
+    // let finish (within its time limit), as a half-flashed processor is
+    // worse than a late exit. The log file is written after, so it holds how
+    // the pass ended; a run without a flashing stage leaves it alone.
     signalThreadShouldExit();
     stopThread (-1);
+
+    if (logFileBehind)
+        writeLogToFile();
+}
+
+void FirmwareUpdaterService::setFlashingCommandTimeout (int milliseconds)
+{
+    flashingCommandTimeoutMs = milliseconds;
 }
 
 juce::File FirmwareUpdaterService::getUpdateUtilitiesFolder() const
@@ -351,8 +364,10 @@ void FirmwareUpdaterService::clearUpdate()
 {
     const juce::ScopedWriteLock lock (requestLock);
     requestedVersion = {};
+    updateRequested = false;
     updateFiles.clear();
     downloadedBundle.reset();
+    downloadedBundleName = {};
 }
 
 void FirmwareUpdaterService::requestUpdate (const juce::String& version, const juce::String& portName)
@@ -360,8 +375,15 @@ void FirmwareUpdaterService::requestUpdate (const juce::String& version, const j
     const juce::ScopedWriteLock lock (requestLock);
     clearUpdate();
     requestedVersion = version;
+    updateRequested = true;
     serialPortName = portName;
     startPassIfIdle();
+}
+
+bool FirmwareUpdaterService::isRequestPending()
+{
+    const juce::ScopedReadLock lock (requestLock);
+    return passRequested || requestInPass;
 }
 
 void FirmwareUpdaterService::startPassIfIdle()
@@ -406,7 +428,12 @@ void FirmwareUpdaterService::updateFromFiles (const juce::Array<juce::File>& fil
     {
         if (file.getFullPathName().isNotEmpty() && file.isDirectory())
         {
-            updateFiles = filesDirectlyIn (file);
+            updateFiles = firmwareFilesAmong (filesDirectlyIn (file));
+            if (updateFiles.isEmpty())
+            {
+                reportError ("No firmware file found in " + file.getFullPathName());
+                return;
+            }
             continue;
         }
 
@@ -427,6 +454,7 @@ void FirmwareUpdaterService::updateFromFiles (const juce::Array<juce::File>& fil
                 return;
             }
             downloadedBundle = bundle;
+            downloadedBundleName = file.getFullPathName();
             continue;
         }
 
@@ -554,6 +582,7 @@ void FirmwareUpdaterService::reportError (const juce::String& text)
 
 void FirmwareUpdaterService::writeLogToFile()
 {
+    logFileBehind = false;
     const auto utilities = getUpdateUtilitiesFolder();
     if (utilities == juce::File())
         return;
@@ -593,23 +622,35 @@ void FirmwareUpdaterService::run()
 
     for (;;)
     {
-        if (feedCheckRequested)
-            downloadAvailableUpdates();
+        const auto feedProblem = feedCheckRequested ? downloadAvailableUpdates() : juce::String();
 
         Request request;
         {
             const juce::ScopedWriteLock lock (requestLock);
             passRequested = false;
             request.version = requestedVersion;
+            request.fromFeed = updateRequested;
             request.serialPortName = serialPortName;
             request.files = updateFiles;
             request.bundle = downloadedBundle;
+            request.bundleName = downloadedBundleName;
             request.filesAreExtracted = filesAreExtracted;
+            requestInPass = ! request.isEmpty();
         }
 
-        makePass (request);
+        makePass (request, feedProblem);
 
         const juce::ScopedWriteLock lock (requestLock);
+        requestInPass = false;
+
+        // The quit that waited for a file goes on; nothing more is started.
+        if (quitWaiting)
+        {
+            loopActive = false;
+            letQuitProceed();
+            return;
+        }
+
         if (! passRequested)
         {
             loopActive = false;
@@ -634,16 +675,28 @@ void FirmwareUpdaterService::run()
     }
 }
 
-void FirmwareUpdaterService::makePass (Request request)
+void FirmwareUpdaterService::makePass (Request request, const juce::String& feedProblem)
 {
     juce::File unpackedFolder;
 
-    if (request.version.isNotEmpty() && ! threadShouldExit())
+    if (request.fromFeed && ! threadShouldExit())
     {
         {
             const juce::ScopedWriteLock lock (logLock);
             uploadLog.clear();
         }
+
+        // Without a feed there is nothing to ask for: the request ends here,
+        // failed, rather than leaving the screens waiting.
+        if (request.version.isEmpty())
+        {
+            reportError (feedProblem.isNotEmpty() ? feedProblem : juce::String ("No firmware update in the update feed"));
+            return;
+        }
+
+        if (feedProblem.isNotEmpty())
+            logMessage (feedProblem);
+
         if (! downloadRequestedBundle (request))
             return;
     }
@@ -655,8 +708,15 @@ void FirmwareUpdaterService::makePass (Request request)
         unpackedFolder = request.files.isEmpty() ? juce::File() : request.files.getFirst().getParentDirectory();
     }
 
-    if (! request.files.isEmpty() && ! threadShouldExit())
-        performUpdates (request);
+    if ((request.bundle != nullptr || ! request.files.isEmpty()) && ! threadShouldExit())
+    {
+        request.files = firmwareFilesAmong (request.files);
+        if (request.files.isEmpty())
+            reportError ("No firmware file found in "
+                         + (request.bundle != nullptr ? request.bundleName : juce::String ("the chosen files")));
+        else
+            performUpdates (request);
+    }
 
     // What was unpacked for this pass goes with it.
     if (unpackedFolder != juce::File())
@@ -762,7 +822,7 @@ FirmwareUpdaterService::FeedRead FirmwareUpdaterService::parseFeed (const juce::
     return feed;
 }
 
-void FirmwareUpdaterService::downloadAvailableUpdates()
+juce::String FirmwareUpdaterService::downloadAvailableUpdates()
 {
     setStatus (MivuRuntimeProperties::FirmwareUploadStatusDownloadingInfo);
 
@@ -775,10 +835,14 @@ void FirmwareUpdaterService::downloadAvailableUpdates()
     auto feed = readFeed (feedUrl);
     if (feed.status != FeedRead::read)
     {
+        juce::String problem = "Unable to download FW Update appcast file";
         if (feed.status == FeedRead::notAFeed)
-            reportError ("Unable to download FW Update appcast file");
+            reportError (problem);
+        else
+            problem = feedUrl.isEmpty() ? "Unable to download FW Update info - no cloud host set"
+                                        : "Unable to download FW Update info - " + feedUrl.toString (false);
         deviceRuntimeProperties.setFirmwareUpdateInfoDownloaded (false);
-        return;
+        return problem;
     }
 
     {
@@ -790,6 +854,7 @@ void FirmwareUpdaterService::downloadAvailableUpdates()
     }
 
     deviceRuntimeProperties.setFirmwareUpdateInfoDownloaded (true);
+    return {};
 }
 
 bool FirmwareUpdaterService::downloadRequestedBundle (Request& request)
@@ -857,10 +922,14 @@ bool FirmwareUpdaterService::downloadRequestedBundle (Request& request)
 
     setStatus (MivuRuntimeProperties::FirmwareUploadStatusExtractingUpdate);
     request.bundle = bundle;
+    request.bundleName = update.url.getFileName().isNotEmpty() ? update.url.getFileName() : "update " + request.version;
 
     const juce::ScopedWriteLock lock (requestLock);
     if (request.version == requestedVersion && updateFiles.isEmpty() && downloadedBundle == nullptr)
+    {
         downloadedBundle = bundle;
+        downloadedBundleName = request.bundleName;
+    }
     return true;
 }
 
@@ -921,6 +990,24 @@ bool FirmwareUpdaterService::unpackBundle (Request& request)
     return true;
 }
 
+juce::Array<juce::File> FirmwareUpdaterService::firmwareFilesAmong (const juce::Array<juce::File>& files)
+{
+    CapsenseUpdaterUtility capsenseDriver;
+    DfuUpdaterUtility dfuDriver;
+    Esp32UpdaterUtility esp32Driver;
+
+    juce::Array<juce::File> firmware;
+    for (const auto& file : files)
+    {
+        if (capsenseDriver.isRelevantFirmware (file) || dfuDriver.isRelevantFirmware (file)
+            || esp32Driver.isRelevantFirmware (file))
+            firmware.add (file);
+        else
+            logMessage ("Not a firmware file - " + file.getFileName());
+    }
+    return firmware;
+}
+
 void FirmwareUpdaterService::performUpdates (Request& request)
 {
     setStatus (MivuRuntimeProperties::FirmwareUploadStatusDownloadingUpdaterUtilities);
@@ -936,11 +1023,27 @@ void FirmwareUpdaterService::performUpdates (Request& request)
         if (threadShouldExit())
             return;
 
-        driver->onError = [this] (const juce::String& text) { reportError (text); };
+        driver->commandTimeoutMs = flashingCommandTimeoutMs;
+
+        // Only the tools the files need are fetched. The DFU tool already in
+        // the folder still serves the connection check below.
+        const bool needed = std::any_of (request.files.begin(), request.files.end(),
+                                         [driver] (const juce::File& file) { return driver->isRelevantFirmware (file); });
+        if (! needed)
+        {
+            if (driver->isDfuRequired() && utilities != juce::File())
+                driver->updaterExecutable = utilities.getChildFile (driver->executableRelativePath);
+            continue;
+        }
+
+        // A failed fetch is a line of the log; it fails the update only when
+        // the tool is then missing, as that file's turn comes.
+        driver->onError = [this] (const juce::String& text) { logMessage (text); };
         driver->onLog = [this] (const juce::String& text) { logMessage (text); };
         driver->localTools = this;
         driver->expectedArchiveSha256 = archiveDigestFor (driver->archivePath);
         driver->getUpdater (utilities);
+        driver->onError = [this] (const juce::String& text) { reportError (text); };
     }
 
     setStatus (MivuRuntimeProperties::FirmwareUploadStatusUploading);
@@ -960,24 +1063,41 @@ void FirmwareUpdaterService::performUpdates (Request& request)
         return extensionOf (file).equalsIgnoreCase (".hex");
     });
 
+    logFileBehind = true;
+
     bool anyFailed = false;
+    // The device went into firmware-update mode and detection has not been
+    // restarted since: without a restart the engine would never look again.
+    bool detectionNeeded = false;
+    juce::StringArray notFlashed;
+
     for (const auto& file : files)
     {
-        if (anyFailed)
-            break;
+        if (anyFailed || quitWaiting)
+        {
+            notFlashed.add (file.getFileName());
+            continue;
+        }
 
         // A driver that fails leaves the others to run for the file; only a
         // device that does not come back skips what is left of it.
-        bool fileFailed = false;
+        bool fileFailed = false, fileFlashed = true;
         for (auto* driver : drivers)
         {
+            if (driver->isDfuRequired() && driver->isRelevantFirmware (file))
+                detectionNeeded = true;
+
             if (! performUpdate (*driver, file, request))
+            {
                 fileFailed = true;
+                fileFlashed = false;
+            }
 
             if (driver->isDfuRequired() && files.size() > 1)
             {
                 logMessage ("Waiting for Mivu to restart");
                 toggleDeviceTrigger (MivuProperties::TriggerStartDeviceDetectionPropertyId);
+                detectionNeeded = false;
                 if (! waitFor (60, [this] { return connectionStatus == MivuProperties::connected; }))
                 {
                     reportError ("Unable to reconnect Mivu");
@@ -989,14 +1109,36 @@ void FirmwareUpdaterService::performUpdates (Request& request)
 
         if (request.filesAreExtracted)
             file.deleteFile();
+        if (! fileFlashed)
+            notFlashed.add (file.getFileName());
         anyFailed = fileFailed;
     }
 
-    if (! anyFailed)
+    if (notFlashed.isEmpty() && ! anyFailed)
+    {
         setStatus (MivuRuntimeProperties::FirmwareUploadStatusSuccess);
+    }
+    else if (! notFlashed.isEmpty())
+    {
+        // What the device is left without is always in the log; a quit that
+        // stopped a pass with nothing failed also fails it.
+        const auto text = (quitWaiting ? "Update stopped by quit - not flashed: " : "Not flashed - ")
+                          + notFlashed.joinIntoString (", ");
+        if (anyFailed)
+            logMessage (text);
+        else
+            reportError (text);
+    }
 
     deviceRuntimeProperties.setFirmwareUploadRunning (false);
     toggleDeviceTrigger (MivuProperties::TriggerRestartPropertyId);
+
+    if (detectionNeeded)
+    {
+        logMessage ("Looking for Mivu again");
+        toggleDeviceTrigger (MivuProperties::TriggerStartDeviceDetectionPropertyId);
+    }
+
     writeLogToFile();
 }
 
@@ -1039,10 +1181,69 @@ bool FirmwareUpdaterService::performUpdate (FirmwareUpdaterUtility& driver, cons
         waitFor (20, [this] { return connectionStatus == MivuProperties::disconnected; });
     }
 
-    for (int attempt = 0; attempt < 3; ++attempt)
-        if (driver.performUpdate (request.serialPortName, file, this))
-            return true;
+    {
+        const std::lock_guard<std::mutex> guard (flashLock);
+        flashingFile = true;
+        fileInFlash = file.getFileName();
+    }
 
-    reportError ("Error Installing update - " + driver.name);
-    return false;
+    bool flashed = false;
+    for (int attempt = 0; attempt < 3 && ! flashed; ++attempt)
+    {
+        // A tool that ran out of its time is not run again, nor is one that
+        // failed while a quit waits.
+        if (attempt > 0 && (driver.lastCommandTimedOut || quitWaiting))
+            break;
+        flashed = driver.performUpdate (request.serialPortName, file, this);
+    }
+
+    {
+        const std::lock_guard<std::mutex> guard (flashLock);
+        flashingFile = false;
+    }
+
+    if (! flashed)
+        reportError ("Error Installing update - " + driver.name);
+    return flashed;
+}
+
+void FirmwareUpdaterService::quitRequested()
+{
+    bool putOff = false;
+    juce::String file;
+    {
+        const std::lock_guard<std::mutex> guard (flashLock);
+        if (flashingFile)
+        {
+            putOff = true;
+            file = fileInFlash;
+        }
+        else if (requestInPass && isThreadRunning())
+        {
+            // Nothing is being flashed: the pass stops now, so no tool
+            // starts during the shut-down.
+            logMessage ("Quit requested - update stopped");
+            signalThreadShouldExit();
+        }
+    }
+
+    if (! putOff)
+        return;
+
+    runtimeProperties.setValue<int> (RuntimeProperties::QuitStateStay, RuntimeProperties::PreferredQuitStatePropertyId, false);
+    if (! quitWaiting.exchange (true))
+    {
+        logMessage ("Quit requested - finishing " + file + " first");
+        setStatus (MivuRuntimeProperties::FirmwareUploadStatusFinishingBeforeQuit);
+    }
+}
+
+void FirmwareUpdaterService::letQuitProceed()
+{
+    // As the song save does after putting a quit off.
+    juce::MessageManager::callAsync ([this, token = aliveFlag.getToken()]
+    {
+        if (WrapperAliveFlag::isAlive (token))
+            runtimeProperties.setValue<int> (RuntimeProperties::QuitStateQuit, RuntimeProperties::QuitStatePropertyId, false);
+    });
 }

@@ -3,6 +3,7 @@
 #include "device/MivuProperties.h"
 #include "device/MivuRuntimeProperties.h"
 #include "device/WrapperAliveFlag.h"
+#include "foundation/RuntimeProperties.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -89,6 +90,10 @@ public:
     // A feed lists versions: far more than any real one holds is not a feed.
     static constexpr juce::int64 maxFeedBytes = 4 * 1024 * 1024;
 
+    // The time limit of each flashing command (FirmwareUpdaterUtility's
+    // default); tests shorten it.
+    void setFlashingCommandTimeout (int milliseconds);
+
     // The single instance, built by the first call. A call that brings the
     // data folder and the run-time root completes an instance that an
     // earlier call built without them (the engine's check may come first);
@@ -114,10 +119,14 @@ public:
     void requestUpdate (const juce::String& version, const juce::String& serialPortName);
     // Forgets the requested version, the files and the bundle.
     void clearUpdate();
-    // Flash the files the user chose: folders (their files), bundles (".zip"
-    // not named "esp32"), or firmware files a driver takes. Starts a pass
-    // when every file was taken; otherwise reports the first that was not.
+    // Flash the files the user chose: folders (their firmware files; the
+    // others are named in the log), bundles (".zip" not named "esp32"), or
+    // firmware files a driver takes. Starts a pass when every file was
+    // taken; otherwise reports the first that was not, or a folder without
+    // firmware.
     void updateFromFiles (const juce::Array<juce::File>& files, const juce::String& serialPortName);
+    // True while a request waits for its pass or a pass works on one.
+    bool isRequestPending();
 
     //==============================================================================
     // The feed.
@@ -180,20 +189,32 @@ private:
         juce::String version, serialPortName;
         juce::Array<juce::File> files;
         std::shared_ptr<const juce::MemoryBlock> bundle;
+        juce::String bundleName;   // where the bundle came from, for the log
         bool filesAreExtracted = false;
+        bool fromFeed = false;     // requestUpdate made it, with or without a version
+
+        bool isEmpty() const { return ! fromFeed && files.isEmpty() && bundle == nullptr; }
     };
 
     void complete (const juce::File& appDataFolder, juce::ValueTree runtimeRoot);
     void attachTrees (juce::ValueTree runtimeRoot);
 
     void run() override;
-    void makePass (Request request);
-    void downloadAvailableUpdates();
+    void makePass (Request request, const juce::String& feedProblem);
+    // Reads the feed; returns what went wrong, or an empty text.
+    juce::String downloadAvailableUpdates();
     bool downloadRequestedBundle (Request& request);
     bool unpackBundle (Request& request);
+    // The files a driver takes; the others are named in the log.
+    juce::Array<juce::File> firmwareFilesAmong (const juce::Array<juce::File>& files);
     void performUpdates (Request& request);
     bool performUpdate (FirmwareUpdaterUtility& driver, const juce::File& file, const Request& request);
     void startPassIfIdle();
+
+    // A quit while a file is being flashed waits for that file; any other
+    // quit stops the pass at once (message thread).
+    void quitRequested();
+    void letQuitProceed();
 
     void setStatus (const juce::String& status);
     void toggleDeviceTrigger (const juce::Identifier& trigger);
@@ -218,8 +239,22 @@ private:
     juce::Array<juce::File> updateFiles;
     std::shared_ptr<const juce::MemoryBlock> downloadedBundle;
     std::atomic<bool> filesAreExtracted { false };
+    juce::String downloadedBundleName;
+    bool updateRequested = false;  // requestUpdate was called, with or without a version
     bool passRequested = false;  // a request came for a pass not yet begun
     bool loopActive = false;     // the thread is in or about to enter its passes
+    std::atomic<bool> requestInPass { false };
+
+    // Set while a driver's tool works on a file; changed and read with the
+    // exit request under flashLock, so a quit either waits for the file or
+    // stops the pass before the tool starts.
+    std::mutex flashLock;
+    bool flashingFile = false;
+    juce::String fileInFlash;
+    std::atomic<bool> quitWaiting { false };
+    std::atomic<int> flashingCommandTimeoutMs;
+    // A flashing stage logged lines the log file does not hold yet.
+    std::atomic<bool> logFileBehind { false };
 
     juce::CriticalSection updatesLock;
     juce::OwnedArray<AvailableUpdate> availableUpdates;
@@ -227,6 +262,7 @@ private:
 
     MivuProperties deviceProperties;
     MivuRuntimeProperties deviceRuntimeProperties;
+    RuntimeProperties runtimeProperties;
     std::atomic<int> connectionStatus { 0 };
 
     juce::ReadWriteLock logLock;

@@ -380,7 +380,7 @@ bool FirmwareUpdaterUtility::runFlashingCommand (juce::StringArray arguments, co
         || ! updaterExecutable.existsAsFile() || (thread != nullptr && thread->threadShouldExit()))
         return false;
 
-    return executeCommand (arguments, [this] (const juce::String& line) { log (line); }) == 0;
+    return executeCommand (arguments, [this] (const juce::String& line) { log (line); }, commandTimeoutMs) == 0;
 }
 
 void FirmwareUpdaterUtility::reportError (const juce::String& text) const
@@ -401,6 +401,7 @@ int FirmwareUpdaterUtility::executeCommand (juce::StringArray& arguments,
 {
     arguments.insert (0, updaterExecutable.getFullPathName());
     log ("Executing: " + arguments.joinIntoString (" "));
+    lastCommandTimedOut = false;
 
     // The whole interval, not what is left of it: the tools need the device
     // to settle after the previous command.
@@ -497,14 +498,38 @@ int FirmwareUpdaterUtility::executeCommand (juce::StringArray& arguments,
     }
     closeIfOpen (readEnd);
 
+    int status = 0;
+    bool reaped = false;
+
+    // A tool may close its output and still run: the limit holds until it exits.
+    if (timeoutMs >= 0 && ! timedOut)
+    {
+        for (;;)
+        {
+            const auto done = ::waitpid (pid, &status, WNOHANG);
+            if (done == pid)
+            {
+                reaped = true;
+                break;
+            }
+            if (done < 0 && errno != EINTR)
+                break;
+            if (std::chrono::steady_clock::now() >= deadline)
+            {
+                timedOut = true;
+                break;
+            }
+            ::usleep (10000);
+        }
+    }
+
     if (timedOut)
         ::kill (-pid, SIGKILL);
 
     if (! pending.empty() && lineCallback)
         lineCallback (juce::String::fromUTF8 (pending.data(), (int) pending.size()));
 
-    int status = 0;
-    while (::waitpid (pid, &status, 0) < 0)
+    while (! reaped && ::waitpid (pid, &status, 0) < 0)
     {
         if (errno != EINTR)
         {
@@ -515,6 +540,7 @@ int FirmwareUpdaterUtility::executeCommand (juce::StringArray& arguments,
 
     if (timedOut)
     {
+        lastCommandTimedOut = true;
         reportError ("Utility " + name + " did not finish within " + juce::String (timeoutMs) + " ms and was stopped");
         return noExitStatus;
     }

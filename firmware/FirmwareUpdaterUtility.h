@@ -59,6 +59,12 @@ public:
     juce::uint32 lastCommandTime = 0;
     juce::uint32 minCommandInterval = 1000;
 
+    // How long one flashing command may run before its tool is ended.
+    static constexpr int flashingCommandTimeoutMs = 10 * 60 * 1000;
+    int commandTimeoutMs = flashingCommandTimeoutMs;
+    // The last command ran out of its time and was ended.
+    bool lastCommandTimedOut = false;
+
     // The flashing-tools folder on the cloud host, ending in "UpdateUtilities/",
     // or an empty text while no host is set.
     static juce::String fwUpdaterUtilitiesUrlPrefix();
@@ -144,8 +150,9 @@ protected:
     void log (const juce::String& text) const;
 
     // The flashing of the serial-port tools: false at once without the file,
-    // the tool or when the thread is asked to exit; otherwise one command,
-    // its lines forwarded to onLog, true exactly for exit code 0.
+    // the tool or when the thread is asked to exit; otherwise one command
+    // within commandTimeoutMs, its lines forwarded to onLog, true exactly for
+    // exit code 0.
     bool runFlashingCommand (juce::StringArray arguments, const juce::File& firmwareFile, juce::Thread* thread);
 
     // updaterUrl from the cloud host and the driver's archive path.

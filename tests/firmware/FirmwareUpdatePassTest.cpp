@@ -2,23 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace firmwaretest;
 
 namespace
 {
-    // True when `expected` appears in `texts` in this order (other lines between).
-    testing::AssertionResult inOrder (const juce::StringArray& texts, const juce::StringArray& expected)
-    {
-        int next = 0;
-        for (auto& text : texts)
-            if (next < expected.size() && text.startsWith (expected[next]))
-                ++next;
-        if (next == expected.size())
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "missing \"" << expected[next] << "\" in order in:\n"
-                                           << texts.joinIntoString ("\n");
-    }
-
     int countOf (const juce::StringArray& texts, const juce::String& text)
     {
         int count = 0;
@@ -42,22 +31,28 @@ TEST (FirmwareUpdatePass, OneHexFileWhileConnectedIsFlashedThroughDfuMode)
     const auto texts = rig.logTexts();
     const auto dfuTool = rig.service->getUpdateUtilitiesFolder().getChildFile ("dfu-util/dfu-util").getFullPathName();
     EXPECT_TRUE (inOrder (texts, { "Downloading Update", "Extracting Update", "Downloading Updater Utilities",
-                                   "Downloading Updater Util - Capsense Bootloader", "Downloading Updater Util - ESP32",
                                    "Downloading Updater Util - DFU", "Uploading Firmware", "Putting Mivu in DFU Mode",
                                    "Executing: " + dfuTool + " -l", "Executing: " + dfuTool + " -d 0483:df11 -a 1",
                                    "Executing: " + dfuTool + " -d 0483:df11 -a 0 -s 0x8020000:force",
                                    "Executing: " + dfuTool + " -d 0483:df11 -a 0 -s 0x8000000:force:leave",
-                                   "Upload Successful" }));
+                                   "Upload Successful", "Looking for Mivu again" }));
     // The feed line of the pass went with the log emptied for the request.
     EXPECT_FALSE (texts.contains ("Downloading Update Info"));
     EXPECT_FALSE (texts.contains ("Waiting for Mivu to restart"));
     EXPECT_FALSE (texts.contains ("Upload Failed"));
+    // Only the tool the file needs is fetched.
+    EXPECT_FALSE (texts.contains ("Downloading Updater Util - Capsense Bootloader"));
+    EXPECT_FALSE (texts.contains ("Downloading Updater Util - ESP32"));
 
     EXPECT_EQ (rig.statuses, successStatuses);
     EXPECT_EQ (rig.dfuModeRequests, 1);
     EXPECT_EQ (rig.restarts, 1);
-    EXPECT_EQ (rig.detections, 0);
     EXPECT_EQ (rig.dfu.receivedFiles().size(), 2);
+
+    // The engine is told to look for the device once the image is in, and
+    // finds it connected again: it is not left waiting in firmware-update mode.
+    EXPECT_EQ (rig.filesFlashedAtDetections, std::vector<int> { 2 });
+    EXPECT_EQ ((int) rig.device.getValueTree()[MivuProperties::ConnectionStatusPropertyId], (int) MivuProperties::connected);
 
     EXPECT_EQ (rig.logFile().loadFileAsString(), rig.service->getUploadLog().replace ("\n", "\r\n"));
     EXPECT_TRUE (juce::StringArray::fromLines (rig.service->getUploadLog())[0]
@@ -79,16 +74,18 @@ TEST (FirmwareUpdatePass, ABundleOfSeveralFilesFlashesTheHexFirstAndWaitsForTheD
     // The HEX first; the touch and ESP32 tools get the port and their file,
     // the link shut for them and reopened after.
     const auto utilities = rig.service->getUpdateUtilitiesFolder();
-    EXPECT_TRUE (inOrder (texts, { "Putting Mivu in DFU Mode", "Waiting for Mivu to restart",
+    EXPECT_TRUE (inOrder (texts, { "Not a firmware file - CHANGELOG.md", "Putting Mivu in DFU Mode",
                                    "Waiting for Mivu to restart",
                                    "Shutting down automatic reconnect",
                                    "Executing: " + utilities.getChildFile ("capsense/mivu_capsense_bootloader").getFullPathName(),
                                    "Waiting for Mivu to restart", "Shutting down automatic reconnect",
                                    "Executing: " + utilities.getChildFile ("quorvent_esp32_programmer/quorvent_esp32_programmer").getFullPathName(),
                                    "Waiting for Mivu to restart", "Upload Successful" }));
-    // One wait after every top-level file of the bundle (the change log too).
-    EXPECT_EQ (countOf (texts, "Waiting for Mivu to restart"), 4);
-    EXPECT_EQ (rig.detections, 4);
+    // One wait after every firmware file of the bundle; the change log is
+    // no firmware and is not waited for.
+    EXPECT_EQ (countOf (texts, "Waiting for Mivu to restart"), 3);
+    EXPECT_EQ (rig.detections, 3);
+    EXPECT_FALSE (texts.contains ("Looking for Mivu again")) << "the waits restarted detection already";
     EXPECT_EQ (rig.restarts, 1);
 
     const auto touchRuns = rig.touch.runs();
@@ -208,4 +205,136 @@ TEST (FirmwareUpdatePass, CancelEndsTheRunningFileAndSkipsTheRest)
     EXPECT_TRUE (rig.esp32.runs().empty());
     EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], "Upload Failed");
     EXPECT_EQ (rig.restarts, 1);
+}
+
+TEST (FirmwareUpdatePass, APassThatFindsNothingToFlashFailsAndSaysWhy)
+{
+    TempFolder chosen { "mivu-chosen" };
+    const auto textFolder = chosen / "text files";
+    ASSERT_TRUE (textFolder.createDirectory());
+    textFolder.getChildFile ("notes.txt").replaceWithText ("notes");
+    textFolder.getChildFile ("README.md").replaceWithText ("readme");
+    const auto emptyFolder = chosen / "empty";
+    emptyFolder.createDirectory();
+    const auto nestedBundle = chosen / "Mivu_nested.zip";
+    const auto nested = zipOf ({ { "release/Mivu_Fw.hex", ServiceRig::hexImage() }, { "release/touch.cyacd", textBlock (":00\n") } });
+    nestedBundle.replaceWithData (nested.getData(), nested.getSize());
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (ServiceRig&)> request;
+        juce::StringArray lines;   // in this order
+        bool passRuns;
+    };
+
+    const auto feedRequest = [] (ServiceRig& r) { r.service->requestUpdate (r.service->getLatestVersion(), "/dev/ttyACM0"); };
+    const Case cases[] = {
+        { "feed bundle of a change log only", [] (ServiceRig& r) {
+              r.publishFeed ({ { "0.16.0", ServiceRig::bundleOf ({ { "CHANGELOG.md", textBlock ("# 0.16.0\n") } }) } });
+              r.service->requestUpdate ("0.16.0", "/dev/ttyACM0");
+          }, { "Not a firmware file - CHANGELOG.md", "No firmware file found in Mivu_Fw_0.16.0.zip", "Upload Failed" }, true },
+        { "feed bundle with files in sub-folders only", [&] (ServiceRig& r) {
+              r.publishFeed ({ { "0.16.0", nested } });
+              r.service->requestUpdate ("0.16.0", "/dev/ttyACM0");
+          }, { "No firmware file found in Mivu_Fw_0.16.0.zip", "Upload Failed" }, true },
+        { "chosen bundle with files in sub-folders only", [&] (ServiceRig& r) {
+              r.service->updateFromFiles ({ nestedBundle }, "/dev/ttyACM0");
+          }, { "No firmware file found in " + nestedBundle.getFullPathName(), "Upload Failed" }, true },
+        { "folder of text files", [&] (ServiceRig& r) { r.service->updateFromFiles ({ textFolder }, "/dev/ttyACM0"); },
+          { "Not a firmware file - README.md", "Not a firmware file - notes.txt",
+            "No firmware file found in " + textFolder.getFullPathName(), "Upload Failed" }, false },
+        { "empty folder", [&] (ServiceRig& r) { r.service->updateFromFiles ({ emptyFolder }, "/dev/ttyACM0"); },
+          { "No firmware file found in " + emptyFolder.getFullPathName(), "Upload Failed" }, false },
+        { "no cloud host", [&] (ServiceRig& r) { r.service->setFeedUrl ({}); feedRequest (r); },
+          { "Unable to download FW Update info - no cloud host set", "Upload Failed" }, true },
+        { "feed host unreachable", [&] (ServiceRig& r) {
+              r.service->setFeedUrl (juce::URL ("http://127.0.0.1:1/appcast_fw.xml"));
+              feedRequest (r);
+          }, { "Unable to download FW Update info - http://127.0.0.1:1/appcast_fw.xml", "Upload Failed" }, true },
+        { "feed without items", [&] (ServiceRig& r) { r.publishFeed ({}); feedRequest (r); },
+          { "No firmware update in the update feed", "Upload Failed" }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ServiceRig rig;
+        c.request (rig);
+        if (c.passRuns)
+        {
+            ASSERT_TRUE (rig.waitForPass());
+        }
+        ServiceRig::drain();
+
+        const auto texts = rig.logTexts();
+        EXPECT_TRUE (inOrder (texts, c.lines));
+        ASSERT_FALSE (rig.statuses.isEmpty());
+        EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], "Upload Failed") << rig.statuses.joinIntoString (", ");
+        EXPECT_FALSE (rig.statuses.contains ("Upload Successful"));
+        EXPECT_FALSE (rig.service->isThreadRunning());
+        EXPECT_FALSE (rig.service->isRequestPending());
+        // Nothing was begun on the device: no tools, no restart, no log file.
+        EXPECT_FALSE (texts.contains ("Downloading Updater Utilities")) << texts.joinIntoString ("\n");
+        EXPECT_EQ (rig.restarts, 0);
+        EXPECT_FALSE (rig.logFile().exists());
+    }
+}
+
+TEST (FirmwareUpdatePass, ToolsNoFileNeedsAreNotFetchedAndAFetchThatKeepsTheOldToolIsOnlyALine)
+{
+    ServiceRig rig;
+    // The touch tool is installed in the utilities folder and not configured,
+    // so it is fetched; there is no cloud host, so the fetch fails.
+    rig.service->setUtilityPath (FirmwareUpdaterService::capsense, {});
+    const auto installed = rig.service->getUpdateUtilitiesFolder().getChildFile ("capsense");
+    ASSERT_TRUE (installed.createDirectory());
+    ASSERT_TRUE (rig.touch.executable.copyFileTo (installed.getChildFile ("mivu_capsense_bootloader")));
+    ASSERT_TRUE (rig.touch.folder.getChildFile ("StandInState.sh").copyFileTo (installed.getChildFile ("StandInState.sh")));
+    installed.getChildFile ("mivu_capsense_bootloader").setExecutePermission (true);
+
+    rig.publishFeed ({ { "0.16.0", ServiceRig::bundleOf ({ { "Mivu_Fw.hex", ServiceRig::hexImage() },
+                                                           { "touch.cyacd", textBlock (":00\n") } }) } });
+    rig.service->requestUpdate ("0.16.0", "/dev/ttyACM0");
+    ASSERT_TRUE (rig.waitForPass());
+
+    const auto texts = rig.logTexts();
+    EXPECT_TRUE (inOrder (texts, { "Downloading Updater Util - Capsense Bootloader", "Unable to download utility - Capsense Bootloader",
+                                   "Downloading Updater Util - DFU", "Uploading Firmware", "Putting Mivu in DFU Mode",
+                                   "Upload Successful" }));
+    EXPECT_FALSE (texts.contains ("Downloading Updater Util - ESP32"));
+    EXPECT_EQ (rig.statuses, successStatuses) << "the failed fetch never showed as a failure";
+    EXPECT_TRUE (installed.getChildFile ("argv.log").loadFileAsString().contains ("touch.cyacd"));
+}
+
+TEST (FirmwareUpdatePass, AFlashingToolThatNeverEndsIsStoppedAtItsLimitAndNotRunAgain)
+{
+    struct Case { const char* hang; };
+    for (const auto& c : { Case { "open" }, Case { "closed" } })
+    {
+        SCOPED_TRACE (juce::String ("output ") + c.hang);
+        ServiceRig rig;
+        rig.service->setFlashingCommandTimeout (400);
+        rig.touch.setState ("hang", c.hang);
+
+        TempFolder chosen { "mivu-chosen" };
+        const auto touchFile = chosen / "touch.cyacd";
+        touchFile.replaceWithText (":00\n");
+        rig.service->updateFromFiles ({ touchFile }, "/dev/ttyACM0");
+        ASSERT_TRUE (rig.waitForPass());
+
+        const auto texts = rig.logTexts();
+        EXPECT_TRUE (inOrder (texts, { "Utility Capsense Bootloader did not finish within 400 ms and was stopped",
+                                       "Error Installing update - Capsense Bootloader", "Not flashed - touch.cyacd" }));
+        EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], "Upload Failed");
+        EXPECT_EQ (rig.touch.runs().size(), 1u) << "a tool out of time is not tried again";
+        EXPECT_EQ (rig.restarts, 1);
+
+        // The tool is gone at once; what it started was ended with it (its
+        // orphans are reaped by init shortly after).
+        const auto pids = rig.touch.processIds();
+        ASSERT_EQ (pids.size(), 1u);
+        EXPECT_FALSE (juce::File ("/proc/" + juce::String (pids[0])).exists());
+        EXPECT_TRUE (mivutest::pumpUntil ([&] { return ::kill (-pids[0], 0) == -1; }, 10000));
+    }
 }

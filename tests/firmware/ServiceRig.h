@@ -8,10 +8,25 @@
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/PumpUntil.h"
 
+#include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 namespace firmwaretest
 {
+    // True when each line of `expected` begins a line of `texts`, in this
+    // order (other lines between).
+    inline testing::AssertionResult inOrder (const juce::StringArray& texts, const juce::StringArray& expected)
+    {
+        int next = 0;
+        for (auto& text : texts)
+            if (next < expected.size() && text.startsWith (expected[next]))
+                ++next;
+        if (next == expected.size())
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "missing \"" << expected[next] << "\" in order in:\n"
+                                           << texts.joinIntoString ("\n");
+    }
+
     // The update service against real parts: its data folder, the run-time
     // trees, stand-in tools at configured paths, a local cloud host with a
     // feed and bundles, and a fake engine on the message thread. The waits
@@ -41,6 +56,7 @@ namespace firmwaretest
             device.onStartDeviceDetection = [this]
             {
                 ++detections;
+                filesFlashedAtDetections.push_back (dfu.receivedFiles().size());
                 if (! deviceGone)
                     setStatus (MivuProperties::connected);
             };
@@ -181,6 +197,7 @@ namespace firmwaretest
         StatusRecorder statusRecorder { statuses };
         juce::Array<bool> runningWrites;
         int restarts = 0, dfuModeRequests = 0, detections = 0;
+        std::vector<int> filesFlashedAtDetections;  // by the DFU tool, at each detection
         bool deviceGone = false;
         juce::String port { "/dev/ttyACM0" };
         std::shared_ptr<bool> alive = std::make_shared<bool> (true);

@@ -53,14 +53,24 @@ namespace mivutest
             return result;
         }
 
-        // Start times of the runs, in milliseconds.
-        std::vector<double> startTimesMs() const
+        // Start and end times of the runs, in milliseconds of the wall clock.
+        std::vector<double> startTimesMs() const { return timesIn ("starts.log"); }
+        std::vector<double> endTimesMs() const { return timesIn ("ends.log"); }
+
+        // The process id of each run.
+        std::vector<int> processIds() const
         {
-            std::vector<double> result;
-            for (auto& line : juce::StringArray::fromLines (folder.getChildFile ("starts.log").loadFileAsString()))
+            std::vector<int> result;
+            for (auto& line : juce::StringArray::fromLines (folder.getChildFile ("pids.log").loadFileAsString()))
                 if (line.isNotEmpty())
-                    result.push_back ((double) line.getLargeIntValue() / 1.0e6);
+                    result.push_back (line.getIntValue());
             return result;
+        }
+
+        // A state file the flash stand-in reads ("run-seconds", "hang").
+        void setState (const juce::String& name, const juce::String& text) const
+        {
+            folder.getChildFile (name).replaceWithText (text);
         }
 
         // Exit codes of the next runs that take one, in order.
@@ -90,6 +100,16 @@ namespace mivutest
 
         juce::File folder { makeUniqueTempFolder ("flash tools; touch pwned $(id)") };
         juce::File executable;
+
+    private:
+        std::vector<double> timesIn (const juce::String& name) const
+        {
+            std::vector<double> result;
+            for (auto& line : juce::StringArray::fromLines (folder.getChildFile (name).loadFileAsString()))
+                if (line.isNotEmpty())
+                    result.push_back ((double) line.getLargeIntValue() / 1.0e6);
+            return result;
+        }
     };
 
     struct StandInDfuTool : StandInTool

@@ -1,10 +1,12 @@
 # Sourced by the stand-in tools, which keep their state beside the running
 # copy: argv.log (one line per run, its arguments joined by tabs), starts.log
-# (when each run started, in nanoseconds) and exit-codes (a queue of exit
-# codes, one a line, taken from the top; none left: 0).
+# (when each run started, in nanoseconds), pids.log (the process id of each
+# run) and exit-codes (a queue of exit codes, one a line, taken from the top;
+# none left: 0).
 
 state="$(dirname "$(readlink -f "$0")")"
 date +%s%N >> "$state/starts.log"
+echo "$$" >> "$state/pids.log"
 (
     first=1
     for argument in "$@"; do
