@@ -64,6 +64,8 @@ void FirmwareUploadStatus::statusChanged (const juce::String& status)
         closeButton.setVisible (false);
     }
 
+    quitWaiting = status == MivuRuntimeProperties::FirmwareUploadStatusFinishingBeforeQuit;
+
     repaint();
 }
 
@@ -102,7 +104,10 @@ void FirmwareUploadStatus::paintDialog (juce::Graphics& g, juce::Rectangle<float
     g.setFont (MivuGUI::MivuFonts::headingFont().withHeight (24.0f));
     g.drawText (title, titleArea, juce::Justification::centred, true);
 
-    const auto& text = state == succeeded ? succeededText : state == failed ? failedText : updatingText;
+    const auto& text = state == succeeded ? succeededText
+                     : state == failed    ? failedText
+                     : quitWaiting        ? finishingBeforeQuitText
+                                          : updatingText;
     g.setFont (MivuGUI::MivuFonts::bodyFont().withHeight (0.9f * 24.0f));
     g.drawMultiLineText (text, (int) (card.getX() + (card.getWidth() - (float) textMaxLineWidth) * 0.5f), textBaseline,
                          textMaxLineWidth, juce::Justification::centred);

@@ -7,7 +7,8 @@
 
 // Runs a firmware update from the feed and shows how it goes: creating it
 // requests the feed's newest version. While the update runs it cannot be
-// closed; the dots circle. A failure offers another try, a success closes.
+// closed; the dots circle, and a quit that waits for the running file says
+// so. A failure offers another try, a success closes.
 class FirmwareUploadStatus : public DialogBase,
                              private juce::Timer
 {
@@ -26,12 +27,15 @@ public:
     inline static const juce::String updatingText { "Updating...\nTalk amongst yourselves." };
     inline static const juce::String failedText { "An error occurred during the firmware update." };
     inline static const juce::String succeededText { "Nailed it!" };
+    inline static const juce::String finishingBeforeQuitText { "Finishing the file being flashed,\nthen quitting." };
     inline static const juce::Colour succeededDotColour { 0xff5ecd89 };
     inline static const juce::Colour failedDotColour { 0xffe79290 };
     static constexpr int timerIntervalMs = 400;
     static constexpr float dotsRotation = 1.17f;
 
     int state = updating;
+    // A quit waits for the file being flashed (shown while updating).
+    bool quitWaiting = false;
     MivuGUI::MivuTextButton actionButton { MivuGUI::MivuTextButton::Primary };
     int currentDot = 0;
     int numDots = 8;

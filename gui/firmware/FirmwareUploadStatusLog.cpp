@@ -38,6 +38,16 @@ FirmwareUploadStatusLog::~FirmwareUploadStatusLog()
     dragHandler.onDrop = nullptr;
 }
 
+namespace
+{
+    // The windows openWindow opened; each deletes itself when closed.
+    juce::Array<juce::Component::SafePointer<juce::DialogWindow>>& openedWindows()
+    {
+        static juce::Array<juce::Component::SafePointer<juce::DialogWindow>> windows;
+        return windows;
+    }
+}
+
 FirmwareUploadStatusLog* FirmwareUploadStatusLog::openWindow (juce::ValueTree runtimeRoot, juce::Component* centreAround)
 {
     auto* content = new FirmwareUploadStatusLog (runtimeRoot);
@@ -51,9 +61,20 @@ FirmwareUploadStatusLog* FirmwareUploadStatusLog::openWindow (juce::ValueTree ru
     options.useNativeTitleBar = false;
     options.resizable = true;
     options.useBottomRightCornerResizer = true;
-    options.launchAsync();
+
+    auto& windows = openedWindows();
+    windows.removeIf ([] (const auto& window) { return window == nullptr; });
+    windows.add (options.launchAsync());
 
     return content;
+}
+
+void FirmwareUploadStatusLog::closeOpenWindows()
+{
+    auto windows = std::move (openedWindows());
+    openedWindows().clear();
+    for (auto& window : windows)
+        delete window.getComponent();
 }
 
 juce::String FirmwareUploadStatusLog::currentStatus() const
@@ -74,15 +95,19 @@ juce::String FirmwareUploadStatusLog::serialPortName() const
 
 void FirmwareUploadStatusLog::flashFiles (const juce::Array<juce::File>& files)
 {
-    // A new request would clear and replace the one a running flash works on.
-    if (uploadRunning())
+    // A new request would clear and replace the one waiting for its pass or
+    // the one a running flash works on.
+    auto& service = FirmwareUpdaterService::getInstance();
+    if (uploadRunning() || service.isRequestPending())
     {
-        statusLine.setText (busyText, juce::dontSendNotification);
+        refusal = busyText;
+        statusLine.setText (refusal, juce::dontSendNotification);
         DebugLog (busyText);
         return;
     }
 
-    FirmwareUpdaterService::getInstance().updateFromFiles (files, serialPortName());
+    refusal = {};
+    service.updateFromFiles (files, serialPortName());
 }
 
 void FirmwareUploadStatusLog::updateButtonText()
@@ -101,7 +126,7 @@ void FirmwareUploadStatusLog::handleAsyncUpdate()
 {
     ++refreshCount;
     updateButtonText();
-    statusLine.setText (currentStatus(), juce::dontSendNotification);
+    statusLine.setText (refusal.isNotEmpty() ? refusal : currentStatus(), juce::dontSendNotification);
     logView.setText (FirmwareUpdaterService::getInstance().getUploadLog(), true);
 
     const int end = logView.getTotalNumChars();

@@ -8,7 +8,8 @@
 // The content of the "Firmware Upload" window: the upload status, the whole
 // upload log and one button that downloads the newest firmware, cancels the
 // running upload or closes the window. Firmware files dropped on it are
-// flashed, unless an upload is running already.
+// flashed, unless an upload is waiting or running already: the refusal then
+// stays in the status line until the next drop.
 class FirmwareUploadStatusLog : public juce::Component,
                                 public juce::AsyncUpdater,
                                 public juce::FileDragAndDropTarget
@@ -19,13 +20,16 @@ public:
 
     inline static const juce::String windowTitle { "Firmware Upload" };
     inline static const juce::String dropText { "Drop Files to Begin Upload" };
-    inline static const juce::String busyText { "An upload is running: the dropped files were not taken." };
+    inline static const juce::String busyText { "An upload is waiting or running: the dropped files were not taken." };
     inline static const juce::Colour windowBackground { 0xff2c2e38 };
 
     // Opens a "Firmware Upload" window centred around the component and
     // returns its content (owned by the window, which deletes itself when
     // closed).
     static FirmwareUploadStatusLog* openWindow (juce::ValueTree runtimeRoot, juce::Component* centreAround);
+    // Closes and deletes every window openWindow opened that is still open
+    // (at quit). Message thread.
+    static void closeOpenWindows();
 
     // Flashes the files through the service, or, while an upload runs,
     // leaves the running one alone and says so here and in the debug log.
@@ -55,6 +59,9 @@ private:
     bool uploadRunning() const;
     juce::String serialPortName() const;
     void buttonClicked();
+
+    // Shown instead of the status until the next drop.
+    juce::String refusal;
 
     MivuRuntimeProperties mivuRuntimeProperties;
 

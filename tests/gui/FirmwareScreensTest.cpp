@@ -103,7 +103,8 @@ TEST_F (FirmwareScreens, StatusDialogCannotBeLeftWhileUpdatingAndGoesBackToUpdat
     ASSERT_TRUE (waitForPass());
     ASSERT_TRUE (mivutest::pumpUntil ([&] { return dialog->state == FirmwareUploadStatus::failed; }, 5000));
 
-    for (auto text : { "Idle", "Downloading Update", "Uploading Firmware", "Upload Canceled", "something else" })
+    for (auto text : { "Idle", "Downloading Update", "Uploading Firmware", "Upload Canceled", "something else",
+                       "Finishing Upload Before Quit" })
     {
         SCOPED_TRACE (text);
         deviceRuntime.setFirmwareUploadStatus (MivuRuntimeProperties::FirmwareUploadStatusFailed);
@@ -112,6 +113,8 @@ TEST_F (FirmwareScreens, StatusDialogCannotBeLeftWhileUpdatingAndGoesBackToUpdat
         ASSERT_TRUE (mivutest::pumpUntil ([&] { return dialog->state == FirmwareUploadStatus::updating; }, 5000));
         EXPECT_FALSE (dialog->actionButton.isVisible());
         EXPECT_FALSE (dialog->closeButton.isVisible());
+        // A quit that waits for the file being flashed says so.
+        EXPECT_EQ (dialog->quitWaiting, juce::String (text) == MivuRuntimeProperties::FirmwareUploadStatusFinishingBeforeQuit);
     }
 
     // No outside click closes it while it updates.
@@ -121,6 +124,27 @@ TEST_F (FirmwareScreens, StatusDialogCannotBeLeftWhileUpdatingAndGoesBackToUpdat
     window.keepScreenshot ("updating");
 }
 
+TEST_F (FirmwareScreens, StatusDialogWithoutACloudHostEndsFailedWithItsCloseButton)
+{
+    service->setFeedUrl ({});
+    Host host;
+    mivutest::ScreenTestWindow window (host, 975, 665, hostColour);
+    auto* dialog = new FirmwareUploadStatus (trees.runtimeRoot);
+    host.addDialog (dialog);
+    ASSERT_TRUE (window.waitUntilShown());
+    juce::Component::SafePointer<FirmwareUploadStatus> alive (dialog);
+
+    ASSERT_TRUE (waitForPass());
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return dialog->state == FirmwareUploadStatus::failed; }, 5000));
+    EXPECT_TRUE (service->getUploadLog().contains ("Unable to download FW Update info - no cloud host set"));
+    EXPECT_TRUE (dialog->closeButton.isVisible());
+    window.captureSettled();
+    window.keepScreenshot ("no-host");
+
+    ASSERT_TRUE (mivutest::xdo::click (window.toScreen (centreOf (host, dialog->closeButton))));
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return alive == nullptr || ! alive->isVisible(); }, 5000));
+}
+
 TEST_F (FirmwareScreens, StatusDialogDotsSitAtEqualArcLengthsAndTheBrightOneWalksEvery400ms)
 {
     Host host;
@@ -128,6 +152,12 @@ TEST_F (FirmwareScreens, StatusDialogDotsSitAtEqualArcLengthsAndTheBrightOneWalk
     auto* dialog = new FirmwareUploadStatus (trees.runtimeRoot);
     host.addDialog (dialog);
     ASSERT_TRUE (window.waitUntilShown());
+
+    // Without a feed the request fails at once; a status of a running
+    // update brings the animation back.
+    ASSERT_TRUE (waitForPass());
+    deviceRuntime.setFirmwareUploadStatus (MivuRuntimeProperties::FirmwareUploadStatusUploading);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return dialog->state == FirmwareUploadStatus::updating; }, 5000));
 
     // 975 x 665: the card (97.5, 125.8, 780, 413.4); the dots on a circle.
     const auto area = dialog->dotsArea;
@@ -552,6 +582,51 @@ TEST_F (FirmwareScreens, ADropDuringAnUploadIsRefusedAndSaysSo)
     EXPECT_TRUE (service->getUploadLog().contains ("flashing the first file"));
 
     trees.deviceRuntime().setProperty (MivuRuntimeProperties::FirmwareUploadRunningId, false, nullptr);
+}
+
+TEST_F (FirmwareScreens, ADropWhileARequestWaitsIsRefusedAndTheRefusalStaysUntilTheNextDrop)
+{
+    readFeed ({ "0.16.0" });
+    FirmwareUploadStatusLog log (trees.runtimeRoot);
+
+    // The request's pass has not begun, or has just begun: either way the
+    // drop would replace what it is to flash.
+    service->requestUpdate ("0.16.0", "/dev/ttyACM7");
+    log.filesDropped ({ "/nowhere/other.hex" }, 5, 5);
+    EXPECT_EQ (log.statusLine.getText(), FirmwareUploadStatusLog::busyText);
+
+    // The pass ends, its status arrives: the refusal is still what is shown.
+    ASSERT_TRUE (waitForPass());
+    EXPECT_EQ (status(), "Upload Failed");
+    EXPECT_EQ (log.statusLine.getText(), FirmwareUploadStatusLog::busyText);
+    EXPECT_TRUE (log.logView.getText().contains ("Unable to download requested update - 0.16.0"));
+    EXPECT_FALSE (service->getUploadLog().contains ("other.hex"));
+
+    // The next drop is taken, and the status line follows the service again.
+    log.filesDropped ({ "/nowhere/notes.txt" }, 5, 5);
+    drain();
+    EXPECT_TRUE (service->getUploadLog().contains ("Invalid update file - /nowhere/notes.txt"));
+    EXPECT_EQ (log.statusLine.getText(), "Upload Failed");
+}
+
+TEST_F (FirmwareScreens, UploadWindowsLeftOpenAreClosedAndDeletedAtQuit)
+{
+    readFeed ({ "0.16.0" });
+    juce::Component::SafePointer<FirmwareUploadStatusLog> first (FirmwareUploadStatusLog::openWindow (trees.runtimeRoot, nullptr));
+    juce::Component::SafePointer<FirmwareUploadStatusLog> second (FirmwareUploadStatusLog::openWindow (trees.runtimeRoot, nullptr));
+    ASSERT_EQ (uploadWindows().size(), 2);
+
+    FirmwareUploadStatusLog::closeOpenWindows();
+    EXPECT_EQ (first, nullptr);
+    EXPECT_EQ (second, nullptr);
+    EXPECT_TRUE (uploadWindows().isEmpty());
+
+    // A window closed by the user before is not touched again.
+    juce::Component::SafePointer<FirmwareUploadStatusLog> third (FirmwareUploadStatusLog::openWindow (trees.runtimeRoot, nullptr));
+    closeUploadWindows();
+    ASSERT_EQ (third, nullptr);
+    FirmwareUploadStatusLog::closeOpenWindows();
+    drain();
 }
 
 TEST (IconElement, DrawsItsIconWithItsInsetAndRunsItsClick)
