@@ -8,6 +8,7 @@
 #include "content/FactoryContent.h"
 #include "firmware/FirmwareUpdaterService.h"
 #include "foundation/DebugLog.h"
+#include "gui/firmware/FirmwareUploadStatusLog.h"
 #include "gui/main/MainComponent.h"
 #include "gui/pairing/LinuxPairingWindowBackend.h"
 #include "link/UniqueBluetoothMidiDevicePairingDialogue.h"
@@ -39,6 +40,17 @@ void MivuApplication::appInit (const juce::String&)
     mivu.init (rootTree, runtimeRoot);
 
     auto& firmware = FirmwareUpdaterService::getInstance (appDirectory, rootTree, runtimeRoot);
+
+    // Before the tools are linked into the utilities folder below.
+    const std::pair<juce::Identifier, FirmwareUpdaterService::FwUtility> toolPaths[] = {
+        { MivuAppProperties::Esp32ToolPathPropertyId, FirmwareUpdaterService::esp32Programmer },
+        { MivuAppProperties::CapsenseToolPathPropertyId, FirmwareUpdaterService::capsense },
+        { MivuAppProperties::DfuUtilPathPropertyId, FirmwareUpdaterService::dfuUtil },
+    };
+    for (const auto& [id, tool] : toolPaths)
+        if (const auto path = appProperties.getToolPath (id); path != juce::File())
+            firmware.setUtilityPath (tool, path);
+
     firmware.setFeedUrl (juce::URL (CloudHost::getFirmwareFeedUrl()));
     if (! firmware.isThreadRunning())
         firmware.startThread (juce::Thread::Priority::normal);
@@ -149,6 +161,9 @@ void MivuApplication::applyWindowGeometry()
 
 void MivuApplication::shutdown()
 {
+    // The upload windows belong to no other window; they go first.
+    FirmwareUploadStatusLog::closeOpenWindows();
+
     // Before the message loop and the engine go: the firmware log is written,
     // the update thread stops and nothing it posts outlives the message manager.
     FirmwareUpdaterService::resetInstance();

@@ -1,6 +1,8 @@
 #include "foundation/MivuAppProperties.h"
 #include "foundation/OutsideText.h"
 
+#include "foundation/DebugLog.h"
+
 namespace
 {
     juce::String newUserUuid()
@@ -44,6 +46,21 @@ void MivuAppProperties::setCommType (CommType type, bool)
                      : type == midiCommType   ? MidiCommTypeText
                                               : NoneCommTypeText;
     setValue<juce::String> (text, CommTypePropertyId, true);
+}
+
+juce::File MivuAppProperties::getToolPath (const juce::Identifier& id) const
+{
+    const auto text = valueTree.getProperty (id).toString().trim();
+    if (text.isEmpty())
+        return {};
+
+    if (! juce::File::isAbsolutePath (text))
+    {
+        DebugLog ("MivuAppProperties", id.toString() + " is not an absolute path, ignored: " + text);
+        return {};
+    }
+
+    return juce::File (text);
 }
 
 void MivuAppProperties::initValueTree()

@@ -18,6 +18,10 @@ public:
     inline static const juce::Identifier WelcomeScreenActiveId { "WelcomeScreenActive" };
     inline static const juce::Identifier CommTypePropertyId { "commType" };
     inline static const juce::Identifier UserUuidId { "UserUUID" };
+    // Where the flashing tools are installed; unset: the defaults.
+    inline static const juce::Identifier Esp32ToolPathPropertyId { "esp32ToolPath" };
+    inline static const juce::Identifier CapsenseToolPathPropertyId { "capsenseToolPath" };
+    inline static const juce::Identifier DfuUtilPathPropertyId { "dfuUtilPath" };
 
     inline static const juce::String SerialCommTypeText { "SerialCommType" };
     inline static const juce::String MidiCommTypeText { "MidiCommType" };
@@ -33,6 +37,10 @@ public:
     // Tells this wrapper's own callback too. The second argument is accepted
     // for callers that pass one; it changes nothing.
     void setCommType (CommType type, bool notifySelf = true);
+
+    // A tool path setting as a file: empty when unset, and, with a debug log
+    // line, when the text is not an absolute path ("~/" counts as one).
+    juce::File getToolPath (const juce::Identifier& id) const;
 
     std::function<void (juce::ValueTree)> onLastLoopChange;
     std::function<void (juce::ValueTree)> onLastPresetChange;

@@ -1,4 +1,5 @@
 #include "foundation/MivuAppProperties.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -176,4 +177,46 @@ TEST (MivuAppProperties, LastLoopAndPresetReachTheirCallbacksAsParsedTrees)
     tree.setProperty (MivuAppProperties::LastLoadedPresetPropertyId, "not xml at all", nullptr);
     EXPECT_EQ (presetCalls, 1);
     EXPECT_FALSE (lastPreset.isValid());
+}
+
+TEST (MivuAppProperties, ToolPathsAreAbsoluteFilesOrNothing)
+{
+    juce::ValueTree root ("MivuApp");
+    MivuAppProperties settings;
+    settings.init (root, true);
+    mivutest::LogCapture captured;
+
+    struct Case { const char* text; juce::File expected; bool logged; };
+    const Case cases[] = {
+        { nullptr, {}, false },
+        { "", {}, false },
+        { "/opt/tools/dfu-util", juce::File ("/opt/tools/dfu-util"), false },
+        { "  /opt/tools/dfu util  ", juce::File ("/opt/tools/dfu util"), false },
+        { "~/bin/esp32 programmer", juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("bin/esp32 programmer"), false },
+        { "tools/dfu-util", {}, true },
+    };
+
+    for (const auto& id : { MivuAppProperties::Esp32ToolPathPropertyId, MivuAppProperties::CapsenseToolPathPropertyId,
+                            MivuAppProperties::DfuUtilPathPropertyId })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (id.toString() + " = " + (c.text == nullptr ? "unset" : c.text));
+            auto tree = settings.getValueTree();
+            if (c.text == nullptr)
+                tree.removeProperty (id, nullptr);
+            else
+                tree.setProperty (id, c.text, nullptr);
+
+            EXPECT_EQ (settings.getToolPath (id), c.expected);
+            if (c.logged)
+            {
+                EXPECT_TRUE (captured.waitFor (id.toString() + " is not an absolute path, ignored: tools/dfu-util"));
+            }
+        }
+    }
+
+    EXPECT_EQ (MivuAppProperties::Esp32ToolPathPropertyId.toString(), "esp32ToolPath");
+    EXPECT_EQ (MivuAppProperties::CapsenseToolPathPropertyId.toString(), "capsenseToolPath");
+    EXPECT_EQ (MivuAppProperties::DfuUtilPathPropertyId.toString(), "dfuUtilPath");
 }

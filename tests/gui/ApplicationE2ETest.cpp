@@ -329,6 +329,47 @@ TEST_F (ApplicationE2E, ASecondStartRestoresAChangedFactoryFileAndLeavesTheUsers
     EXPECT_TRUE (userSong.existsAsFile());
 }
 
+TEST_F (ApplicationE2E, ToolPathsInTheSettingsAreLinkedInAndARunWithoutAnUpdateKeepsTheFirmwareLog)
+{
+    const auto tools = configHome.getChildFile ("my tools");
+    ASSERT_TRUE (tools.createDirectory());
+    struct Tool { const char* setting; const char* file; const char* linkedAs; };
+    const Tool toolList[] = {
+        { "dfuUtilPath", "dfu-util", "UpdateUtilities/dfu-util/dfu-util" },
+        { "capsenseToolPath", "capsense host", "UpdateUtilities/capsense/mivu_capsense_bootloader" },
+        { "esp32ToolPath", "esp32 programmer", "UpdateUtilities/quorvent_esp32_programmer/quorvent_esp32_programmer" },
+    };
+    juce::String attributes;
+    for (const auto& tool : toolList)
+    {
+        const auto file = tools.getChildFile (tool.file);
+        ASSERT_TRUE (file.replaceWithText ("#!/bin/sh\nexit 0\n"));
+        ASSERT_TRUE (file.setExecutePermission (true));
+        attributes << " " << tool.setting << "=\"" << file.getFullPathName() << "\"";
+    }
+    writeSettings ("<MivuApp><MivuAppProperties commType=\"SerialCommType\"" + attributes + "/></MivuApp>");
+
+    // The log of an earlier update.
+    const auto firmwareLog = dataFolder().getChildFile ("FWUpdateLog.txt");
+    const juce::String earlierLog ("1 Feb 2023 3:07:05pm - Upload Successful\r\n");
+    ASSERT_TRUE (firmwareLog.replaceWithText (earlierLog));
+
+    auto app = launch();
+    const auto window = app->waitForWindow();
+    ASSERT_NE (window, 0u) << outputFile().loadFileAsString();
+
+    for (const auto& tool : toolList)
+    {
+        SCOPED_TRACE (tool.setting);
+        const auto link = dataFolder().getChildFile (tool.linkedAs);
+        EXPECT_TRUE (mivutest::pumpUntil ([&] { return link.getLinkedTarget() == tools.getChildFile (tool.file); }, 30000))
+            << link.getLinkedTarget().getFullPathName();
+    }
+
+    closeByTitleBar (*app, window);
+    EXPECT_EQ (firmwareLog.loadFileAsString(), earlierLog);
+}
+
 TEST_F (ApplicationE2E, ACorruptedSettingsFileIsLoggedAndReplacedByDefaults)
 {
     writeSettings ("<MivuApp><GUI boundsX=\"1\"");
