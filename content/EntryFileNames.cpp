@@ -1,8 +1,15 @@
 #include "content/EntryFileNames.h"
 
+#include "content/ChildListWrapper.h"
+
 #include "foundation/DebugLog.h"
 #include "foundation/DirectoryContentMonitor.h"
 #include "foundation/SafeFileOperations.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -30,8 +37,25 @@ int EntryFileNames::Sorter::compareElements (const juce::ValueTree& first, const
 
 void EntryFileNames::sortByName (juce::ValueTree list)
 {
-    Sorter sorter;
-    list.sort (sorter, nullptr, false);
+    const int n = list.getNumChildren();
+
+    // UTF-8 bytes order like the characters' codes, so the names are read
+    // once and compared as plain bytes.
+    std::vector<std::string> names;
+    names.reserve ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        names.push_back (list.getChild (i)[namePropertyId()].toString().toStdString());
+
+    if (std::is_sorted (names.begin(), names.end()))
+        return;
+
+    std::vector<int> previousIndexOf ((size_t) n);
+    std::iota (previousIndexOf.begin(), previousIndexOf.end(), 0);
+    // Stable: entries of one name keep their order and need not move.
+    std::stable_sort (previousIndexOf.begin(), previousIndexOf.end(),
+                      [&names] (int a, int b) { return names[(size_t) a] < names[(size_t) b]; });
+
+    ChildListWrapper::reorderChildren (list, previousIndexOf);
 }
 
 void EntryFileNames::dropCopiedUuid (juce::ValueTree entry) const

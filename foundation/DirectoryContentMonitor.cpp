@@ -485,19 +485,26 @@ bool DirectoryContentMonitor::scanDirectory (MonitorDirectory& directory)
         if (! isDesiredFile (file) || ! repairName (file))
             continue;
 
+        bool added = false;
         {
             const juce::ScopedLock sl (directory.lock);
             const auto fileName = file.getFileName();
             listed.insert (fileName);
 
             if (! directory.cache.containsFileName (fileName))
+            {
                 addNewFile (directory, file);
+                added = true;
+            }
         }
 
         if (threadShouldExit())
             return false;
 
-        juce::Thread::sleep (1);
+        // The pause paces the files that are read; one already known costs
+        // a look-up only, so a pass over a settled folder is quick.
+        if (added)
+            juce::Thread::sleep (1);
     }
 
     const juce::ScopedLock sl (directory.lock);

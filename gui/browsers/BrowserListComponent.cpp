@@ -14,9 +14,19 @@ BrowserListComponent::BrowserListComponent()
 BrowserListComponent::~BrowserListComponent()
 {
     *alive = false;
-    for (auto& tile : tiles)
-        if (tile != nullptr)
-            removeChildComponent (tile.get());
+    removeAllTiles();
+}
+
+void BrowserListComponent::removeAllTiles()
+{
+    for (auto& slot : slots)
+        if (slot.tile != nullptr)
+            removeChildComponent (slot.tile.get());
+    if (newEntryTile != nullptr)
+        removeChildComponent (newEntryTile.get());
+    slots.clear();
+    tiles.clear();
+    newEntryTile.reset();
 }
 
 void BrowserListComponent::init (juce::ValueTree persistent, juce::ValueTree runtime)
@@ -29,7 +39,20 @@ void BrowserListComponent::init (juce::ValueTree persistent, juce::ValueTree run
 void BrowserListComponent::setFilter (juce::String filter)
 {
     filterText = filter;
-    rebuildBrowserEntryList();
+
+    // Entries the grid did not hear of (or lost) call for a full rebuild.
+    if (! followsEntries())
+    {
+        rebuildBrowserEntryList();
+        return;
+    }
+
+    const auto tokens = searchTokens (filterText);
+    for (auto& slot : slots)
+        showOrHide (slot, passesFilter (slot.entry, tokens));
+
+    collectShownTiles();
+    resized();
 }
 
 juce::Colour BrowserListComponent::getBackgroundColour()
@@ -59,21 +82,115 @@ BrowserEntryComponent::HandleLookup BrowserListComponent::getHandleLookup()
 
 void BrowserListComponent::rebuildBrowserEntryList()
 {
-    for (auto& tile : tiles)
-        if (tile != nullptr)
-            removeChildComponent (tile.get());
-    tiles.clear();
+    removeAllTiles();
 
     if (showNewEntryComponent)
     {
         auto newEntry = std::make_shared<NewEntryComponent> (getBackgroundColour(), entryTypeWord);
         addAndMakeVisible (*newEntry);
         newEntry->onClick = [this] { newEntryCompClicked(); };
+        newEntryTile = newEntry;
         tiles.push_back (std::move (newEntry));
     }
 
     forEachEntry ([this] (juce::ValueTree entry) { addBrowserEntryComponent (entry); });
     resized();
+}
+
+void BrowserListComponent::followList (ChildListWrapper& list, std::function<void (juce::ValueTree)> afterAdd)
+{
+    list.onChildAdded = [this, afterAdd] (juce::ValueTree child)
+    {
+        addBrowserEntryComponent (child);
+        resized();
+        if (afterAdd)
+            afterAdd (child);
+    };
+    list.onChildRemoved = [this] (juce::ValueTree child)
+    {
+        removeBrowserEntryComponent (child);
+        resized();
+    };
+    list.onChildOrderChanged = [this] (int oldIndex, int newIndex) { moveBrowserEntryComponent (oldIndex, newIndex); };
+    list.onChildrenReordered = [this] (const std::vector<int>& previousIndexOf) { reorderBrowserEntryComponents (previousIndexOf); };
+}
+
+bool BrowserListComponent::followsEntries()
+{
+    size_t i = 0;
+    bool same = true;
+    forEachEntry ([&] (juce::ValueTree entry)
+    {
+        if (same && (i >= slots.size() || slots[i].entry != entry))
+            same = false;
+        ++i;
+    });
+    return same && i == slots.size();
+}
+
+void BrowserListComponent::moveBrowserEntryComponent (int oldIndex, int newIndex)
+{
+    const int n = (int) slots.size();
+    if (oldIndex >= 0 && oldIndex < n && newIndex >= 0 && newIndex < n && oldIndex != newIndex)
+    {
+        auto moved = std::move (slots[(size_t) oldIndex]);
+        slots.erase (slots.begin() + oldIndex);
+        slots.insert (slots.begin() + newIndex, std::move (moved));
+    }
+
+    if (! followsEntries())
+    {
+        rebuildBrowserEntryList();
+        return;
+    }
+
+    collectShownTiles();
+    resized();
+}
+
+void BrowserListComponent::reorderBrowserEntryComponents (const std::vector<int>& previousIndexOf)
+{
+    if (previousIndexOf.size() == slots.size())
+    {
+        std::vector<Slot> reordered;
+        reordered.reserve (slots.size());
+        std::vector<bool> taken (slots.size(), false);
+        bool permutation = true;
+
+        for (auto i : previousIndexOf)
+        {
+            if (i < 0 || (size_t) i >= slots.size() || taken[(size_t) i])
+            {
+                permutation = false;
+                break;
+            }
+            taken[(size_t) i] = true;
+            reordered.push_back (slots[(size_t) i]);
+        }
+
+        if (permutation)
+            slots = std::move (reordered);
+    }
+
+    if (! followsEntries())
+    {
+        rebuildBrowserEntryList();
+        return;
+    }
+
+    collectShownTiles();
+    resized();
+}
+
+void BrowserListComponent::collectShownTiles()
+{
+    tiles.clear();
+    tiles.reserve (slots.size() + 1);
+    if (newEntryTile != nullptr)
+        tiles.push_back (newEntryTile);
+    for (auto& slot : slots)
+        if (slot.shown)
+            tiles.push_back (slot.tile);
 }
 
 juce::StringArray BrowserListComponent::searchTokens (const juce::String& filter)
@@ -104,40 +221,72 @@ bool BrowserListComponent::tagOrNameBeginsWith (const std::set<juce::String>& ta
     return name.toLowerCase().startsWith (term);
 }
 
+bool BrowserListComponent::passesFilter (const juce::ValueTree& entry, const juce::StringArray& tokens)
+{
+    if (filterText.isEmpty())
+        return true;
+
+    for (auto& token : tokens)
+        if (entryMatchesTag (entry, token))
+            return true;
+
+    return false;
+}
+
+void BrowserListComponent::buildTile (Slot& slot)
+{
+    slot.tile.reset (createBrowserEntryComponent (slot.entry, persistentRoot, runtimeRoot));
+    slot.built = true;
+    if (slot.tile != nullptr)
+        addAndMakeVisible (*slot.tile);
+}
+
+void BrowserListComponent::showOrHide (Slot& slot, bool show)
+{
+    slot.shown = show;
+    if (show && ! slot.built)
+        buildTile (slot);
+    else if (slot.tile != nullptr)
+        slot.tile->setVisible (show);
+}
+
 void BrowserListComponent::addBrowserEntryComponent (juce::ValueTree entry)
 {
-    if (filterText.isNotEmpty())
+    Slot slot { entry, nullptr, false, passesFilter (entry, searchTokens (filterText)) };
+    if (slot.shown)
     {
-        bool shown = false;
-        for (auto& token : searchTokens (filterText))
-        {
-            if (entryMatchesTag (entry, token))
-            {
-                shown = true;
-                break;
-            }
-        }
-        if (! shown)
-            return;
+        buildTile (slot);
+        tiles.push_back (slot.tile);
     }
-
-    std::shared_ptr<BrowserEntryComponent> tile (createBrowserEntryComponent (entry, persistentRoot, runtimeRoot));
-    if (tile != nullptr)
-        addAndMakeVisible (*tile);
-    tiles.push_back (std::move (tile));
+    slots.push_back (std::move (slot));
 }
 
 void BrowserListComponent::removeBrowserEntryComponent (juce::ValueTree entry)
 {
-    for (auto it = tiles.begin(); it != tiles.end(); ++it)
+    for (auto it = slots.begin(); it != slots.end(); ++it)
     {
-        if (*it != nullptr && (*it)->getBrowserEntryVT() == entry)
+        if (it->entry != entry)
+            continue;
+
+        auto tile = it->tile;
+        const bool shown = it->shown;
+        slots.erase (it);
+
+        if (shown)
         {
-            auto tile = *it;
-            tiles.erase (it);
-            removeChildComponent (tile.get());
-            return;
+            for (auto t = tiles.begin(); t != tiles.end(); ++t)
+            {
+                if (*t == tile)
+                {
+                    tiles.erase (t);
+                    break;
+                }
+            }
         }
+
+        if (tile != nullptr)
+            removeChildComponent (tile.get());
+        return;
     }
 }
 
@@ -167,6 +316,47 @@ void BrowserListComponent::resized()
         offset = (int) -scrollOverlay.getScrollPosition();
     }
 
+    if (d <= 0.0f)
+    {
+        layOutWithFlexBox (d, offset, C);
+        return;
+    }
+
+    // The cells a wrapping row of flexible boxes gives equal items, worked
+    // out directly (in the same arithmetic): the framework's layout grows
+    // with the square of the number of items.
+    const double side = (double) d, cell = side + 2.0 * tileMargin;
+    int perRow = 0;
+    for (double remaining = (double) W; perRow < (int) tiles.size() && ! (cell > remaining); remaining -= cell)
+        ++perRow;
+    perRow = juce::jmax (1, perRow);
+
+    std::vector<float> columnX ((size_t) perRow);
+    double x = 0.0;
+    for (auto& cx : columnX)
+    {
+        cx = (float) (x + tileMargin);
+        x += cell;
+    }
+
+    const auto top = (float) offset;
+    double lineY = 0.0;
+    for (size_t i = 0; i < tiles.size(); ++i)
+    {
+        const auto column = i % (size_t) perRow;
+        if (column == 0 && i > 0)
+            lineY += cell;
+
+        if (tiles[i] == nullptr)
+            continue;
+
+        const float left = columnX[column], y = (float) (lineY + tileMargin) + top;
+        tiles[i]->setBounds (juce::Rectangle<int>::leftTopRightBottom ((int) left, (int) y, (int) (left + d), (int) (y + d)));
+    }
+}
+
+void BrowserListComponent::layOutWithFlexBox (float d, int offset, int contentHeight)
+{
     juce::FlexBox flex;
     flex.flexDirection = juce::FlexBox::Direction::row;
     flex.flexWrap = juce::FlexBox::Wrap::wrap;
@@ -182,7 +372,7 @@ void BrowserListComponent::resized()
         flex.items.add (item.withWidth (d).withHeight (d).withMargin ((float) tileMargin));
     }
 
-    flex.performLayout (juce::Rectangle<float> (0.0f, (float) offset, W, (float) C));
+    flex.performLayout (juce::Rectangle<float> (0.0f, (float) offset, (float) getWidth(), (float) contentHeight));
 }
 
 void BrowserListComponent::forwardClick (const juce::MouseEvent& e)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/ChildListWrapper.h"
 #include "device/MivuProperties.h"
 #include "gui/browsers/BrowserEntryComponent.h"
 #include "gui/widgets/VerticalScrollOverlay.h"
@@ -35,6 +36,17 @@ public:
     void rebuildBrowserEntryList();
     void addBrowserEntryComponent (juce::ValueTree entry);
     void removeBrowserEntryComponent (juce::ValueTree entry);
+
+    // A library list's own reorderings: a child moved, or many at once (a
+    // sort). The grid moves the tiles it has, builds none and lays out once;
+    // only when its entries do not follow the list any more does it rebuild.
+    void moveBrowserEntryComponent (int oldIndex, int newIndex);
+    void reorderBrowserEntryComponents (const std::vector<int>& previousIndexOf);
+
+    // Wires a library list's callbacks to the grid: an added child gets its
+    // tile (then `afterAdd` runs with it), a removed one loses it, and
+    // reorderings move tiles. The subclass then starts the list listening.
+    void followList (ChildListWrapper& list, std::function<void (juce::ValueTree)> afterAdd = {});
 
     void resized() override;
 
@@ -74,6 +86,29 @@ public:
     static constexpr int tileMargin = 10;
 
 private:
+    // Every entry the grid holds, in grid order, with its tile once built.
+    // A tile the search hides stays built, out of sight, for the next search.
+    struct Slot
+    {
+        juce::ValueTree entry;
+        std::shared_ptr<BrowserEntryComponent> tile;
+        bool built = false, shown = false;
+    };
+
+    bool passesFilter (const juce::ValueTree& entry, const juce::StringArray& tokens);
+    void buildTile (Slot& slot);
+    void showOrHide (Slot& slot, bool show);
+    // tiles := the new-entry tile and the shown slots' tiles, in grid order.
+    void collectShownTiles();
+    // Whether the slots hold forEachEntry's entries in its order.
+    bool followsEntries();
+    void removeAllTiles();
+    // The plain layout, for widths too small for a tile.
+    void layOutWithFlexBox (float side, int offset, int contentHeight);
+
+    std::vector<Slot> slots;
+    std::shared_ptr<BrowserEntryComponent> newEntryTile;
+
     // Keeps the tiles' menu art parsed across rebuilds.
     juce::SharedResourcePointer<BrowserEntryComponent::MenuDots> menuDots;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);

@@ -32,17 +32,7 @@ void LoopBrowserComponent::derivedInit (juce::ValueTree, juce::ValueTree runtime
     if (! loopList.isWrapping())
         return;
 
-    loopList.onChildAdded = [this] (juce::ValueTree child)
-    {
-        addBrowserEntryComponent (child);
-        resized();
-    };
-    loopList.onChildRemoved = [this] (juce::ValueTree child)
-    {
-        removeBrowserEntryComponent (child);
-        resized();
-    };
-    loopList.onChildOrderChanged = [this] (int, int) { rebuildBrowserEntryList(); };
+    followList (loopList);
     loopList.startListening();
 
     rebuildBrowserEntryList();

@@ -29,12 +29,6 @@ void PresetBrowserComponent::setFilter (juce::String filter)
     setSelectedEntryComponent (getCurrentPresetName());
 }
 
-void PresetBrowserComponent::rebuildKeepingSelection()
-{
-    rebuildBrowserEntryList();
-    setSelectedEntryComponent (getCurrentPresetName());
-}
-
 void PresetBrowserComponent::derivedInit (juce::ValueTree, juce::ValueTree runtime)
 {
     runtimeTree = runtime;
@@ -48,21 +42,26 @@ void PresetBrowserComponent::derivedInit (juce::ValueTree, juce::ValueTree runti
 
     if (presetList.isWrapping())
     {
-        // The list keeps itself sorted by name, so an added preset usually
-        // arrives with a reordering that rebuilds the grid; the selection is
-        // put back after either.
-        presetList.onChildAdded = [this] (juce::ValueTree child)
+        // A preset that joins the list may be the one the device plays; a
+        // reordering keeps the tiles, and with them their selection, unless
+        // it had to rebuild.
+        followList (presetList, [this] (juce::ValueTree child)
         {
-            addBrowserEntryComponent (child);
-            resized();
+            const auto current = getCurrentPresetName();
+            if (current.isEmpty() || tiles.empty() || tiles.back() == nullptr || tiles.back()->getBrowserEntryVT() != child)
+                return;
+            tiles.back()->setSelected (child.getProperty (PresetEntry::NamePropertyId).toString() == current);
+        });
+        presetList.onChildOrderChanged = [this] (int oldIndex, int newIndex)
+        {
+            moveBrowserEntryComponent (oldIndex, newIndex);
             setSelectedEntryComponent (getCurrentPresetName());
         };
-        presetList.onChildRemoved = [this] (juce::ValueTree child)
+        presetList.onChildrenReordered = [this] (const std::vector<int>& previousIndexOf)
         {
-            removeBrowserEntryComponent (child);
-            resized();
+            reorderBrowserEntryComponents (previousIndexOf);
+            setSelectedEntryComponent (getCurrentPresetName());
         };
-        presetList.onChildOrderChanged = [this] (int, int) { rebuildKeepingSelection(); };
         presetList.startListening();
         rebuildBrowserEntryList();
     }

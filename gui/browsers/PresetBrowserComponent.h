@@ -43,7 +43,6 @@ public:
     juce::ValueTree runtimeTree;
 
 private:
-    void rebuildKeepingSelection();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowserComponent)
 };

@@ -27,17 +27,7 @@ void SongBrowserComponent::derivedInit (juce::ValueTree persistent, juce::ValueT
     if (! songLibrary.isWrapping())
         return;
 
-    songLibrary.onChildAdded = [this] (juce::ValueTree child)
-    {
-        addBrowserEntryComponent (child);
-        resized();
-    };
-    songLibrary.onChildRemoved = [this] (juce::ValueTree child)
-    {
-        removeBrowserEntryComponent (child);
-        resized();
-    };
-    songLibrary.onChildOrderChanged = [this] (int, int) { rebuildBrowserEntryList(); };
+    followList (songLibrary);
     songLibrary.startListening();
 
     rebuildBrowserEntryList();

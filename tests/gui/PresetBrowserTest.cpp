@@ -335,8 +335,12 @@ TEST_F (PresetBrowser, ALoadShowsTheOverlayUntilTheDeviceCompletesAndPutsAQuitOf
     runtime.toggleValue (RuntimeProperties::SystemRequestedQuitId, true);
     EXPECT_EQ ((int) trees.runtimeRoot[RuntimeProperties::PreferredQuitStatePropertyId], 0);
 
-    // A search drops the tile meanwhile; the running load keeps it.
+    // A search only hides the tile; the grid dropping it meanwhile leaves
+    // the running load holding it.
     browser.setFilter ("dark");
+    EXPECT_FALSE (warm.isVisible());
+    EXPECT_EQ (browser.findHandle (&warm), nullptr) << "not listed while hidden";
+    browser.removeBrowserEntryComponent (warm.getBrowserEntryVT());
     ASSERT_FALSE (handle.expired());
 
     MivuProperties device;
