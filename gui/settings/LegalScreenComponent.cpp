@@ -16,6 +16,36 @@ LegalScreenComponent::LegalScreenComponent()
     saveLogButton.onClick = [this] { exportLogs(); };
 }
 
+// Packs one archive, then tells the page on the message thread.
+class LegalScreenComponent::ExportThread : public juce::Thread
+{
+public:
+    ExportThread (LegalScreenComponent& owner, juce::File data, juce::File target)
+        : juce::Thread ("LogExport"), page (&owner), dataFolder (std::move (data)), folder (std::move (target))
+    {
+    }
+
+    ~ExportThread() override
+    {
+        // An archive under way is finished, so no temporary file is left.
+        stopThread (-1);
+    }
+
+    void run() override
+    {
+        writeArchive (dataFolder, folder);
+        juce::MessageManager::callAsync ([page = page]
+        {
+            if (page != nullptr)
+                page->exportFinished();
+        });
+    }
+
+private:
+    juce::Component::SafePointer<LegalScreenComponent> page;
+    const juce::File dataFolder, folder;
+};
+
 LegalScreenComponent::~LegalScreenComponent() = default;
 
 void LegalScreenComponent::init (juce::ValueTree runtimeRoot)
@@ -93,21 +123,39 @@ juce::File LegalScreenComponent::appDataFolder() const
 
 void LegalScreenComponent::exportLogs()
 {
+    if (isExporting())
+        return;
+
     const auto folder = NativeFileChooser::choose ({ NativeFileChooser::Mode::openFolder, chooserTitle, {}, {} });
     if (folder == juce::File())
         return;
 
-    exportLogsTo (folder);
+    // Level 9 takes a while on a large log: the window stays responsive.
+    saveLogButton.setEnabled (false);
+    saveLogButton.setButtonText (savingLogText);
+    exportThread = std::make_unique<ExportThread> (*this, appDataFolder(), folder);
+    exportThread->startThread();
+}
+
+void LegalScreenComponent::exportFinished()
+{
+    exportThread.reset();
+    saveLogButton.setButtonText (saveLogText);
+    saveLogButton.setEnabled (true);
 }
 
 void LegalScreenComponent::exportLogsTo (const juce::File& folder)
+{
+    writeArchive (appDataFolder(), folder);
+}
+
+void LegalScreenComponent::writeArchive (const juce::File& data, const juce::File& folder)
 {
     const auto target = folder.getChildFile (archiveName);
 
     juce::ZipFile::Builder builder;
     auto addSource = [&] (const juce::String& relativePath)
     {
-        const auto data = appDataFolder();
         if (data == juce::File())
             return;
 

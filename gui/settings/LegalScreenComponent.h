@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 // The legal and information page laid over the settings panel: credits and
 // licences, the privacy policy link, and "Save Log File", which packs the
 // debug logs into "MivuLogFiles.zip" in a folder the user chooses.
@@ -28,8 +30,17 @@ public:
     static juce::AttributedString pageText();
 
     // Writes the archive into the folder, replacing an earlier one; failures
-    // are logged only. Message thread: it runs to its end before returning.
+    // are logged only. Runs to its end before returning.
     void exportLogsTo (const juce::File& folder);
+
+    // The same, from the logs below a data folder; any thread.
+    static void writeArchive (const juce::File& dataFolder, const juce::File& folder);
+
+    // "Save Log File" packs on a thread of its own; meanwhile the button is
+    // disabled and says so.
+    bool isExporting() const noexcept { return exportThread != nullptr; }
+    inline static const juce::String saveLogText { "Save Log File" };
+    inline static const juce::String savingLogText { "Saving..." };
 
     void resized() override;
     void paint (juce::Graphics& g) override;
@@ -41,11 +52,15 @@ public:
 
     InvisibleLinkButton creditLink { juce::URL (creditUrl) };
     InvisibleLinkButton privacyLink { juce::URL (privacyUrl) };
-    juce::TextButton saveLogButton { "Save Log File" };
+    juce::TextButton saveLogButton { saveLogText };
 
 private:
     void exportLogs();
+    void exportFinished();
     juce::File appDataFolder() const;
+
+    class ExportThread;
+    std::unique_ptr<ExportThread> exportThread;
 
     UiProperties uiProperties;
     RuntimeProperties runtimeProperties;

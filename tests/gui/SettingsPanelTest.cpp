@@ -489,8 +489,17 @@ TEST_F (SettingsPanel, LogExportPacksTheLogsByNameAndReplacesTheLastArchive)
     juce::File answer = target;
     NativeFileChooser::ScopedOverride chooser ([&] (const NativeFileChooser::Request& r) { asked.add (r); return answer; });
 
-    page.saveLogButton.triggerClick();
-    drain();
+    // The archive is packed off the message thread; the button says so.
+    auto exported = [&page] { return mivutest::pumpUntil ([&page] { return ! page.isExporting(); }, 30000); };
+    page.saveLogButton.onClick();
+    EXPECT_TRUE (page.isExporting());
+    EXPECT_FALSE (page.saveLogButton.isEnabled());
+    EXPECT_EQ (page.saveLogButton.getButtonText(), "Saving...");
+    page.saveLogButton.onClick();
+    EXPECT_EQ (asked.size(), 1) << "a click meanwhile starts nothing";
+    ASSERT_TRUE (exported());
+    EXPECT_TRUE (page.saveLogButton.isEnabled());
+    EXPECT_EQ (page.saveLogButton.getButtonText(), "Save Log File");
     ASSERT_EQ (asked.size(), 1);
     EXPECT_EQ (asked[0].mode, NativeFileChooser::Mode::openFolder);
     EXPECT_EQ (asked[0].title, "Save Debug Logs");
@@ -506,6 +515,7 @@ TEST_F (SettingsPanel, LogExportPacksTheLogsByNameAndReplacesTheLastArchive)
     data.getChildFile ("FWUpdateLog.txt").deleteFile();
     page.saveLogButton.triggerClick();
     drain();
+    ASSERT_TRUE (exported());
     EXPECT_EQ (entriesOf (archive), juce::StringArray ({ "DebugLog", ".hidden", "a.song", "b.song" }));
     EXPECT_EQ (target.getNumberOfChildFiles (juce::File::findFiles), 1);
 
@@ -513,6 +523,7 @@ TEST_F (SettingsPanel, LogExportPacksTheLogsByNameAndReplacesTheLastArchive)
     answer = juce::File();
     page.saveLogButton.triggerClick();
     drain();
+    EXPECT_FALSE (page.isExporting());
     EXPECT_EQ (asked.size(), 3);
     EXPECT_EQ (entriesOf (archive).size(), 4);
 }
