@@ -1,9 +1,12 @@
 // What the loop browser's grid costs for 100, 1000 and 5000 loops: a full
-// rebuild of the tiles (a search or a reordering does one), and one scroll
+// rebuild of the tiles, what a search keystroke and a sort of the list
+// cost (they move, hide and show the tiles the grid has), and one scroll
 // step, where every position change of the overlay lays out every tile
-// again. A scroll step should fit well inside a 16 ms frame.
+// again. Each should fit well inside a 16 ms frame.
 
 #include "content/LoopLibrary.h"
+#include "content/EntryFileNames.h"
+#include "content/LoopEntry.h"
 #include "content/LoopList.h"
 #include "gui/browsers/LoopBrowserComponent.h"
 #include "tests/support/TestTrees.h"
@@ -54,6 +57,35 @@ namespace
         timed (state, "rebuild_ms", [&] { grid.browser.rebuildBrowserEntryList(); });
     }
 
+    void loopGridSearchKeystroke (benchmark::State& state)
+    {
+        LoopGrid grid ((int) state.range (0));
+        grid.browser.setFilter ("loop");
+        bool longer = true;
+        timed (state, "keystroke_ms", [&]
+        {
+            grid.browser.setFilter (longer ? "loop 1" : "loop");
+            longer = ! longer;
+        });
+    }
+
+    // The list re-sorted after its first loop was renamed to sort last, and
+    // back again: one move each time.
+    void loopGridSort (benchmark::State& state)
+    {
+        LoopGrid grid ((int) state.range (0));
+        auto list = grid.browser.loopList.getValueTree();
+        EntryFileNames::sortByName (list);
+        bool last = true;
+        timed (state, "sort_ms", [&]
+        {
+            auto moved = list.getChild (last ? 0 : list.getNumChildren() - 1);
+            moved.setProperty (LoopEntry::NamePropertyId, last ? "zz Loop" : "A Loop", nullptr);
+            EntryFileNames::sortByName (list);
+            last = ! last;
+        });
+    }
+
     // One position change of the overlay, back and forth over the range.
     void loopGridScrollStep (benchmark::State& state)
     {
@@ -71,4 +103,6 @@ namespace
 }
 
 BENCHMARK (loopGridRebuild)->Arg (100)->Arg (1000)->Arg (5000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (loopGridSearchKeystroke)->Arg (100)->Arg (1000)->Arg (5000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (loopGridSort)->Arg (100)->Arg (1000)->Arg (5000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (loopGridScrollStep)->Arg (100)->Arg (1000)->Arg (5000)->Unit (benchmark::kMillisecond)->MinTime (1.0);

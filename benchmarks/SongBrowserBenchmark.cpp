@@ -1,7 +1,7 @@
-// What the song browser's grid costs with 1000 songs that all have covers:
-// the rebuild that one search keystroke causes (every song still matches,
-// so every tile is built again), and the first paint of a freshly built
-// grid, whose covers come from the image cache.
+// What the song browser's grid costs with 100, 1000 and 5000 songs that all
+// have covers: one search keystroke (every song still matches), and the
+// first paint of a freshly built grid, whose covers come from the image
+// cache.
 
 #include "gui/browsers/SongBrowserComponent.h"
 #include "songs/SongEntry.h"
@@ -65,7 +65,7 @@ namespace
             totalMs += juce::Time::getMillisecondCounterHiRes() - start;
             longer = ! longer;
         }
-        report (state, "keystroke_rebuild_ms", totalMs);
+        report (state, "keystroke_ms", totalMs);
     }
 
     void songGridFirstPaint (benchmark::State& state)
@@ -87,5 +87,5 @@ namespace
     }
 }
 
-BENCHMARK (songGridSearchKeystroke)->Arg (1000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (songGridSearchKeystroke)->Arg (100)->Arg (1000)->Arg (5000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (songGridFirstPaint)->Arg (1000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
