@@ -19,10 +19,9 @@
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestTrees.h"
 #include "tests/support/UniqueTempFolder.h"
+#include "tests/support/X11Probe.h"
 
 #include <benchmark/benchmark.h>
-
-#include <X11/Xlib.h>
 
 #include <atomic>
 #include <memory>
@@ -105,22 +104,9 @@ namespace
         return data;
     }
 
-    // Without a window manager nobody made the atoms JUCE only looks up,
-    // and JUCE looks them up once, when main starts it: made before that.
-    const bool atomsMade = []
-    {
-        Display* display = XOpenDisplay (nullptr);
-        if (display == nullptr)
-            return false;
-        for (auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_STATE", "WM_CHANGE_STATE",
-                            "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN",
-                            "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
-                            "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS",
-                            "_WIN_HINTS", "KWM_WIN_DECORATION", "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE" })
-            XInternAtom (display, name, False);
-        XSync (display, False);
-        return true;
-    }();
+    // JUCE looks the window manager's atoms up once, when main starts it:
+    // they are made before that.
+    const bool atomsMade = x11probe::prepare();
 
     struct Screen
     {
