@@ -1,6 +1,6 @@
 #include "firmware/CapsenseUpdaterUtility.h"
 
-#include "firmware/FirmwareUpdaterService.h"
+#include "firmware/FlashingToolHost.h"
 
 CapsenseUpdaterUtility::CapsenseUpdaterUtility()
 {
@@ -17,5 +17,5 @@ bool CapsenseUpdaterUtility::performUpdate (const juce::String& serialPortName, 
 
 int CapsenseUpdaterUtility::utilityKind() const
 {
-    return FirmwareUpdaterService::capsense;
+    return FlashingToolHost::capsense;
 }

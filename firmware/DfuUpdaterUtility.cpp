@@ -1,6 +1,6 @@
 #include "firmware/DfuUpdaterUtility.h"
 
-#include "firmware/FirmwareUpdaterService.h"
+#include "firmware/FlashingToolHost.h"
 
 #include <cstdlib>
 
@@ -33,7 +33,7 @@ DfuUpdaterUtility::~DfuUpdaterUtility()
 
 int DfuUpdaterUtility::utilityKind() const
 {
-    return FirmwareUpdaterService::dfuUtil;
+    return FlashingToolHost::dfuUtil;
 }
 
 juce::String DfuUpdaterUtility::hexAddress (juce::uint32 address)

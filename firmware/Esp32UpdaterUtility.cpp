@@ -1,6 +1,6 @@
 #include "firmware/Esp32UpdaterUtility.h"
 
-#include "firmware/FirmwareUpdaterService.h"
+#include "firmware/FlashingToolHost.h"
 
 Esp32UpdaterUtility::Esp32UpdaterUtility()
 {
@@ -28,5 +28,5 @@ bool Esp32UpdaterUtility::performUpdate (const juce::String& serialPortName, con
 
 int Esp32UpdaterUtility::utilityKind() const
 {
-    return FirmwareUpdaterService::esp32Programmer;
+    return FlashingToolHost::esp32Programmer;
 }

@@ -95,6 +95,16 @@ namespace
     }
 }
 
+namespace
+{
+    // Drivers handed no host of their own use the process's service.
+    const bool namedAsProcessHost = []
+    {
+        FlashingToolHost::setProcessHost ([]() -> FlashingToolHost& { return FirmwareUpdaterService::getInstance(); });
+        return true;
+    }();
+}
+
 FirmwareUpdaterService& FirmwareUpdaterService::getInstance (juce::File appDataFolder,
                                                              juce::ValueTree /*appTree*/,
                                                              juce::ValueTree runtimeRoot)

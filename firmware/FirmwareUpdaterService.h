@@ -3,6 +3,7 @@
 #include "device/MivuProperties.h"
 #include "device/MivuRuntimeProperties.h"
 #include "device/WrapperAliveFlag.h"
+#include "firmware/FlashingToolHost.h"
 #include "foundation/RuntimeProperties.h"
 
 #include <juce_core/juce_core.h>
@@ -28,16 +29,10 @@ class FirmwareUpdaterUtility;
 // order. A pass works on its own copy of the request, so a request made
 // meanwhile never changes what the pass uses; it is served by another pass
 // once the running one ends.
-class FirmwareUpdaterService : public juce::Thread
+class FirmwareUpdaterService : public juce::Thread,
+                               public FlashingToolHost
 {
 public:
-    enum FwUtility : int
-    {
-        esp32Programmer = 0,
-        dfuUtil = 1,
-        capsense = 2,
-        firmwareBundle = 3
-    };
 
     // One item of the firmware feed.
     struct AvailableUpdate
@@ -166,10 +161,10 @@ public:
     // True when the tool is installed on this machine: a path is configured
     // for it, or it has a default on PATH that is found there. Such a tool is
     // linked into a utilities folder, never downloaded.
-    bool hasLocalUtility (FwUtility which);
+    bool hasLocalUtility (FwUtility which) override;
     // Links the local tool into the given utilities folder as extraction does
     // into the service's own; returns what went wrong, or an empty text.
-    juce::String installLocalUtility (FwUtility which, const juce::File& utilitiesFolder);
+    juce::String installLocalUtility (FwUtility which, const juce::File& utilitiesFolder) override;
 
     // The application data folder's "UpdateUtilities" (none while the
     // instance has no folder).

@@ -1,6 +1,6 @@
 #include "firmware/FirmwareUpdaterUtility.h"
 
-#include "firmware/FirmwareUpdaterService.h"
+#include "firmware/FlashingToolHost.h"
 #include "platform/CheckedFetch.h"
 #include "platform/CloudHost.h"
 
@@ -257,11 +257,11 @@ juce::File FirmwareUpdaterUtility::getUpdater (const juce::File& utilitiesFolder
     }
 
     // A tool installed on this machine is linked in and never downloaded.
-    auto& service = localTools != nullptr ? *localTools : FirmwareUpdaterService::getInstance();
-    const auto kind = (FirmwareUpdaterService::FwUtility) utilityKind();
-    if (service.hasLocalUtility (kind))
+    auto* host = localTools != nullptr ? localTools : FlashingToolHost::processHost();
+    const auto kind = (FlashingToolHost::FwUtility) utilityKind();
+    if (host != nullptr && host->hasLocalUtility (kind))
     {
-        const auto problem = service.installLocalUtility (kind, utilitiesFolder);
+        const auto problem = host->installLocalUtility (kind, utilitiesFolder);
         if (problem.isNotEmpty())
             reportError ("Unable to install utility - " + name + " (" + problem + ")");
         return finish (problem.isEmpty() && updaterExecutable.existsAsFile());

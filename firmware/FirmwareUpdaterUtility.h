@@ -20,7 +20,7 @@ namespace FlashingToolArchives
 // Driver of one external flashing tool, run as a child process. Drivers never
 // throw and show nothing: errors go to onError, progress and tool output to
 // onLog. A driver object is used by one thread at a time; its callbacks run there.
-class FirmwareUpdaterService;
+class FlashingToolHost;
 
 class FirmwareUpdaterUtility
 {
@@ -53,7 +53,7 @@ public:
 
     // Whose locally installed tools getUpdater links in; none: the process's
     // update service.
-    FirmwareUpdaterService* localTools = nullptr;
+    FlashingToolHost* localTools = nullptr;
 
     // Pacing of the tool's commands (juce::Time::getMillisecondCounter).
     juce::uint32 lastCommandTime = 0;
