@@ -338,8 +338,8 @@ void VideoPlaybackComponent::run()
     if (threadShouldExit())
         return;
 
-    // A poster over a limit is refused, and the tile goes idle without it; a
-    // poster that does not come leaves the waiting animation turning.
+    // A poster that came but is refused (over a limit, broken off) leaves the
+    // tile idle without it; one that never came leaves the animation turning.
     const bool overLimit = ! body.ok && body.status >= 200 && body.status <= 299;
     if (! body.ok && ! overLimit)
         return;

@@ -600,7 +600,9 @@ FFmpegMediaReader::FFmpegMediaReader (const juce::MemoryBlock& data, Streams str
     routeFfmpegLog();
     try
     {
-        impl->memory = data;
+        // JUCE's copy of an empty block hands memcpy a null pointer.
+        if (data.getSize() > 0)
+            impl->memory = data;
         impl->opened = impl->open ("the video in memory", {}, true, streams);
     }
     MIVU_READER_GUARD ("opening the video in memory", impl->opened = false)
