@@ -74,10 +74,12 @@ void PresetBrowserEntryComponent::doMenuItem (int index)
 void PresetBrowserEntryComponent::showInfo()
 {
     auto handle = handleLookup ? handleLookup (this) : nullptr;
+    // The card's own handle carries the load: by its LOAD the grid may have
+    // let go of this tile, and a look-up would come back empty.
     BrowserLayers::showDialog (*this, std::make_unique<PresetInfoDialog> (presetEntry.getValueTree(), runtimeRoot, [handle]
     {
-        if (handle != nullptr)
-            handle->loadEntry();
+        if (auto* tile = dynamic_cast<PresetBrowserEntryComponent*> (handle.get()))
+            tile->loadHeldBy (handle);
     }));
 }
 
@@ -123,6 +125,11 @@ void PresetBrowserEntryComponent::duplicate()
 
 void PresetBrowserEntryComponent::loadEntry()
 {
+    loadHeldBy (handleLookup ? handleLookup (this) : nullptr);
+}
+
+void PresetBrowserEntryComponent::loadHeldBy (std::shared_ptr<BrowserEntryComponent> handle)
+{
     auto entry = presetEntry.getValueTree();
     const auto mode = MivuMode::getModeId (entry.getParent().getProperty (PresetList::ModePropertyId).toString());
 
@@ -138,7 +145,6 @@ void PresetBrowserEntryComponent::loadEntry()
         return;
     }
 
-    auto handle = handleLookup ? handleLookup (this) : nullptr;
     presetInterface.loadPreset (mode, entry,
                                 [this] { uiProperties.setLoadingIndicatorVisible (true, false, false); },
                                 [this, handle]

@@ -25,6 +25,10 @@ public:
     void doMenuItem (int index) override;
     void loadEntry() override;
 
+    // The load, kept alive until it ends by `handle` (the tile's own shared
+    // handle), whether or not the grid still lists the tile.
+    void loadHeldBy (std::shared_ptr<BrowserEntryComponent> handle);
+
     bool isReadOnly() const;
 
     // A writable copy in the same list under the next free name, with its

@@ -1,5 +1,6 @@
 #include "gui/browsers/PresetInfoDialog.h"
 
+#include "content/PresetList.h"
 #include "gui/browsers/InfoCardDrawing.h"
 #include "gui/widgets/MivuColors.h"
 
@@ -20,14 +21,22 @@ PresetInfoDialog::PresetInfoDialog (juce::ValueTree preset, juce::ValueTree runt
     deviceProperties.wrap (runtimeRoot);
     deviceProperties.onConnectionStatusChange = [this] (MivuProperties::ConnectionStatus status)
     {
-        loadButton.setEnabled (status == MivuProperties::connected);
+        setLoadEnabled (status == MivuProperties::connected);
     };
     deviceProperties.startListening();
 
     description.editor.setText (preset.getProperty (PresetEntry::DescriptionPropertyId).toString(), false);
 
-    loadButton.setEnabled (ValueTreeWrapper::readValue<int> (deviceProperties.getValueTree(), MivuProperties::ConnectionStatusPropertyId)
-                           == (int) MivuProperties::connected);
+    setLoadEnabled (ValueTreeWrapper::readValue<int> (deviceProperties.getValueTree(), MivuProperties::ConnectionStatusPropertyId)
+                    == (int) MivuProperties::connected);
+
+    // Its file may go while the card is open; then there is nothing to load.
+    goneMessage = goneText;
+    isEntryStillListed = [preset]
+    {
+        const auto list = preset.getParent();
+        return list.hasType (PresetList::PresetListId) && list.getParent().isValid();
+    };
 }
 
 PresetInfoDialog::~PresetInfoDialog() = default;

@@ -13,6 +13,8 @@ public:
     PresetInfoDialog (juce::ValueTree preset, juce::ValueTree runtimeRoot, std::function<void()> load);
     ~PresetInfoDialog() override;
 
+    inline static const juce::String goneText { "This preset is no longer in the library." };
+
     juce::Colour titleColour { 0xffffffff };
     juce::Colour bodyColour { 0xbfffffff };
     PresetEntry presetEntry;

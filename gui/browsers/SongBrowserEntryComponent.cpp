@@ -1,6 +1,7 @@
 #include "gui/browsers/SongBrowserEntryComponent.h"
 
 #include "foundation/CoverImageHelper.h"
+#include "foundation/DebugLog.h"
 #include "gui/browsers/BrowserLayers.h"
 #include "gui/browsers/SongInfoDialog.h"
 #include "gui/dialogs/DeleteDialog.h"
@@ -124,8 +125,8 @@ void SongBrowserEntryComponent::showInfo()
     dialog->init (songEntry.getValueTree(), persistentRoot, runtimeRoot,
                   [handle, unlisted]
                   {
-                      if (handle != nullptr)
-                          handle->loadEntry();
+                      if (auto* tile = dynamic_cast<SongBrowserEntryComponent*> (handle.get()))
+                          tile->loadHeldBy (handle);
                       else if (unlisted != nullptr)
                           unlisted->loadEntry();
                   },
@@ -169,11 +170,23 @@ void SongBrowserEntryComponent::askToDelete()
 
 void SongBrowserEntryComponent::loadEntry()
 {
+    loadHeldBy (ownHandle());
+}
+
+void SongBrowserEntryComponent::loadHeldBy (std::shared_ptr<BrowserEntryComponent> keep)
+{
+    // A song that left the library is not sent: its card says so.
+    if (! songEntry.getValueTree().getParent().hasType (SongLibrary::SongLibraryId))
+    {
+        DebugLog ("SongBrowserEntryComponent", "Not sending the song " + nameCaption + ": it is no longer in the library");
+        return;
+    }
+
     // The facade keeps its functions after they ran, and it belongs to this
     // tile: the handle is let go once the load is over, from a posted
     // message, so a tile that left the grid is neither kept for ever nor
     // deleted inside its own facade's callback.
-    auto handle = std::make_shared<std::shared_ptr<BrowserEntryComponent>> (ownHandle());
+    auto handle = std::make_shared<std::shared_ptr<BrowserEntryComponent>> (std::move (keep));
     songLibraryInterface.loadSong (songEntry.getValueTree(),
                                    [this] { uiProperties.setLoadingIndicatorVisible (true, false, false); },
                                    [this, handle]

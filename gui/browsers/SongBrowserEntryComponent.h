@@ -55,6 +55,10 @@ public:
     void doMenuItem (int index) override;
     void loadEntry() override;
 
+    // The send, kept alive until it ends by `keep` (the tile's own shared
+    // handle), whether or not the grid still lists the tile.
+    void loadHeldBy (std::shared_ptr<BrowserEntryComponent> keep);
+
     juce::ValueTree persistentRoot, runtimeRoot;
     SongEntry songEntry;
     SongLibrary songLibrary;

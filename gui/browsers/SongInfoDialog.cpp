@@ -5,6 +5,7 @@
 #include "content/TuningEntry.h"
 #include "foundation/CoverImageHelper.h"
 #include "gui/browsers/InfoCardDrawing.h"
+#include "songs/SongLibrary.h"
 #include "gui/widgets/MivuColors.h"
 #include "gui/widgets/MivuFonts.h"
 
@@ -33,6 +34,14 @@ void SongInfoDialog::init (juce::ValueTree song, juce::ValueTree, juce::ValueTre
     };
 
     songEntry.wrap (song);
+
+    // A tile's song may leave the library while its card is open; the new
+    // song's provisional record was never in it.
+    if (dialogType == fromSongTile)
+    {
+        goneMessage = goneText;
+        isEntryStillListed = [song] { return song.getParent().hasType (SongLibrary::SongLibraryId); };
+    }
 
     editBufferInterface.wrap (runtimeRoot);
     editBufferInterface.onEditBufferModifiedChange = [this] (bool isModified)
@@ -63,7 +72,7 @@ void SongInfoDialog::init (juce::ValueTree song, juce::ValueTree, juce::ValueTre
 
 void SongInfoDialog::followConnection (int status)
 {
-    loadButton.setEnabled (status == MivuProperties::connected);
+    setLoadEnabled (status == MivuProperties::connected);
 }
 
 void SongInfoDialog::setUpTextView (DragScrollableText& view, const juce::String& text)
@@ -128,9 +137,11 @@ void SongInfoDialog::paintDialog (juce::Graphics& g, juce::Rectangle<float>)
         g.setColour (bodyColour);
         g.setFont (detailLabelFont);
         g.drawText (label, detailCells[2 * row], juce::Justification::centredLeft, false);
+        // Drawn whole: a value wider than its cell ("D#/Eb Major") is set smaller.
+        const auto cell = detailCells[2 * row + 1];
         g.setColour (titleColour);
-        g.setFont (detailValueFont);
-        g.drawText (value, detailCells[2 * row + 1], juce::Justification::centredLeft, false);
+        g.setFont (fittingFont (value, detailValueFont, cell.getWidth()));
+        g.drawText (value, cell, juce::Justification::centredLeft, false);
     };
 
     drawRow (0, "TEMPO", tempoText (ValueTreeWrapper::readValue<float> (song, SongEntry::TempoPropertyId)));
@@ -155,4 +166,21 @@ juce::String SongInfoDialog::keyText (juce::ValueTree song)
     const auto& names = MusicalNotes::getNotesWithEnharmonics();
     const juce::String note = juce::isPositiveAndBelow (index, names.size()) ? names[index] : juce::String();
     return note + (TuningEntry::getScaleIndex (tuning) == 0 ? " Major" : " Minor");
+}
+
+juce::Font SongInfoDialog::fittingFont (const juce::String& text, juce::Font font, float width)
+{
+    const float fullHeight = font.getHeight();
+    const float textWidth = font.getStringWidthFloat (text);
+
+    if (textWidth <= width || textWidth <= 0.0f)
+        return font;
+
+    // Width follows height: one step to the size that fits, then down to
+    // the first that does, for the rounding of glyph advances.
+    auto fitted = font.withHeight (juce::jmax (minimumValueHeight, fullHeight * width / textWidth));
+    while (fitted.getHeight() > minimumValueHeight && fitted.getStringWidthFloat (text) > width)
+        fitted = fitted.withHeight (juce::jmax (minimumValueHeight, fitted.getHeight() - 0.25f));
+
+    return fitted;
 }

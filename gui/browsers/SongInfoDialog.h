@@ -40,7 +40,13 @@ public:
     // first tuning; a song without one reads "C Minor".
     static juce::String keyText (juce::ValueTree song);
 
+    // `font`, or a smaller size of it, in which `text` fits `width`; never
+    // below a legible minimum.
+    static juce::Font fittingFont (const juce::String& text, juce::Font font, float width);
+    static constexpr float minimumValueHeight = 11.0f;
+
     inline static const juce::String sendButtonText { "SEND TO MIVU" };
+    inline static const juce::String goneText { "This song is no longer in the library." };
 
     const juce::Colour titleColour { 0xffffffff };
     const juce::Colour bodyColour { 0xbfffffff };

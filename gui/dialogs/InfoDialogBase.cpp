@@ -15,6 +15,14 @@ InfoDialogBase::InfoDialogBase()
     addAndMakeVisible (loadButton);
     loadButton.onClick = [this]
     {
+        if (isEntryStillListed && ! isEntryStillListed())
+        {
+            entryGone = true;
+            loadButton.setEnabled (false);
+            repaint();
+            return;
+        }
+
         setVisible (false);
 
         // The load may open the next dialog, and the host delete this one.
@@ -24,6 +32,27 @@ InfoDialogBase::InfoDialogBase()
 }
 
 InfoDialogBase::~InfoDialogBase() = default;
+
+void InfoDialogBase::setLoadEnabled (bool shouldBeEnabled)
+{
+    loadButton.setEnabled (shouldBeEnabled && ! entryGone);
+}
+
+juce::Rectangle<int> InfoDialogBase::getGoneMessageArea() const
+{
+    const auto card = dialogArea.toNearestInt();
+    return { card.getX() + 20, loadButton.getY() - 30, juce::jmax (0, card.getWidth() - 40), 22 };
+}
+
+void InfoDialogBase::paintOverChildren (juce::Graphics& g)
+{
+    if (! entryGone || goneMessage.isEmpty())
+        return;
+
+    g.setFont (MivuGUI::MivuFonts::bodyFontBold().withHeight (17.0f));
+    g.setColour (juce::Colours::white);
+    g.drawFittedText (goneMessage, getGoneMessageArea(), juce::Justification::centred, 1, 0.8f);
+}
 
 void InfoDialogBase::resizeDialog (juce::Rectangle<float> area)
 {

@@ -38,10 +38,27 @@ public:
     juce::Font detailValueFont;
     std::array<juce::Rectangle<float>, 6> detailCells;
 
+    // Asked when the main button is clicked: false when the card's entry has
+    // left its library meanwhile. The card then stays open, says so with
+    // `goneMessage` above its buttons, keeps its button disabled and runs
+    // nothing.
+    std::function<bool()> isEntryStillListed;
+    juce::String goneMessage;
+    bool isEntryGone() const noexcept { return entryGone; }
+
+    // The main button's enabled state as the card's owner wants it; a card
+    // whose entry went keeps it disabled.
+    void setLoadEnabled (bool shouldBeEnabled);
+
+    void paintOverChildren (juce::Graphics& g) override;
+    juce::Rectangle<int> getGoneMessageArea() const;
+
     void resizeDialog (juce::Rectangle<float> area) override;
     float getDialogRatio() override { return 0.47f; }
     float getRelativeDialogWidth() override { return 0.9f; }
 
 private:
+    bool entryGone = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InfoDialogBase)
 };

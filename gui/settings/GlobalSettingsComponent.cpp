@@ -6,6 +6,8 @@
 #include "platform/WebBrowserLauncher.h"
 #include "gui/dialogs/DialogHost.h"
 
+#include <cmath>
+
 namespace
 {
     void handToMainComponent (juce::Component* from, std::unique_ptr<DialogBase> dialog)
@@ -202,6 +204,8 @@ void GlobalSettingsComponent::resized()
     for (const auto& r : placed)
         enclosing = enclosing.isEmpty() ? r : enclosing.getUnion (r);
 
+    contentHeight = enclosing.getHeight();
+
     if (enclosing.getHeight() > (float) H)
     {
         scrollOverlay.setScrollRange ({ 0.0, (double) (enclosing.getHeight() - (float) H) });
@@ -212,6 +216,47 @@ void GlobalSettingsComponent::resized()
 
     for (int i = 0; i < rows.size() && i < (int) placed.size(); ++i)
         rows[i]->setBounds (placed[(size_t) i].toNearestInt());
+
+    // The scroll mark moves with the rows.
+    repaint (getScrollThumbTrack());
+}
+
+bool GlobalSettingsComponent::scrolls() const
+{
+    return contentHeight > (float) getHeight() && getHeight() > 0;
+}
+
+juce::Rectangle<int> GlobalSettingsComponent::getScrollThumbTrack() const
+{
+    return { getWidth() - scrollThumbInset - scrollThumbWidth, 0, scrollThumbWidth, getHeight() };
+}
+
+juce::Rectangle<int> GlobalSettingsComponent::getScrollThumb() const
+{
+    if (! scrolls())
+        return {};
+
+    // As long against its track as the view is against the rows, and as far
+    // down as the rows are scrolled.
+    const auto track = getScrollThumbTrack();
+    const float view = (float) getHeight();
+    const int length = juce::jmax (scrollThumbWidth * 3, (int) (view * view / contentHeight));
+    const auto range = scrollOverlay.getScrollRange();
+    const double along = range.getLength() > 0.0
+                             ? juce::jlimit (0.0, 1.0, (scrollOverlay.getScrollPosition() - range.getStart()) / range.getLength())
+                             : 0.0;
+    return track.withHeight (length).withY ((int) std::round (along * (double) (track.getHeight() - length)));
+}
+
+void GlobalSettingsComponent::paintOverChildren (juce::Graphics& g)
+{
+    // A mark at the right edge shows that the rows go on below (or above).
+    const auto thumb = getScrollThumb();
+    if (thumb.isEmpty())
+        return;
+
+    g.setColour (scrollThumbColour);
+    g.fillRoundedRectangle (thumb.toFloat(), (float) scrollThumbWidth * 0.5f);
 }
 
 void GlobalSettingsComponent::forwardClick (const juce::MouseEvent& e)

@@ -55,6 +55,16 @@ public:
     juce::Colour firmwareIconColour() const noexcept { return currentIconColour; }
 
     void resized() override;
+    void paintOverChildren (juce::Graphics& g) override;
+
+    // True while the rows are taller than the list; the mark that says so,
+    // empty when they fit.
+    bool scrolls() const;
+    juce::Rectangle<int> getScrollThumb() const;
+    juce::Rectangle<int> getScrollThumbTrack() const;
+    static constexpr int scrollThumbWidth = 5;
+    static constexpr int scrollThumbInset = 6;
+    inline static const juce::Colour scrollThumbColour { juce::Colours::white.withAlpha ((juce::uint8) 0x99) };
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
@@ -77,6 +87,10 @@ public:
     VerticalScrollOverlay scrollOverlay;
     juce::OwnedArray<SettingsEntry> rows;
 
+    // The list's own wrapper of the device tree: its writes of "midiMode"
+    // leave it out, the toggles' writes do not.
+    MivuProperties mivuProperties;
+
     // The last firmware warning this list showed; empty once it is deleted.
     juce::Component::SafePointer<DialogBase> lastFirmwareWarning;
 
@@ -96,11 +110,11 @@ private:
 
     juce::ValueTree runtimeRoot;
     MivuAppProperties appProperties;
-    MivuProperties mivuProperties;
     MivuRuntimeProperties mivuRuntimeProperties;
     RuntimeProperties runtimeProperties;
     UiProperties uiProperties;
     juce::Colour currentIconColour;
+    float contentHeight = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlobalSettingsComponent)
 };

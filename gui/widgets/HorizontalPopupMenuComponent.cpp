@@ -24,6 +24,27 @@ namespace MivuGUI
         }
     }
 
+    void HorizontalPopupMenuComponent::HorizontalPopupButton::mouseDown (const juce::MouseEvent& e)
+    {
+        pressed = true;
+        juce::TextButton::mouseDown (e);
+    }
+
+    void HorizontalPopupMenuComponent::HorizontalPopupButton::mouseUp (const juce::MouseEvent& e)
+    {
+        const bool wasPressed = std::exchange (pressed, false);
+
+        if (! wasPressed || ! isEnabled() || ! getLocalBounds().contains (e.getPosition()))
+        {
+            juce::TextButton::mouseUp (e);
+            return;
+        }
+
+        setState (buttonNormal);
+        if (auto run = onClick)
+            run();
+    }
+
     HorizontalPopupMenuComponent::HorizontalPopupMenuComponent (const std::vector<std::pair<int, juce::String>>& items,
                                                                 std::function<void (int)> itemClicked)
         : onItemClicked (std::move (itemClicked))

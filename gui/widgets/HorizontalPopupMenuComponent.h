@@ -25,6 +25,14 @@ namespace MivuGUI
             bool divider = true;
 
             void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+
+            // A press and a release on the button choose it, however short
+            // the press and whatever hover state the button was left in.
+            void mouseDown (const juce::MouseEvent& e) override;
+            void mouseUp (const juce::MouseEvent& e) override;
+
+        private:
+            bool pressed = false;
         };
 
         // Items are (id, text) pairs in display order.

@@ -174,3 +174,55 @@ TEST_F (PopupMenu, AMouseDownAnywhereElseHidesItWithoutChoosing)
     popup->setVisible (false);
     EXPECT_EQ (hidings, 2);
 }
+
+TEST_F (PopupMenu, AnItemActsOnAPressAndReleaseHoweverShort)
+{
+    ASSERT_TRUE (mivutest::xdo::available());
+
+    struct Case { const char* what; juce::StringArray between; };
+    const Case cases[] {
+        { "instant, the pointer moved there in the same breath", {} },
+        { "instant after resting there", { "sleep", "0.2" } },
+        { "held a while", { "mousedown", "1", "sleep", "0.15" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        chosen.clear();
+        show (threeItems);
+        auto* popup = host.activePopup.get();
+        const auto target = window.toScreen (centreOf (*popup->buttons[2]));
+
+        juce::StringArray args { "mousemove", juce::String (target.x), juce::String (target.y) };
+        args.addArray (c.between);
+        if (! c.between.contains ("mousedown"))
+            args.addArray ({ "mousedown", "1" });
+        args.addArray ({ "mouseup", "1" });
+        ASSERT_TRUE (mivutest::xdo::run (args));
+
+        ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return ! popup->isVisible(); }));
+        EXPECT_EQ (chosen, std::vector<int> ({ 3 }));
+        // Out of the way for the next popup.
+        ASSERT_TRUE (mivutest::xdo::moveTo (window.toScreen ({ 5, 190 })));
+        mivutest::pumpFor (50);
+    }
+}
+
+TEST_F (PopupMenu, AnItemActsEvenWhenItsHoverStateWasLostDuringThePress)
+{
+    ASSERT_TRUE (mivutest::xdo::available());
+    show (threeItems);
+    auto* popup = host.activePopup.get();
+    auto& item = *popup->buttons[1];
+    const auto target = window.toScreen (centreOf (item));
+
+    ASSERT_TRUE (mivutest::xdo::run ({ "mousemove", juce::String (target.x), juce::String (target.y), "mousedown", "1" }));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return item.isDown(); }));
+    // What a layer reshuffle or a synthesised exit and enter can leave behind.
+    item.setState (juce::Button::buttonNormal);
+    ASSERT_TRUE (mivutest::xdo::run ({ "mouseup", "1" }));
+
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return ! popup->isVisible(); }));
+    EXPECT_EQ (chosen, std::vector<int> ({ 2 }));
+}

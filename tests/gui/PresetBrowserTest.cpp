@@ -9,6 +9,7 @@
 #include "gui/browsers/PresetBrowserEntryComponent.h"
 #include "gui/browsers/PresetInfoDialog.h"
 #include "gui/dialogs/DeleteDialog.h"
+#include "gui/dialogs/TextDialog.h"
 #include "gui/main/MainComponent.h"
 #include "gui/widgets/MivuColors.h"
 #include "songs/SongEntry.h"
@@ -493,4 +494,87 @@ TEST_F (PresetBrowserWindow, TheCardUpperCasesALongNameAndShowsTheDefaultForANar
         EXPECT_GT (mivutest::countPixels (picture, title.withTrimmedLeft (title.getWidth() - 40), juce::Colours::white, 40), 0)
             << "the long title reaches the right end (ellipsis)";
     }
+}
+
+TEST_F (PresetBrowserWindow, AGridRebuiltWhileItsCardIsOpenStillEndsTheLoadAndItsOverlay)
+{
+    MivuProperties device;
+    device.wrap (trees.runtimeRoot);
+    RuntimeProperties runtime;
+    runtime.wrap (trees.runtimeRoot);
+    auto quitAllowed = [&]
+    {
+        trees.runtimeRoot.setProperty (RuntimeProperties::PreferredQuitStatePropertyId, 1, nullptr);
+        runtime.toggleValue (RuntimeProperties::SystemRequestedQuitId, true);
+        return (int) trees.runtimeRoot[RuntimeProperties::PreferredQuitStatePropertyId] == 1;
+    };
+
+    struct Case { const char* what; std::function<void()> end; };
+    const Case cases[] {
+        { "the device answers", [&] { device.toggleValue (MivuProperties::TriggerLoadPresetCompletePropertyId, true); } },
+        { "the device goes", [&] { device.setValue (0, MivuProperties::ConnectionStatusPropertyId, true); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        device.setValue (1, MivuProperties::ConnectionStatusPropertyId, true);
+        ASSERT_TRUE (w->click (w->centreOnScreen (tile ("Warm"))));
+        ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return w->shownDialog<PresetInfoDialog>() != nullptr; }, 10000));
+        juce::Component::SafePointer<PresetInfoDialog> card (w->shownDialog<PresetInfoDialog>());
+
+        // A mode change rebuilds the grid: the card's tile is no longer listed.
+        auto* listed = &tile ("Warm");
+        std::weak_ptr<BrowserEntryComponent> old = browser.findHandle (listed);
+        browser.rebuildBrowserEntryList();
+        ASSERT_EQ (browser.findHandle (old.lock().get()), nullptr);
+
+        ASSERT_TRUE (mivutest::xdo::click (w->centreOnScreen (card->loadButton)));
+        ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return ! card->isVisible(); }, 10000));
+        ASSERT_NE (w->main->loadingOverlay, nullptr);
+
+        // Another dialog retires the card, and the card its actions.
+        w->main->addDialog (new TextDialog ("next"));
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return card == nullptr; }, 5000));
+        EXPECT_FALSE (old.expired()) << "the running load holds its tile";
+        EXPECT_FALSE (quitAllowed()) << "the quit is still put off";
+
+        c.end();
+        EXPECT_EQ (w->main->loadingOverlay, nullptr);
+        EXPECT_FALSE ((bool) trees.ui()[UiProperties::LoadingIndicatorVisible]);
+        EXPECT_TRUE (quitAllowed());
+        EXPECT_TRUE (mivutest::pumpUntil ([&] { return old.expired(); }, 5000)) << "let go once done";
+
+        for (auto* d : w->main->dialogs)
+            d->setVisible (false);
+    }
+}
+
+TEST_F (PresetBrowserWindow, LoadOfAPresetThatLeftTheLibraryWhileItsCardWasOpenSaysSoAndSendsNothing)
+{
+    trees.device().setProperty (MivuProperties::ConnectionStatusPropertyId, 1, nullptr);
+    ASSERT_TRUE (w->click (w->centreOnScreen (tile ("Warm"))));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([this] { return w->shownDialog<PresetInfoDialog>() != nullptr; }, 10000));
+    auto* card = w->shownDialog<PresetInfoDialog>();
+
+    // Its file went: the folder manager takes the entry out of its list.
+    folder.list ("Bass").removeChild (tile ("Warm").getBrowserEntryVT(), nullptr);
+    const auto before = trees.device().createCopy();
+
+    ASSERT_TRUE (w->click (w->centreOnScreen (card->loadButton)));
+    EXPECT_TRUE (card->isVisible());
+    EXPECT_TRUE (card->isEntryGone());
+    EXPECT_FALSE (card->loadButton.isEnabled());
+    EXPECT_TRUE (trees.device().isEquivalentTo (before)) << "nothing sent";
+    EXPECT_EQ (w->main->loadingOverlay, nullptr);
+
+    const auto shot = w->window->captureSettled();
+    w->window->keepScreenshot ("preset-card-gone");
+    const auto notice = w->main->getLocalArea (card, card->getGoneMessageArea());
+    EXPECT_GT (mivutest::countPixels (shot, notice, juce::Colours::white, 60), 30) << PresetInfoDialog::goneText;
+
+    // Reconnecting does not bring the button back.
+    trees.device().setProperty (MivuProperties::ConnectionStatusPropertyId, 0, nullptr);
+    trees.device().setProperty (MivuProperties::ConnectionStatusPropertyId, 1, nullptr);
+    EXPECT_FALSE (card->loadButton.isEnabled());
 }

@@ -686,3 +686,141 @@ TEST_F (SettingsPanel, StartUpOffersAnUpdateOnlyOverUsb)
         main.reset();
     }
 }
+
+//==============================================================================
+TEST (SettingsListScrolling, AMarkShowsThatTheRowsGoOnOnlyWhileTheyDo)
+{
+    mivutest::TestTrees trees;
+    GlobalSettingsComponent list;
+    list.init (trees.persistentRoot, trees.runtimeRoot);
+
+    // Rows need 350 px: a list of 350 or more shows them all and no mark.
+    for (int h : { 350, 430 })
+    {
+        list.setSize (826, h);
+        EXPECT_FALSE (list.scrolls()) << h;
+        EXPECT_TRUE (list.getScrollThumb().isEmpty()) << h;
+    }
+
+    // The panel's 326 px: a mark at the right edge, at the top, then at the bottom.
+    list.setSize (826, 326);
+    ASSERT_TRUE (list.scrolls());
+    const auto top = list.getScrollThumb();
+    EXPECT_EQ (top.getY(), 0);
+    EXPECT_EQ (top.getRight(), 826 - GlobalSettingsComponent::scrollThumbInset);
+    EXPECT_EQ (top.getHeight(), 326 * 326 / 350);
+
+    list.scrollOverlay.setScrollPosition (list.scrollOverlay.getScrollRange().getEnd());
+    const auto bottom = list.getScrollThumb();
+    EXPECT_EQ (bottom.getBottom(), 326);
+    EXPECT_TRUE (list.getLocalBounds().contains (list.rows[9]->getBounds())) << "the last row is wholly in view";
+    EXPECT_EQ (list.rows[9]->label, "Mobile MIDI Mode");
+}
+
+TEST_F (SettingsPanel, TheListShowsItsScrollMarkAndScrollsToItsLastRow)
+{
+    ASSERT_NO_FATAL_FAILURE (showMainWindow());
+    openSettings();
+    auto& rows = list();
+    ASSERT_EQ (rows.getHeight(), 326);
+    ASSERT_TRUE (rows.scrolls());
+
+    // The mark, drawn over the card, covers most of its own area.
+    auto markShows = [&] (juce::Rectangle<int> inList)
+    {
+        const auto mark = main->getLocalArea (&rows, inList).reduced (1);
+        return window->waitForPixels ([mark] (const juce::Image& shot)
+        {
+            return mivutest::countPixels (shot, mark, juce::Colours::white, 110) > mark.getWidth() * mark.getHeight() / 2;
+        }, 5000);
+    };
+    EXPECT_TRUE (markShows (rows.getScrollThumb()));
+
+    // A drag up over the rows brings the last one into view, and the mark down.
+    const auto from = window->toScreen (main->getLocalArea (&rows, rows.getLocalBounds()).getCentre());
+    ASSERT_TRUE (mivutest::xdo::drag (from, from.translated (0, -120), 12));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return rows.getLocalBounds().contains (rows.rows[9]->getBounds())
+                                                        && rows.getScrollThumb().getBottom() == rows.getHeight(); }, 5000));
+    EXPECT_TRUE (markShows (rows.getScrollThumb()));
+    window->keepScreenshot ("settings-scrolled");
+}
+
+TEST_F (SettingsPanel, EveryRowWritesItsPropertyWithItsTypeAndValue)
+{
+    setDevice (MivuProperties::SpeakerEnablePropertyId, true);
+    setDevice (MivuProperties::AutoPowerDownPropertyId, 0);
+    setDevice (MivuProperties::VibrationPropertyId, false);
+    setDevice (MivuProperties::MobileMidiModePropertyId, false);
+    setDevice (MivuProperties::PitchBendRangePropertyId, 12);
+    setDevice (MivuProperties::MidiModePropertyId, 0);
+    app.setCommType (serialCommType, true);
+    ASSERT_NO_FATAL_FAILURE (showMainWindow());
+    openSettings();
+    auto& l = list();
+
+    // The list's own wrapper hears a write unless the row leaves it out.
+    int ownMidiMode = 0, ownSpeaker = 0;
+    auto midiMode = l.mivuProperties.onMidiModeChange;
+    l.mivuProperties.onMidiModeChange = [&, midiMode] (MivuProperties::MidiMode m) { ++ownMidiMode; midiMode (m); };
+    auto speaker = l.mivuProperties.onSpeakerEnableChange;
+    l.mivuProperties.onSpeakerEnableChange = [&, speaker] (bool on) { ++ownSpeaker; speaker (on); };
+
+    auto button = [] (auto& selector, auto matches) -> juce::Component&
+    {
+        for (auto& b : selector.buttons)
+            if (matches (*b))
+                return *b;
+        return *selector.buttons.front();
+    };
+    auto& mpe = button (l.midiModeSelector, [] (auto& b) { return b.text == "MPE"; });
+    auto& fullRange = button (l.pitchBendRange, [] (auto& b) { return b.commandValue == 48; });
+    auto& bluetooth = *l.connectionSelector.buttons[1];
+
+    enum Kind { boolean, integer, text };
+    struct Case { const char* row; juce::Component& control; juce::ValueTree tree; juce::Identifier id; Kind kind; juce::var value; int lockMs; };
+    const Case cases[] {
+        { "Mivu Sounds", l.speakerToggle, trees.device(), MivuProperties::SpeakerEnablePropertyId, boolean, false, 1000 },
+        { "Auto power-off", l.autoPowerDownToggle, trees.device(), MivuProperties::AutoPowerDownPropertyId, integer, 1, 1000 },
+        { "Vibration", l.vibrationToggle, trees.device(), MivuProperties::VibrationPropertyId, boolean, true, 1000 },
+        { "Pitch Bend Scaling", fullRange, trees.device(), MivuProperties::PitchBendRangePropertyId, integer, 48, 0 },
+        { "MIDI Mode", mpe, trees.device(), MivuProperties::MidiModePropertyId, integer, 1, 0 },
+        { "Mivu Connection", bluetooth, trees.appProperties(), MivuAppProperties::CommTypePropertyId, text, "MidiCommType", 0 },
+        { "Mobile MIDI Mode", l.mobileMidiToggle, trees.device(), MivuProperties::MobileMidiModePropertyId, boolean, true, 10000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.row);
+
+        // Rows below the panel's fold are scrolled into view first.
+        const auto inList = l.getLocalArea (&c.control, c.control.getLocalBounds());
+        if (inList.getBottom() > l.getHeight())
+            l.scrollOverlay.setScrollPosition (l.scrollOverlay.getScrollRange().getEnd());
+        ASSERT_TRUE (l.getLocalBounds().contains (l.getLocalArea (&c.control, c.control.getLocalBounds())));
+
+        ASSERT_TRUE (mivutest::xdo::click (screenCentreOf (c.control)));
+        ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return c.tree[c.id] == c.value; }, 5000)) << c.tree[c.id].toString();
+        const auto written = c.tree[c.id];
+        EXPECT_EQ (written.isBool(), c.kind == boolean);
+        EXPECT_EQ (written.isInt(), c.kind == integer);
+        EXPECT_EQ (written.isString(), c.kind == text);
+
+        if (c.lockMs > 0)
+        {
+            // Locked for its pending time: a second click writes nothing.
+            auto& toggle = dynamic_cast<SettingsToggleButton&> (c.control);
+            EXPECT_TRUE (toggle.isPending);
+            EXPECT_EQ (toggle.getTimerInterval(), c.lockMs);
+            ASSERT_TRUE (mivutest::xdo::click (screenCentreOf (c.control)));
+            mivutest::pumpFor (150);
+            EXPECT_EQ (c.tree[c.id], c.value);
+        }
+    }
+
+    EXPECT_EQ (ownMidiMode, 0) << "MIDI Mode leaves the list's own wrapper out";
+    EXPECT_EQ (ownSpeaker, 1) << "the toggles notify every listener";
+
+    // A MIDI mode from the device still reaches the list.
+    setDevice (MivuProperties::MidiModePropertyId, 2);
+    EXPECT_EQ (ownMidiMode, 1);
+}

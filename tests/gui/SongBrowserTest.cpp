@@ -1,7 +1,10 @@
+#include "content/MusicalNotes.h"
 #include "content/TuningEntry.h"
 #include "gui/browsers/SongInfoDialog.h"
 #include "gui/dialogs/DeleteDialog.h"
 #include "gui/widgets/MivuColors.h"
+#include "gui/widgets/MivuFonts.h"
+#include "songs/SongLibrary.h"
 #include "tests/gui/PixelChecks.h"
 #include "tests/gui/SongBrowserFixture.h"
 #include "tests/gui/XdoInput.h"
@@ -251,6 +254,10 @@ namespace
             song.setArtist ("The Band");
             song.setTagList ("#live, #rock, #encore");
             song.setDescription ("Two verses and a chorus.");
+            // A tile's song is one of the library's.
+            juce::ValueTree library (SongLibrary::SongLibraryId);
+            trees.runtimeRoot.appendChild (library, nullptr);
+            library.appendChild (song.getValueTree(), nullptr);
             device.wrap (trees.device());
             bufferState.wrap (trees.runtimeRoot);
             device.setValue<int> (MivuProperties::connected, MivuProperties::ConnectionStatusPropertyId, true);
@@ -313,6 +320,21 @@ TEST (SongInfoDialogTexts, KeyAndTempo)
     fresh.init ({}, true);
     EXPECT_EQ (SongInfoDialog::keyText (fresh.getValueTree()), "C Major") << "a new song's tuning";
 
+    // Every key is drawn whole in its 80 px cell, at full size where it fits.
+    const auto valueFont = MivuGUI::MivuFonts::bodyFontBold().withHeight (19.0f);
+    for (const auto& note : MusicalNotes::getNotesWithEnharmonics())
+        for (const char* scale : { " Major", " Minor" })
+        {
+            const auto text = note + scale;
+            SCOPED_TRACE (text);
+            const auto fitted = SongInfoDialog::fittingFont (text, valueFont, 80.0f);
+            EXPECT_LE (fitted.getStringWidthFloat (text), 80.0f);
+            EXPECT_GE (fitted.getHeight(), SongInfoDialog::minimumValueHeight);
+            if (valueFont.getStringWidthFloat (text) <= 80.0f)
+                EXPECT_FLOAT_EQ (fitted.getHeight(), 19.0f);
+        }
+    EXPECT_GT (valueFont.getStringWidthFloat ("D#/Eb Major"), 80.0f) << "the case that needs it";
+
     struct TempoCase { float tempo; const char* text; };
     const TempoCase tempos[] = { { 120.0f, "120" }, { 92.5f, "92.5" }, { 0.0f, "0" }, { 133.25f, "133.25" }, { 99.123456f, "99.1235" } };
     for (const auto& t : tempos)
@@ -353,4 +375,22 @@ TEST_F (SongCard, SendButtonAndWarningFollowTheDeviceAndTheEditBuffer)
     ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return sends == 1; }));
     EXPECT_FALSE (card->isVisible()) << "hidden before the send ran";
     EXPECT_EQ (seconds, 0);
+}
+
+TEST_F (SongCard, ALongKeyIsDrawnWholeWithinItsCell)
+{
+    juce::ValueTree tuning (TuningEntry::TuningId);
+    tuning.setProperty (TuningEntry::KeyPropertyId, "Eb", nullptr);
+    tuning.setProperty (TuningEntry::NamePropertyId, "Major", nullptr);
+    song.getValueTree().removeChild (song.getValueTree().getChildWithName (TuningEntry::TuningId), nullptr);
+    song.getValueTree().appendChild (tuning, nullptr);
+    ASSERT_EQ (SongInfoDialog::keyText (song.getValueTree()), "D#/Eb Major");
+    card->repaint();
+
+    const auto shot = window.captureSettled();
+    window.keepScreenshot ("song-card-long-key");
+    const auto cell = host.getLocalArea (card, card->detailCells[3].toNearestInt());
+    const auto past = juce::Rectangle<int> (cell.getRight() + 2, cell.getY(), 60, cell.getHeight());
+    EXPECT_GT (mivutest::countPixels (shot, cell.withTrimmedLeft (cell.getWidth() - 20), juce::Colours::white, 80), 0) << "its end is drawn";
+    EXPECT_EQ (mivutest::countPixels (shot, past, juce::Colours::white, 80), 0) << "nothing beyond its cell";
 }

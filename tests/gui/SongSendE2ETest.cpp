@@ -138,14 +138,30 @@ TEST_F (SongSendE2E, SendToMivuUploadsTheSongBehindTheOverlayAndSelectsItsTile)
     EXPECT_FALSE (tileOf ("Evening")->isSelected());
 }
 
-TEST_F (SongSendE2E, ASongRemovedWhileItsCardIsOpenIsStillSent)
+TEST_F (SongSendE2E, ASongRemovedWhileItsCardIsOpenIsNotSentAndItsCardSaysSo)
 {
     auto* card = openCard ("Groove");
     ASSERT_NE (card, nullptr);
+    const auto bufferBefore = bufferName();
 
     library.removeSong ("Groove");
     ASSERT_EQ (tileOf ("Groove"), nullptr) << "the tile left the grid";
     ASSERT_TRUE (mivutest::pumpUntil ([&] { return ! folder.getChildFile ("Groove.song").existsAsFile(); }, 10000));
 
-    sendAndFollow (*card, "Groove");
+    const int locksBefore = lockWrites (1);
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return card->loadButton.isEnabled(); }, 10000));
+    ASSERT_TRUE (click (card->loadButton));
+    EXPECT_TRUE (card->isVisible());
+    EXPECT_TRUE (card->isEntryGone());
+    EXPECT_FALSE (card->loadButton.isEnabled());
+    EXPECT_EQ (card->goneMessage, SongInfoDialog::goneText);
+    window.captureSettled();
+    window.keepScreenshot ("song-card-gone");
+
+    // Nothing reaches the device: no upload's lock, no overlay, no new song.
+    mivutest::pumpFor (500);
+    EXPECT_EQ (lockWrites (1), locksBefore);
+    EXPECT_TRUE (overlayChanges.isEmpty());
+    EXPECT_EQ (completions, 0);
+    EXPECT_EQ (bufferName(), bufferBefore);
 }
