@@ -43,6 +43,21 @@ namespace
     {
         return host.getLocalArea (&c, c.getLocalBounds()).getCentre();
     }
+
+    // A status dialog, which requests an update as it is made, in a window.
+    struct StatusDialogOnScreen
+    {
+        explicit StatusDialogOnScreen (juce::ValueTree runtimeRoot)
+            : dialog (new FirmwareUploadStatus (runtimeRoot)), alive (dialog)
+        {
+            host.addDialog (dialog);
+        }
+
+        Host host;
+        mivutest::ScreenTestWindow window { host, 975, 665, hostColour };
+        FirmwareUploadStatus* dialog;
+        juce::Component::SafePointer<FirmwareUploadStatus> alive;
+    };
 }
 
 //==============================================================================
@@ -51,12 +66,12 @@ TEST_F (FirmwareScreens, StatusDialogRequestsTheNewestVersionAndFollowsTheStatus
     readFeed ({ "0.15.2", "0.16.0", "0.9.9" });
     ASSERT_EQ (service->getLatestVersion(), "0.16.0");
 
-    Host host;
-    mivutest::ScreenTestWindow window (host, 975, 665, hostColour);
-    auto* dialog = new FirmwareUploadStatus (trees.runtimeRoot);
-    host.addDialog (dialog);
+    StatusDialogOnScreen screen (trees.runtimeRoot);
+    auto& host = screen.host;
+    auto& window = screen.window;
+    auto* dialog = screen.dialog;
+    auto& alive = screen.alive;
     ASSERT_TRUE (window.waitUntilShown());
-    juce::Component::SafePointer<FirmwareUploadStatus> alive (dialog);
 
     // The feed's newest version is requested; its bundle is missing here.
     ASSERT_TRUE (waitForPass());
@@ -127,22 +142,18 @@ TEST_F (FirmwareScreens, StatusDialogCannotBeLeftWhileUpdatingAndGoesBackToUpdat
 TEST_F (FirmwareScreens, StatusDialogWithoutACloudHostEndsFailedWithItsCloseButton)
 {
     service->setFeedUrl ({});
-    Host host;
-    mivutest::ScreenTestWindow window (host, 975, 665, hostColour);
-    auto* dialog = new FirmwareUploadStatus (trees.runtimeRoot);
-    host.addDialog (dialog);
-    ASSERT_TRUE (window.waitUntilShown());
-    juce::Component::SafePointer<FirmwareUploadStatus> alive (dialog);
+    StatusDialogOnScreen screen (trees.runtimeRoot);
+    ASSERT_TRUE (screen.window.waitUntilShown());
 
     ASSERT_TRUE (waitForPass());
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return dialog->state == FirmwareUploadStatus::failed; }, 5000));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return screen.dialog->state == FirmwareUploadStatus::failed; }, 5000));
     EXPECT_TRUE (service->getUploadLog().contains ("Unable to download FW Update info - no cloud host set"));
-    EXPECT_TRUE (dialog->closeButton.isVisible());
-    window.captureSettled();
-    window.keepScreenshot ("no-host");
+    EXPECT_TRUE (screen.dialog->closeButton.isVisible());
+    screen.window.captureSettled();
+    screen.window.keepScreenshot ("no-host");
 
-    ASSERT_TRUE (mivutest::xdo::click (window.toScreen (centreOf (host, dialog->closeButton))));
-    EXPECT_TRUE (mivutest::pumpUntil ([&] { return alive == nullptr || ! alive->isVisible(); }, 5000));
+    ASSERT_TRUE (mivutest::xdo::click (screen.window.toScreen (centreOf (screen.host, screen.dialog->closeButton))));
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return screen.alive == nullptr || ! screen.alive->isVisible(); }, 5000));
 }
 
 TEST_F (FirmwareScreens, StatusDialogDotsSitAtEqualArcLengthsAndTheBrightOneWalksEvery400ms)
