@@ -1198,6 +1198,7 @@ bool FirmwareUpdaterService::performUpdate (FirmwareUpdaterUtility& driver, cons
     }
 
     bool flashed = false;
+    driver.lastCommandTimedOut = false;
     for (int attempt = 0; attempt < 3 && ! flashed; ++attempt)
     {
         // A tool that ran out of its time is not run again, nor is one that
@@ -1250,10 +1251,13 @@ void FirmwareUpdaterService::quitRequested()
 
 void FirmwareUpdaterService::letQuitProceed()
 {
-    // As the song save does after putting a quit off.
+    // As the song save does after putting a quit off. Should the
+    // application stay after all, later passes flash as usual.
     juce::MessageManager::callAsync ([this, token = aliveFlag.getToken()]
     {
-        if (WrapperAliveFlag::isAlive (token))
-            runtimeProperties.setValue<int> (RuntimeProperties::QuitStateQuit, RuntimeProperties::QuitStatePropertyId, false);
+        if (! WrapperAliveFlag::isAlive (token))
+            return;
+        runtimeProperties.setValue<int> (RuntimeProperties::QuitStateQuit, RuntimeProperties::QuitStatePropertyId, false);
+        quitWaiting = false;
     });
 }
