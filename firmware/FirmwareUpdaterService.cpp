@@ -696,8 +696,12 @@ void FirmwareUpdaterService::makePass (Request request, const juce::String& feed
             uploadLog.clear();
         }
 
-        // Without a feed there is nothing to ask for: the request ends here,
-        // failed, rather than leaving the screens waiting.
+        // A request made before the feed was read asks for its newest
+        // version. Without a feed there is nothing to ask for: the request
+        // ends here, failed, rather than leaving the screens waiting.
+        if (request.version.isEmpty())
+            request.version = getLatestVersion();
+
         if (request.version.isEmpty())
         {
             reportError (feedProblem.isNotEmpty() ? feedProblem : juce::String ("No firmware update in the update feed"));

@@ -281,6 +281,21 @@ TEST (FirmwareUpdatePass, APassThatFindsNothingToFlashFailsAndSaysWhy)
     }
 }
 
+TEST (FirmwareUpdatePass, ARequestMadeBeforeTheFeedWasReadGetsItsNewestVersion)
+{
+    ServiceRig rig;
+    rig.publishFeed ({ { "0.16.0", ServiceRig::bundleOf ({ { "Mivu_Fw_0.16.0.hex", ServiceRig::hexImage() } }) },
+                       { "0.15.36", ServiceRig::bundleOf ({ { "Mivu_Fw_0.15.36.hex", ServiceRig::hexImage() } }) } });
+    ASSERT_EQ (rig.service->getLatestVersion(), "");
+
+    rig.service->requestUpdate (rig.service->getLatestVersion(), "/dev/ttyACM0");
+    ASSERT_TRUE (rig.waitForPass());
+
+    EXPECT_EQ (rig.statuses, successStatuses) << rig.logTexts().joinIntoString ("\n");
+    EXPECT_EQ (rig.server.countRequestsFor ("/bundles/Mivu_Fw_0.16.0.zip"), 1);
+    EXPECT_EQ (rig.server.countRequestsFor ("/bundles/Mivu_Fw_0.15.36.zip"), 0);
+}
+
 TEST (FirmwareUpdatePass, ToolsNoFileNeedsAreNotFetchedAndAFetchThatKeepsTheOldToolIsOnlyALine)
 {
     ServiceRig rig;
