@@ -69,6 +69,7 @@ void MivuRuntimeProperties::setSerialPortName (const juce::String& name)
 
 void MivuRuntimeProperties::setOnConnectedDeviceSongName (const juce::String& name)
 {
+    const ScopedOnlyNotifyOnChange always (*this, false);
     setValue<juce::String> (name, OnConnectedDeviceSongNameReceivedId, false);
 }
 

@@ -24,6 +24,11 @@ public:
     inline static const juce::Identifier UsingLegacyCommsFormatId { "usingLegacyCommsFormat" };
     inline static const juce::Identifier OnConnectedDeviceSongNameReceivedId { "onConnectedDeviceSongNameReceivedId" };
 
+    // Reported on connection in place of a song name that was not valid text;
+    // such a song goes by the name of a new song.
+    inline static const juce::String NoValidSongName { "<novalidsongname>" };
+    inline static const juce::String NameOfSongWithoutValidName { "New Song" };
+
     // Declared for other components; nothing here reads or writes them.
     inline static const juce::Identifier FirmwareUploadErrorId { "firmwareUploadError" };
     inline static const juce::Identifier InitialSongScanCompletePropertyId { "initialSongScanComplete" };
@@ -60,6 +65,8 @@ public:
 
     // Written at once on the caller's thread, own callbacks left out.
     void setSerialPortName (const juce::String& name);
+    // Announced even when unchanged: every connection is news, also one to a
+    // device holding the song of the last.
     void setOnConnectedDeviceSongName (const juce::String& name);
 
     std::function<void (juce::String)> onSerialPortNameChange;

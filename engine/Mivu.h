@@ -198,6 +198,10 @@ public:
     // The tuning a mode keeps when the device does not report one.
     static juce::String getDefaultTuning (MivuMode::ModeId mode);
 
+    // The last connection event: "deviceUiLock" as it stands, sent whether
+    // or not it changed; polling is left as it is.
+    void queueDeviceUiLockAsHeld();
+
     // ==== end of connection read-back ====
 
     //==========================================================================

@@ -31,6 +31,19 @@ void Mivu::initConnectionEvents()
             queueRequestPresetName (row.id);
         }
     });
+
+    // Then the interface lock as we hold it, changed or not: a transfer cut
+    // off with the cable leaves the device locked, and nobody would unlock it.
+    connectionEvents.push_back ([this] { queueDeviceUiLockAsHeld(); });
+}
+
+void Mivu::queueDeviceUiLockAsHeld()
+{
+    const bool locked = ValueTreeWrapper::readValue<bool> (properties.getValueTree(), MivuProperties::DeviceUiLockPropertyId);
+
+    // No lock write of a transfer: polling goes on, and a transfer that is
+    // running resumes it with its own marker.
+    queueSettingCommand (MivuCommands::setDeviceUiLock, { (juce::uint8) (locked ? 1 : 0) }, "queueSetDeviceUiLock failure");
 }
 
 //==============================================================================

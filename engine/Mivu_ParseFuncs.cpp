@@ -499,11 +499,18 @@ void Mivu::handleSongNameReply (const juce::uint8* data, int dataLength)
     const auto text = decodeReplyText (data, dataLength);
 
     // The first song name after the device said hello is the song it holds
-    // on connection: the edit buffer follows it from the runtime tree.
+    // on connection: the edit buffer follows it from the runtime tree. Then
+    // the device tree takes the name the song goes by, through our own
+    // wrapper, so nothing is sent back to the device.
     if (systemInfoReceived.exchange (false))
     {
-        const auto name = text.value_or ("<novalidsongname>");
-        postToMessageThread ([this, name] { runtimeProperties.setOnConnectedDeviceSongName (name); });
+        const auto reported = text.value_or (MivuRuntimeProperties::NoValidSongName);
+        const auto name = text.value_or (MivuRuntimeProperties::NameOfSongWithoutValidName);
+        postToMessageThread ([this, reported, name]
+        {
+            runtimeProperties.setOnConnectedDeviceSongName (reported);
+            properties.setSongName (name);
+        });
         return;
     }
 

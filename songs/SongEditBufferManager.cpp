@@ -9,6 +9,7 @@
 #include "foundation/ValueTreeHelpers.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -116,6 +117,11 @@ void SongEditBufferManager::init (juce::ValueTree, juce::ValueTree root)
     songTuningShortcut.wrap (editBuffer.getValueTree().getChildWithName (TuningEntry::TuningId));
     setupEditBufferCallbacks();
     setupMivuPropertiesCallbacks();
+
+    runtimeProperties.wrap (runtimeRoot);
+    runtimeProperties.onConnectedDeviceSongNameReceived = [this] (juce::String name) { followConnectedSong (name); };
+    runtimeProperties.startListening();
+
     initFromMivuProperties();
 
     timerCallback();
@@ -196,6 +202,26 @@ juce::ValueTree SongEditBufferManager::findLibrarySong (const juce::String& name
     {
         return ValueTreeWrapper::readValue<juce::String> (child, SongEntry::NamePropertyId) == name;
     });
+}
+
+void SongEditBufferManager::followConnectedSong (const juce::String& reportedName)
+{
+    const bool valid = reportedName != MivuRuntimeProperties::NoValidSongName;
+    const auto name = valid ? reportedName : SongEntry::DefaultSongName;
+
+    connectedSongName = name;
+    connectedSongNameDue = true;
+
+    // Our own name callback stays out: it would send the name to the device.
+    editBuffer.setValue<juce::String> (name, SongEntry::NamePropertyId, false);
+    auto librarySong = valid ? findLibrarySong (name) : juce::ValueTree();
+    if (! librarySong.hasType (SongEntry::SongId))
+        librarySong = {};
+    SongLibrary::copyDescriptiveMetaData (librarySong, editBuffer.getValueTree());
+
+    // At once, not at the next tick: a quit right after connecting asks only
+    // when there is something to save.
+    timerCallback();
 }
 
 //==============================================================================
@@ -379,8 +405,10 @@ void SongEditBufferManager::setupMivuPropertiesCallbacks()
 
     device.onSongNameChange = [this] (juce::String name)
     {
+        const bool connectedSong = std::exchange (connectedSongNameDue, false) && name == connectedSongName;
         editBuffer.setName (name);
-        loadMetaDataFromLibrary();
+        if (! connectedSong)
+            loadMetaDataFromLibrary();
     };
 
     device.onTempoChange = [this] (float tempo)

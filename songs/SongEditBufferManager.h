@@ -10,6 +10,7 @@
 #include "device/MivuLoopData.h"
 #include "device/MivuMode.h"
 #include "device/MivuProperties.h"
+#include "device/MivuRuntimeProperties.h"
 #include "device/MivuSynthPatch.h"
 #include "songs/SongEditBufferInterface.h"
 #include "songs/SongEntry.h"
@@ -95,6 +96,11 @@ private:
     // The first library child named exactly `name`; invalid when none.
     juce::ValueTree findLibrarySong (const juce::String& name) const;
 
+    // The song a device holds when it connects: the buffer takes its name and
+    // the library's words and pictures for it. Its musical state is the
+    // device's, mirrored already, and nothing goes back to the device.
+    void followConnectedSong (const juce::String& reportedName);
+
     SongEntry editBuffer;
     TuningEntry editBufferSongTuning;
     juce::ValueTree runtimeRoot;
@@ -107,6 +113,12 @@ private:
     ModeShortcuts<MivuSynthPatch> bassShortcuts;
     ModeShortcuts<MivuSynthPatch> chordsShortcuts;
     ModeShortcuts<MivuSynthPatch> leadShortcuts;
+
+    MivuRuntimeProperties runtimeProperties;
+    // The connected song's name, until the device tree has taken it too: that
+    // write is no new song and loads nothing from the library.
+    juce::String connectedSongName;
+    bool connectedSongNameDue = false;
 
     JUCE_DECLARE_NON_COPYABLE (SongEditBufferManager)
 };

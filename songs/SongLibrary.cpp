@@ -273,6 +273,24 @@ void SongLibrary::updateMetaData (juce::ValueTree source, juce::ValueTree destin
     updateMetaData (from, to);
 }
 
+void SongLibrary::copyDescriptiveMetaData (juce::ValueTree source, juce::ValueTree destination)
+{
+    if (! destination.isValid())
+        return;
+
+    SongEntry to;
+    to.wrap (destination);
+    to.setArtist (text (source, SongEntry::ArtistPropertyId));
+    to.setDescription (text (source, SongEntry::DescriptionPropertyId));
+    to.setTagList (text (source, SongEntry::TagListPropertyId));
+
+    // The key first, so that whoever hears the new picture finds its key.
+    to.setValue<juce::String> (text (source, CoverImageHelper::CoverImageHashPropertyId),
+                               CoverImageHelper::CoverImageHashPropertyId, true);
+    to.setValue<juce::String> (text (source, CoverImageHelper::CoverImagePropertyId),
+                               CoverImageHelper::CoverImagePropertyId, true);
+}
+
 void SongLibrary::updateSong (juce::ValueTree source, juce::ValueTree destination)
 {
     if (! source.isValid() || ! destination.isValid())

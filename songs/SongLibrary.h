@@ -38,6 +38,11 @@ public:
     static void updateMetaData (SongEntry& source, SongEntry& destination);
     static void updateMetaData (juce::ValueTree source, juce::ValueTree destination);
 
+    // The words and pictures about a song alone: artist, cover image and its
+    // hash, description and tags; each is emptied when the source has none
+    // or there is no source. Nothing the device plays changes.
+    static void copyDescriptiveMetaData (juce::ValueTree source, juce::ValueTree destination);
+
     // The details and, for every part of the source, what the device holds:
     // patch, tuning, curves, modifiers, seekers and loop. Volumes, patterns
     // and the read-only flag stay the destination's.

@@ -94,12 +94,13 @@ TEST_F (GetReplyDecode, FirstSongNameAfterConnectingGoesToTheRuntimeTree)
 
     answerGet (3, 21, invalid);
     EXPECT_EQ (runtime.getProperty ("onConnectedDeviceSongNameReceivedId").toString(), "<novalidsongname>");
-    EXPECT_EQ (device.getProperty ("songName").toString(), "Before");
+    // The device tree takes the name the song goes by, as the edit buffer does.
+    EXPECT_EQ (device.getProperty ("songName").toString(), "New Song");
     EXPECT_FALSE (engine->systemInfoReceived);
 
     // Later replies write the song name, and only when it is valid text.
     answerGet (3, 21, invalid);
-    EXPECT_EQ (device.getProperty ("songName").toString(), "Before");
+    EXPECT_EQ (device.getProperty ("songName").toString(), "New Song");
     EXPECT_EQ (runtime.getProperty ("onConnectedDeviceSongNameReceivedId").toString(), "<novalidsongname>");
 
     answerGet (3, 21, { 'T', 'u', 'n', 'e', 0, 0xFF });
@@ -109,7 +110,7 @@ TEST_F (GetReplyDecode, FirstSongNameAfterConnectingGoesToTheRuntimeTree)
     engine->systemInfoReceived = true;
     answerGet (3, 21, { 'N', 'e', 'w' });
     EXPECT_EQ (runtime.getProperty ("onConnectedDeviceSongNameReceivedId").toString(), "New");
-    EXPECT_EQ (device.getProperty ("songName").toString(), "Tune");
+    EXPECT_EQ (device.getProperty ("songName").toString(), "New");
 }
 
 TEST_F (GetReplyDecode, InvalidPresetNameAndUnknownRepliesChangeNothing)

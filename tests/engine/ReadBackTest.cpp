@@ -136,7 +136,9 @@ TEST_F (ReadBack, FailedRequestsLeaveTheirDefaults)
                juce::StringArray ({ "queueRequestMetronomeMode failure", "kStateSongRootNote failure",
                                     "queueRequestScaleIndex failure", "queueRequestTuning failure",
                                     "queueRequestTuning failure", "queueRequestTuning failure",
-                                    "queueRequestTuning failure" }));
+                                    "queueRequestTuning failure",
+                                    // the lock of the connection, last
+                                    "queueSetDeviceUiLock failure" }));
     EXPECT_TRUE (newEntries (MivuProperties::getCommsErrors(), generalBefore).contains ("queueRequestSongName failure"));
 
     EXPECT_EQ ((int) device.getProperty ("rootNote"), 0);
@@ -179,4 +181,46 @@ TEST_F (ReadBack, DefaultTuningsPerMode)
     };
     for (const auto& c : cases)
         EXPECT_EQ (Mivu::getDefaultTuning ((MivuMode::ModeId) c.mode), c.tuning) << c.mode;
+}
+
+TEST_F (ReadBack, EveryConnectionEndsWithTheInterfaceLockAsTheApplicationHoldsIt)
+{
+    connect ([] (const Bytes& command) { return command[0] == 3 ? Bytes { 1, 0, 0 } : Bytes { 2, command[1], command[2], command[3], 1 }; });
+    // Polling runs, as in the application; the connection's lock must leave it so.
+    engine->pollingEnabled = true;
+
+    const auto lockWrites = [this] (juce::uint8 value)
+    {
+        std::vector<size_t> at;
+        const auto writes = serial->getWrites();
+        for (size_t i = 0; i < writes.size(); ++i)
+            if (writes[i].payload == Bytes { 3, 1, 0, 14, value })
+                at.push_back (i);
+        return at;
+    };
+    const auto lastReadBackGet = [this]
+    {
+        const auto writes = serial->getWrites();
+        size_t last = 0;
+        for (size_t i = 0; i < writes.size(); ++i)
+            if (writes[i].payload == Bytes { 2, 3, 0, 25 })
+                last = i;
+        return last;
+    };
+
+    // Unlocked, though "deviceUiLock" never changed; after the read-back,
+    // and without pausing the polls as a transfer's lock does.
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return readBackDone() && lockWrites (0).size() == 1; }, 5000));
+    EXPECT_GT (lockWrites (0)[0], lastReadBackGet());
+    EXPECT_TRUE (engine->pollingEnabled.load());
+
+    // A transfer that holds the lock when the device says hello again: the
+    // device is told it is locked, once by the transfer and once more after
+    // the read-back.
+    runtimeRoot.getChildWithName ("Mivu").setProperty ("deviceUiLock", true, nullptr);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return lockWrites (1).size() == 1; }, 5000));
+    engine->queueRequestSystemInfo();
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return lockWrites (1).size() == 2; }, 5000));
+    EXPECT_GT (lockWrites (1)[1], lastReadBackGet());
+    EXPECT_EQ (lockWrites (0).size(), 1u);
 }
