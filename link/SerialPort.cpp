@@ -1,15 +1,31 @@
 #include "link/SerialPort.h"
 
+#include "foundation/DebugLog.h"
 #include "platform/SerialSpeed.h"
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+SerialPort::SerialPort()
+    : logCallback ([] (juce::String source, juce::String message) { ::DebugLog (source, message); })
+{
+}
+
 SerialPort::~SerialPort()
 {
     close();
+}
+
+void SerialPort::discardPending()
+{
+    const int fd = descriptor.load();
+
+    if (fd != -1 && tcflush (fd, TCIOFLUSH) == -1)
+        DebugLog ("SerialPort::discardPending", "tcflush() failed, errno: " + juce::String (errno));
 }
 
 void SerialPort::DebugLog (juce::String source, juce::String message)
@@ -68,12 +84,16 @@ bool SerialPort::open (const juce::String& newPath)
         return false;
     }
 
+    discardPending();
     return true;
 }
 
 void SerialPort::close()
 {
     DebugLog ("SerialPort::close", "closing port:" + path);
+
+    // Before the descriptor goes: what we meant to send stays unsent.
+    discardPending();
 
     const int fd = descriptor.exchange (-1);
 

@@ -11,16 +11,24 @@
 // half a second. Only the owner closes it; the stream threads that read and
 // write it stop on an error and leave the descriptor alone, so it is closed
 // exactly once and never while another thread may still use it.
+//
+// Its lines go to the application's debug log unless the owner routes them
+// elsewhere. Both directions are flushed when the port opens and before it
+// closes: bytes meant for a device we gave up on never reach it later, and
+// a new session never reads what an old one left.
 class SerialPort
 {
 public:
-    SerialPort() = default;
+    SerialPort();
     virtual ~SerialPort();
 
     // Opens and prepares the device; on failure the port is left closed.
     bool open (const juce::String& path);
     // Safe on a closed port; logs either way.
     void close();
+
+    // Throws away what the terminal still holds in both directions.
+    void discardPending();
 
     bool isOpen() const noexcept { return descriptor.load() != -1; }
 

@@ -1,6 +1,7 @@
 #include "link/SerialPortOutputStream.h"
 
 #include <cerrno>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -65,7 +66,21 @@ void SerialPortOutputStream::run()
             memcpy (chunk, buffer.getData(), (size_t) count);
         }
 
-        auto written = ::write (port->descriptor.load(), chunk, (size_t) count);
+        // A device that stopped reading fills the terminal's buffer, and a
+        // write then blocks until it reads again, perhaps never: wait for room
+        // here instead, where a request to stop is still heard.
+        const int fd = port->descriptor.load();
+        pollfd room { fd, POLLOUT, 0 };
+        const int ready = ::poll (&room, 1, 100);
+
+        if (ready == 0 || (ready < 0 && errno == EINTR))
+            continue;
+
+        ssize_t written = -1;
+        if (ready > 0 && (room.revents & POLLOUT) != 0)
+            written = ::write (fd, chunk, (size_t) count);
+        else if (ready > 0)
+            errno = EIO;   // hung up: no room will ever come
 
         if (written < 0 && errno == EINTR)
             continue;

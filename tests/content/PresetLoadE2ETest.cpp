@@ -10,6 +10,7 @@
 #include "content/TuningEntry.h"
 #include "device/MivuSynthPatch.h"
 #include "tests/support/ContentUploadPeerFixture.h"
+#include "tests/support/LogCapture.h"
 
 using namespace contenttest;
 
@@ -132,5 +133,55 @@ TEST_F (PresetLoadE2E, UnpluggingDuringASecondLoadEndsBusyAndLetsTheApplicationQ
 
     // Whatever the engine still reports later finds the tile idle.
     mivutest::pumpFor (200);
+    EXPECT_EQ (completed, 1);
+}
+
+TEST_F (PresetLoadE2E, ADeviceThatStopsReadingMidLoadNeverGetsTheCommandsGivenUpOn)
+{
+    // The device stops reading on the load's first block chunk, before it
+    // answers it; the port stays open.
+    std::atomic<size_t> hungAt { 0 };
+    peer.setScript ([this, &hungAt] (const mivutest::DevicePeer::Received& r) -> std::optional<mivutest::DevicePeer::Reply>
+    {
+        if (hungAt == 0 && r.type() == 3 && r.group() == 1 && r.id() == 4)
+        {
+            hungAt = peer.getReceivedCount();
+            peer.hang();
+            return mivutest::DevicePeer::Reply::silence();
+        }
+        if (auto reply = content.answer (r.payload))
+            return reply;
+        return deviceState.answer (r);
+    });
+
+    mivutest::LogCapture log;
+    tile.loadPreset (MivuMode::bass, bassPreset(), {}, [this] { ++completed; });
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return hungAt > 0; }, 10000));
+
+    // The application gives up: the load ends without its completion.
+    ASSERT_TRUE (mivutest::pumpUntil ([this] { return ! tile.isBusy(); }, 30000));
+    EXPECT_TRUE (log.waitFor ("Preset load ended without its completion"));
+    const auto beforeResume = peer.getReceivedCount();
+    EXPECT_EQ (beforeResume, hungAt.load()) << "a hung device reads nothing";
+
+    // The device reads again and is found again.
+    peer.resume();
+    ASSERT_TRUE (mivutest::pumpUntil ([&]
+    {
+        return engine->getDeviceDetectionState() == Mivu::DeviceDetectionState::connected
+               && countOf (commandLog(), "set 1/14 [0]") > 0;
+    }, 30000)) << "not found again";
+
+    // All it received since: the probes and the read-back of the new
+    // connection, polls, and its unlock. No lock, chunk, patch or name of
+    // the abandoned load.
+    const auto received = peer.getReceived();
+    for (size_t i = beforeResume; i < received.size(); ++i)
+    {
+        const auto& r = received[i];
+        const bool unlock = r.payload == Bytes { 3, 1, 0, 14, 0 };
+        EXPECT_TRUE (r.type() == 2 || unlock) << "frame " << i << ": type " << r.type() << " group " << r.group()
+                                              << " id " << r.id();
+    }
     EXPECT_EQ (completed, 1);
 }

@@ -563,3 +563,48 @@ TEST_F (LinkFixture, OpensAt115200EightNoneOneKeepingTheFlowControl)
         ASSERT_TRUE (mivutest::pumpUntil ([&] { return hasStatus (closingSuccess) && link.requestedStatus.load() == 0; }, 3000));
     }
 }
+
+TEST_F (LinkFixture, OpeningClosingAndLosingThePortEachLeaveALogLine)
+{
+    mivutest::LogCapture log;
+    const auto path = peer.getPath();
+
+    openOnPeer();
+    EXPECT_TRUE (log.waitFor ("(SerialPort::open) -> opening port:" + path));
+
+    link.close();
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return hasStatus (closingSuccess); }, 3000));
+    EXPECT_TRUE (log.waitFor ("(SerialPort::close) -> closing port:" + path));
+
+    openOnPeer();
+    log.clear();
+    peer.unplug();
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return hasStatus (closingSuccess); }, 3000));
+    EXPECT_TRUE (log.waitFor ("(SerialPortInputStream::run) -> ::read() returned -1, errno: "));
+    EXPECT_TRUE (log.waitFor ("(SerialPort::close) -> closing port:" + path));
+}
+
+TEST_F (LinkFixture, WhatAHungDeviceHadNotReadIsGoneOnceTheLinkCloses)
+{
+    openOnPeer();
+    peer.hang();
+    for (juce::uint8 seq : { 1, 2 })
+    {
+        send (seq == 1 ? setSpeaker : setVibration, seq, false);
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return link.isOutputAvailable(); }, 2000));
+    }
+    mivutest::pumpFor (50);   // written out, waiting for the device
+
+    link.close();
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return hasStatus (closingSuccess); }, 3000));
+
+    // Reading again, the device finds only what the next session sends.
+    peer.resume();
+    openOnPeer();
+    send (setSpeaker, 3);
+    ASSERT_TRUE (peer.waitForReceived (1, 2000));
+    mivutest::pumpFor (100);
+    const auto received = peer.getReceived();
+    ASSERT_EQ (received.size(), 1u);
+    EXPECT_EQ (received[0].sequenceNumber, 3);
+}

@@ -322,3 +322,34 @@ TEST (SerialPort, UnpluggedDeviceEndsTheStreamThreadsWithoutClosingThePort)
     EXPECT_TRUE (port.isOpen());
     EXPECT_NE (fcntl (port.descriptor, F_GETFD), -1);
 }
+
+TEST (SerialPort, AWriterStopsAtOnceWhileTheDeviceReadsNothing)
+{
+    Pty pty;   // nobody reads the master: the terminal's buffer fills
+    SerialPort port;
+    ASSERT_TRUE (port.open (pty.path));
+    ASSERT_TRUE (port.setConfig (config115200()));
+
+    auto out = std::make_unique<SerialPortOutputStream> (&port);
+    out->startThread();
+    const auto block = pattern (1024);
+    for (int i = 0; i < 256; ++i)
+        out->write (block.data(), block.size());
+
+    // Full: the thread waits for room with bytes still queued.
+    ASSERT_TRUE (mivutest::pumpUntil ([&]
+    {
+        const juce::ScopedLock sl (out->bufferLock);
+        return out->bufferedBytes < 256 * 1024;
+    }, 2000));
+    mivutest::pumpFor (300);
+    {
+        const juce::ScopedLock sl (out->bufferLock);
+        EXPECT_GT (out->bufferedBytes, 0);
+    }
+
+    const auto start = juce::Time::getMillisecondCounter();
+    out.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u) << "a blocked write held the thread";
+    EXPECT_TRUE (port.isOpen());
+}

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -162,9 +163,62 @@ namespace mivutest
             delayed.clear();
         }
 
+        void hang()
+        {
+            const std::lock_guard<std::recursive_mutex> io (ioLock);
+
+            if (master == -1 || hung)
+                return;
+
+            int on = 1;
+            if (ioctl (master, TIOCPKT, &on) != 0)
+                ADD_FAILURE_AT (__FILE__, __LINE__);
+
+            hung = true;
+            held.clear();
+        }
+
+        void resume()
+        {
+            const std::lock_guard<std::recursive_mutex> io (ioLock);
+
+            if (! hung)
+                return;
+
+            // What the link wrote or flushed up to now is taken in packet mode
+            // still, or a flush note not yet read would be lost with it.
+            if (master != -1)
+            {
+                juce::uint8 block[4096];
+                pollfd pending { master, POLLIN, 0 };
+                while (::poll (&pending, 1, 0) > 0 && (pending.revents & POLLIN) != 0)
+                {
+                    const auto n = ::read (master, block, sizeof (block));
+                    if (n <= 0)
+                        break;
+                    holdPacket (block, (size_t) n);
+                }
+
+                int off = 0;
+                ioctl (master, TIOCPKT, &off);
+            }
+
+            hung = false;
+            wake();   // the thread takes the held bytes before it reads on
+        }
+
+        bool isHung() const
+        {
+            const std::lock_guard<std::recursive_mutex> io (ioLock);
+            return hung;
+        }
+
         void unplug()
         {
             const std::lock_guard<std::recursive_mutex> io (ioLock);
+
+            hung = false;
+            held.clear();
 
             if (master == -1)
                 return;
@@ -421,6 +475,16 @@ namespace mivutest
                 int fd, plug, wait;
                 {
                     const std::lock_guard<std::recursive_mutex> io (ioLock);
+
+                    // Resumed: what waited for the device comes first.
+                    if (! hung && ! held.empty())
+                    {
+                        const auto waiting = std::move (held);
+                        held.clear();
+                        for (size_t i = 0; i < waiting.size(); i += 4096)
+                            parser.parse (waiting.data() + i, (juce::uint16) juce::jmin ((size_t) 4096, waiting.size() - i));
+                    }
+
                     fd = master;
                     plug = plugCount;
                     wait = fd == -1 ? 5 : flushDelayed();
@@ -447,7 +511,9 @@ namespace mivutest
 
                     const auto n = (fds[0].revents & POLLIN) != 0 ? ::read (master, block, sizeof (block)) : -1;
 
-                    if (n > 0)
+                    if (n > 0 && hung)
+                        holdPacket (block, (size_t) n);
+                    else if (n > 0)
                         parser.parse (block, (juce::uint16) n);
                     else
                         nobodyListening = true;   // no slave open: the master reports a hang-up
@@ -456,6 +522,16 @@ namespace mivutest
                 if (nobodyListening)
                     juce::Thread::sleep (2);
             }
+        }
+
+        // One read in packet mode: a zero byte and data, or a status byte
+        // alone, among them the note that the link flushed what it wrote.
+        void holdPacket (const juce::uint8* packet, size_t size)
+        {
+            if (packet[0] == TIOCPKT_DATA)
+                held.insert (held.end(), packet + 1, packet + size);
+            else if ((packet[0] & TIOCPKT_FLUSHWRITE) != 0)
+                held.clear();
         }
 
         void wake()
@@ -474,6 +550,9 @@ namespace mivutest
         juce::String path;
         int plugCount = 0;
         std::vector<DelayedFrame> delayed;
+        // While hung: the bytes the link wrote since its last flush.
+        bool hung = false;
+        Bytes held;
     };
 
     //==========================================================================
@@ -567,6 +646,10 @@ namespace mivutest
     }
 
     void DevicePeer::sendRaw (const Bytes& bytes) { impl->writeBytes (bytes); }
+
+    void DevicePeer::hang() { impl->hang(); }
+    void DevicePeer::resume() { impl->resume(); }
+    bool DevicePeer::isHung() const { return impl->isHung(); }
 
     void DevicePeer::unplug() { impl->unplug(); }
 

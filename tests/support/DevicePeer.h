@@ -149,6 +149,16 @@ namespace mivutest
         void sendPayload (const Bytes& payload, juce::uint8 sequenceNumber, CommsSignatureVersion version = version2);
         void sendRaw (const Bytes& bytes);
 
+        // A device that stops taking bytes while its port stays open. What
+        // the link writes meanwhile waits where a real port keeps it, in the
+        // host's buffers, and goes when the link flushes its port (the
+        // pseudo-terminal's packet mode tells the peer); resume() takes what
+        // is still waiting, as a device that reads again. A script may call
+        // hang() for the frame it is answering (and answer with silence).
+        void hang();
+        void resume();
+        bool isHung() const;
+
         // Closes the master side: the link's port hangs up.
         void unplug();
         // A fresh pair at a new path; returns it.
