@@ -6,7 +6,23 @@
 PresetLibraryInterface::PresetLibraryInterface() = default;
 PresetLibraryInterface::~PresetLibraryInterface() = default;
 
-void PresetLibraryInterface::init (juce::ValueTree, juce::ValueTree runtimeRoot)
+void PresetLibraryInterface::init (juce::ValueTree tree, juce::ValueTree runtimeRoot)
+{
+    initIdle (tree, runtimeRoot);
+    listenNow();
+}
+
+void PresetLibraryInterface::listenNow()
+{
+    if (listening)
+        return;
+
+    listening = true;
+    runtimeProperties.startListening();
+    mivuProperties.startListening();
+}
+
+void PresetLibraryInterface::initIdle (juce::ValueTree, juce::ValueTree runtimeRoot)
 {
     runtimeProperties.wrap (runtimeRoot);
     mivuProperties.wrap (runtimeRoot);
@@ -27,14 +43,12 @@ void PresetLibraryInterface::init (juce::ValueTree, juce::ValueTree runtimeRoot)
         if (busy && status != MivuProperties::connected)
             endBusyWithoutDevice (status);
     };
-
-    runtimeProperties.startListening();
-    mivuProperties.startListening();
 }
 
 void PresetLibraryInterface::loadPreset (MivuMode::ModeId mode, juce::ValueTree preset,
                                          std::function<void()> onStarted, std::function<void()> onComplete)
 {
+    listenNow();
     onLoadStarted = std::move (onStarted);
     onLoadComplete = std::move (onComplete);
 

@@ -20,6 +20,11 @@ public:
     // Binds to the trees under the run-time root; the first tree is unused.
     void init (juce::ValueTree tree, juce::ValueTree runtimeRoot);
 
+    // As init, for an interface that may never be used (each preset tile has
+    // one): it listens to the device and run-time trees only from its first
+    // load on, so a thousand idle tiles cost those trees nothing.
+    void initIdle (juce::ValueTree tree, juce::ValueTree runtimeRoot);
+
     void loadPreset (MivuMode::ModeId mode, juce::ValueTree preset,
                      std::function<void()> onStarted, std::function<void()> onComplete);
 
@@ -35,6 +40,9 @@ public:
     std::function<void()> onLoadComplete;
 
 private:
+    void listenNow();
+    bool listening = false;
+
     void finish (const std::function<void()>& continuation);
     void endBusyWithoutDevice (MivuProperties::ConnectionStatus status);
 

@@ -25,6 +25,23 @@ SongLibraryInterface::~SongLibraryInterface() = default;
 
 void SongLibraryInterface::init (juce::ValueTree runtimeRoot)
 {
+    initIdle (runtimeRoot);
+    listenNow();
+}
+
+void SongLibraryInterface::listenNow()
+{
+    if (listening)
+        return;
+
+    listening = true;
+    confirmOverwrite = isConnected();
+    runtimeProperties.startListening();
+    mivuProperties.startListening();
+}
+
+void SongLibraryInterface::initIdle (juce::ValueTree runtimeRoot)
+{
     runtimeTree = runtimeRoot;
     tuningLibrary.wrap (runtimeRoot);
     runtimeProperties.wrap (runtimeRoot);
@@ -35,7 +52,6 @@ void SongLibraryInterface::init (juce::ValueTree runtimeRoot)
             runtimeProperties.setValue<int> (RuntimeProperties::QuitStateStay,
                                              RuntimeProperties::PreferredQuitStatePropertyId, false);
     };
-    runtimeProperties.startListening();
 
     mivuProperties.wrap (runtimeRoot);
     mivuProperties.onSongPullComplete = [this]
@@ -65,7 +81,6 @@ void SongLibraryInterface::init (juce::ValueTree runtimeRoot)
         if (status != MivuProperties::connected)
             endWithoutDevice();
     };
-    mivuProperties.startListening();
 
     songLibrary.wrap (runtimeRoot);
     editBufferInterface.wrap (runtimeRoot);
@@ -201,6 +216,7 @@ void SongLibraryInterface::loadSong (juce::ValueTree song, Continuation start, C
 
 void SongLibraryInterface::loadSongInternal (juce::ValueTree song)
 {
+    listenNow();
     loadInProgress = true;
     SongLibrary::pushSongToMivu (song, runtimeTree);
     editBufferInterface.toggleValue (SongEditBufferInterface::LoadMetaDataFromLibraryPropertyId, false);
@@ -213,6 +229,7 @@ void SongLibraryInterface::loadSongInternal (juce::ValueTree song)
 
 void SongLibraryInterface::doAsyncPullFromDevice (Continuation onPulled, Continuation onCutOff)
 {
+    listenNow();
     pullInProgress = true;
     onPullComplete = std::move (onPulled);
     onPullCutOff = std::move (onCutOff);

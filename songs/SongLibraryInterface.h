@@ -33,6 +33,11 @@ public:
     // Binds every member to its tree under the run-time root; creates none.
     void init (juce::ValueTree runtimeRoot);
 
+    // As init, for a facade that may never be used (each library tile has
+    // one): it listens to the device and run-time trees only from its first
+    // load or pull on, so a thousand idle tiles cost those trees nothing.
+    void initIdle (juce::ValueTree runtimeRoot);
+
     void newSong (std::function<void (juce::String proposedName, Continuation create)> askUser,
                   Continuation onStart, Continuation onDone);
     void loadSong (juce::ValueTree song, Continuation onStart, Continuation onDone);
@@ -85,6 +90,9 @@ public:
     bool confirmOverwrite = false;
 
 private:
+    void listenNow();
+    bool listening = false;
+
     bool isConnected() const;
     juce::ValueTree findSong (const juce::String& name) const;
     void confirmStep (const juce::String& newName, Continuation proceed, Continuation cancel, const ConfirmStep& confirm);

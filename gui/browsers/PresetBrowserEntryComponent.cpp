@@ -26,7 +26,7 @@ PresetBrowserEntryComponent::PresetBrowserEntryComponent (juce::Colour colour, j
         repaint();
     };
     presetEntry.startListening();
-    presetInterface.init (persistent, runtime);
+    presetInterface.initIdle (persistent, runtime);
 
     tileImage = presetEntry.getCoverImage();
     setName (componentNamePrefix + entry.getProperty (PresetEntry::NamePropertyId).toString());

@@ -4,6 +4,7 @@
 #include "gui/browsers/SongBrowserEntryComponent.h"
 #include "gui/browsers/SongInfoDialog.h"
 #include "gui/widgets/MivuColors.h"
+#include "songs/SongEditBufferManager.h"
 #include "songs/SongEntry.h"
 
 SongBrowserComponent::SongBrowserComponent()
@@ -28,6 +29,15 @@ void SongBrowserComponent::derivedInit (juce::ValueTree persistent, juce::ValueT
         return;
 
     followList (songLibrary);
+
+    editBufferSong.wrap (SongEditBufferManager::getEditBufferVT (runtime));
+    editBufferSong.onNameChange = [this] (juce::String name)
+    {
+        for (int i = 0; i < getNumChildComponents(); ++i)
+            if (auto* tile = dynamic_cast<SongBrowserEntryComponent*> (getChildComponent (i)))
+                tile->selectForEditBufferName (name);
+    };
+    editBufferSong.startListening();
     songLibrary.startListening();
 
     rebuildBrowserEntryList();

@@ -2,6 +2,7 @@
 
 #include "foundation/UiProperties.h"
 #include "gui/browsers/BrowserListComponent.h"
+#include "songs/SongEntry.h"
 #include "songs/SongLibrary.h"
 #include "songs/SongLibraryInterface.h"
 
@@ -33,6 +34,8 @@ public:
     SongLibrary songLibrary;
     UiProperties uiProperties;
     SongLibraryInterface songLibraryInterface;
+    // The edit buffer's song, whose name selects a tile.
+    SongEntry editBufferSong;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongBrowserComponent)

@@ -43,15 +43,12 @@ SongBrowserEntryComponent::SongBrowserEntryComponent (juce::Colour colour, juce:
 
     uiProperties.wrap (runtimeRoot);
 
+    // The grid follows the edit buffer's name for all its tiles at once
+    // (selectForEditBufferName): one listener instead of one per song.
     editBufferSong.wrap (SongEditBufferManager::getEditBufferVT (runtimeRoot));
-    editBufferSong.onNameChange = [this] (juce::String name)
-    {
-        setSelected (name == songEntry.getValueTree().getProperty (SongEntry::NamePropertyId).toString());
-    };
-    editBufferSong.startListening();
 
     songLibrary.wrap (runtimeRoot);
-    songLibraryInterface.init (runtimeRoot);
+    songLibraryInterface.initIdle (runtimeRoot);
 
     const auto name = song.getProperty (SongEntry::NamePropertyId).toString();
     if (editBufferSong.isWrapping())
@@ -71,6 +68,12 @@ SongBrowserEntryComponent::SongBrowserEntryComponent (juce::Colour colour, juce:
 }
 
 SongBrowserEntryComponent::~SongBrowserEntryComponent() = default;
+
+void SongBrowserEntryComponent::selectForEditBufferName (const juce::String& name)
+{
+    if (songEntry.isWrapping())
+        setSelected (name == songEntry.getValueTree().getProperty (SongEntry::NamePropertyId).toString());
+}
 
 std::shared_ptr<BrowserEntryComponent> SongBrowserEntryComponent::ownHandle()
 {

@@ -47,6 +47,9 @@ public:
                                juce::ValueTree runtimeRoot, HandleLookup handleLookup);
     ~SongBrowserEntryComponent() override;
 
+    // Selected exactly when the edit buffer's song has this song's name.
+    void selectForEditBufferName (const juce::String& name);
+
     juce::ValueTree getBrowserEntryVT() override { return songEntry.getValueTree(); }
     void entryPaint (juce::Graphics& g, juce::Rectangle<float> bounds) override;
     void entryResized (juce::Rectangle<int>) override {}
