@@ -106,12 +106,46 @@ void PresetManager::ensureInternalNameMatchesFileName (int folderId, juce::Value
     });
 }
 
-void PresetManager::removeEntry (int folderId, juce::String name)
+void PresetManager::removeEntry (int folderId, juce::String, juce::String uuid)
 {
-    juce::MessageManager::callAsync ([list = findListenedList (folderId), name]() mutable
+    // By its cache id: two presets may carry one name.
+    juce::MessageManager::callAsync ([list = findListenedList (folderId), uuid]() mutable
     {
-        list.removeChild (list.getChildWithProperty (PresetEntry::NamePropertyId, name), nullptr);
+        list.removeChild (list.getChildWithProperty (CacheUuidPropertyId, uuid), nullptr);
     });
+}
+
+void PresetManager::reloadEntry (int folderId, juce::File file)
+{
+    const auto list = findListenedList (folderId);
+
+    if (! list.isValid())
+        return;
+
+    auto preset = loadEntryOfType (file, PresetEntry::PresetEntryId);
+
+    if (! preset.isValid())
+        return;
+
+    bool changed = PresetEntry::updateStructure (preset);
+
+    if (preset[PresetEntry::NamePropertyId].toString() != file.getFileNameWithoutExtension())
+    {
+        preset.setProperty (PresetEntry::NamePropertyId, file.getFileNameWithoutExtension(), nullptr);
+        changed = true;
+    }
+
+    if (changed)
+        saveVT (folderId, preset, {});
+
+    takeFileContentLater (list, preset);
+}
+
+void PresetManager::setEntryName (int, juce::ValueTree preset, juce::String name)
+{
+    PresetEntry entry;
+    entry.wrap (preset);
+    entry.setValue<juce::String> (name, PresetEntry::NamePropertyId, true);
 }
 
 int PresetManager::getMaxNameLength()

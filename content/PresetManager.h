@@ -40,10 +40,12 @@ public:
 protected:
     bool isDesiredFile (juce::File file) override;
     juce::ValueTree addEntry (int folderId, juce::File file) override;
-    void removeEntry (int folderId, juce::String name) override;
+    void removeEntry (int folderId, juce::String name, juce::String uuid) override;
     void updateEntryStructure (int folderId, juce::ValueTree preset) override;
     int getMaxNameLength() override;
     void ensureInternalNameMatchesFileName (int folderId, juce::ValueTree preset, juce::String fileName) override;
+    void reloadEntry (int folderId, juce::File file) override;
+    void setEntryName (int folderId, juce::ValueTree preset, juce::String name) override;
 
     void timerCallback() override;
 

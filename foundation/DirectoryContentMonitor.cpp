@@ -5,10 +5,12 @@
 #include "foundation/FolderFileLister.h"
 #include "foundation/SafeFileOperations.h"
 #include "foundation/ValueTreeFile.h"
+#include "foundation/ValueTreeHelpers.h"
 #include "foundation/OutsideText.h"
 
 #include <juce_events/juce_events.h>
 
+#include <sys/stat.h>
 #include <unordered_set>
 
 namespace
@@ -29,14 +31,60 @@ namespace
         const auto text = xml->toString();
         return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
     }
+
+    // The system's reason at the end of a failure's message.
+    juce::String reasonOf (const juce::Result& result)
+    {
+        return result.getErrorMessage().fromLastOccurrenceOf (": ", false, false);
+    }
+
+    bool isMessageThread()
+    {
+        auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+        return manager != nullptr && manager->isThisTheMessageThread();
+    }
+}
+
+//==============================================================================
+DirectoryContentMonitor::FileStamp DirectoryContentMonitor::FileStamp::of (const juce::File& file)
+{
+    FileStamp stamp;
+    struct stat info;
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
+    {
+        stamp.exists = true;
+        stamp.size = (juce::int64) info.st_size;
+        stamp.modifiedNs = (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec;
+        stamp.inode = (juce::uint64) info.st_ino;
+    }
+
+    return stamp;
+}
+
+bool DirectoryContentMonitor::FileStamp::operator== (const FileStamp& other) const
+{
+    return exists == other.exists && size == other.size && modifiedNs == other.modifiedNs && inode == other.inode;
 }
 
 //==============================================================================
 void DirectoryContentMonitor::FileNameCache::add (const juce::String& uuid, const juce::String& fileName)
 {
-    ordered.push_back ({ uuid, fileName });
+    ordered.push_back ({ uuid, fileName, {} });
     byUuid[uuid] = std::prev (ordered.end());
-    ++fileNameCount[fileName];
+    byFileName[fileName] = std::prev (ordered.end());
+}
+
+DirectoryContentMonitor::FileNameCacheEntry* DirectoryContentMonitor::FileNameCache::findFileName (const juce::String& fileName)
+{
+    const auto found = byFileName.find (fileName);
+    return found != byFileName.end() ? &*found->second : nullptr;
+}
+
+void DirectoryContentMonitor::FileNameCache::setKnown (const juce::String& uuid, const FileStamp& stamp)
+{
+    if (const auto found = byUuid.find (uuid); found != byUuid.end())
+        found->second->known = stamp;
 }
 
 const DirectoryContentMonitor::FileNameCacheEntry* DirectoryContentMonitor::FileNameCache::findUuid (const juce::String& uuid) const
@@ -47,19 +95,13 @@ const DirectoryContentMonitor::FileNameCacheEntry* DirectoryContentMonitor::File
 
 bool DirectoryContentMonitor::FileNameCache::containsFileName (const juce::String& fileName) const
 {
-    const auto found = fileNameCount.find (fileName);
-    return found != fileNameCount.end() && found->second > 0;
+    return byFileName.count (fileName) > 0;
 }
 
 bool DirectoryContentMonitor::FileNameCache::isFileNameTakenByOther (const juce::String& fileName, const juce::String& uuid) const
 {
-    const auto found = fileNameCount.find (fileName);
-
-    if (found == fileNameCount.end())
-        return false;
-
-    const auto* own = findUuid (uuid);
-    return found->second - ((own != nullptr && own->fileName == fileName) ? 1 : 0) > 0;
+    const auto found = byFileName.find (fileName);
+    return found != byFileName.end() && found->second->uuid != uuid;
 }
 
 void DirectoryContentMonitor::FileNameCache::rename (const juce::String& uuid, const juce::String& newFileName)
@@ -71,11 +113,11 @@ void DirectoryContentMonitor::FileNameCache::rename (const juce::String& uuid, c
 
     auto& entry = *found->second;
 
-    if (--fileNameCount[entry.fileName] <= 0)
-        fileNameCount.erase (entry.fileName);
+    if (const auto named = byFileName.find (entry.fileName); named != byFileName.end() && named->second == found->second)
+        byFileName.erase (named);
 
     entry.fileName = newFileName;
-    ++fileNameCount[newFileName];
+    byFileName[newFileName] = found->second;
 }
 
 void DirectoryContentMonitor::FileNameCache::remove (const juce::String& uuid)
@@ -85,10 +127,8 @@ void DirectoryContentMonitor::FileNameCache::remove (const juce::String& uuid)
     if (found == byUuid.end())
         return;
 
-    const auto fileName = found->second->fileName;
-
-    if (--fileNameCount[fileName] <= 0)
-        fileNameCount.erase (fileName);
+    if (const auto named = byFileName.find (found->second->fileName); named != byFileName.end() && named->second == found->second)
+        byFileName.erase (named);
 
     ordered.erase (found->second);
     byUuid.erase (found);
@@ -105,6 +145,8 @@ DirectoryContentMonitor::~DirectoryContentMonitor()
     stopMonitoring();
 
     // Saves and deletions asked for before shut-down still reach the disk.
+    doQueuedFileOperations();
+    flushPendingSaves();
     doQueuedFileOperations();
 }
 
@@ -133,6 +175,16 @@ bool DirectoryContentMonitor::addDirectoryToMonitor (juce::File folder, int id)
     auto* directory = folders.add (new MonitorDirectory());
     directory->folder = folder;
     directory->id = id;
+
+    // What an interrupted save of ours left behind, and only that.
+    const auto removed = SafeFileOperations::removeLeftoverTemporaryFiles (folder, [&] (const juce::String& target)
+    {
+        return isDesiredFile (folder.getChildFile (target));
+    });
+
+    if (removed > 0)
+        log ("Removed " + juce::String (removed) + " temporary file(s) of an interrupted save from " + folder.getFullPathName());
+
     return true;
 }
 
@@ -147,23 +199,71 @@ DirectoryContentMonitor::MonitorDirectory* DirectoryContentMonitor::findDirector
 
 juce::ValueTree DirectoryContentMonitor::loadVT (juce::File file)
 {
-    auto xml = OutsideText::parseXmlFile (file);
+    const bool beingRead = addingThread.load() == juce::Thread::getCurrentThreadId() && file == fileBeingAdded;
+    const auto before = FileStamp::of (file);
+
+    juce::MemoryBlock bytes;
+    const auto read = SafeFileOperations::readFile (file, bytes);
+
+    if (read.failed())
+    {
+        // The scan logs its own files once, when it gives up on them for now.
+        if (! beingRead)
+            log ("Cannot read \"" + file.getFullPathName() + "\": " + reasonOf (read));
+
+        if (beingRead)
+        {
+            readProblem = ReadProblem::unreadable;
+            readProblemReason = reasonOf (read);
+            stampAtRead = before;
+        }
+
+        return {};
+    }
+
+    // Changed while it was read: it has not settled after all.
+    if (beingRead && FileStamp::of (file) != before)
+    {
+        readProblem = ReadProblem::cutShort;
+        readProblemReason = "changed while it was read";
+        stampAtRead = {};
+        return {};
+    }
+
+    bool cutShort = false;
+    auto xml = OutsideText::parseXmlData (bytes, &cutShort);
 
     if (xml == nullptr)
     {
-        log ("File \"" + file.getFullPathName() + "\" is corrupted and cannot be read!");
+        if (! cutShort)
+            log ("File \"" + file.getFullPathName() + "\" is corrupted and cannot be read!");
+        else if (! beingRead)
+            log ("File \"" + file.getFullPathName() + "\" ends before its document does");
+
+        if (beingRead)
+        {
+            readProblem = cutShort ? ReadProblem::cutShort : ReadProblem::notAnEntry;
+            readProblemReason = cutShort ? "cut short" : "corrupted";
+            stampAtRead = before;
+        }
+
         return {};
     }
 
     auto tree = juce::ValueTree::fromXml (*xml);
 
-    // A file being added by the scan gets its uuid before the subclass can
-    // hand the tree to the message thread, so the tree is never written from
-    // two threads.
-    if (tree.isValid() && addingThread.load() == juce::Thread::getCurrentThreadId() && file == fileBeingAdded)
+    if (beingRead)
     {
-        tree.setProperty (CacheUuidPropertyId, uuidBeingAdded, nullptr);
-        uuidSetByLoad = true;
+        stampAtRead = before;
+
+        // A file being added by the scan gets its uuid before the subclass
+        // can hand the tree to the message thread, so the tree is never
+        // written from two threads.
+        if (tree.isValid())
+        {
+            tree.setProperty (CacheUuidPropertyId, uuidBeingAdded, nullptr);
+            uuidSetByLoad = true;
+        }
     }
 
     return tree;
@@ -176,6 +276,9 @@ juce::ValueTree DirectoryContentMonitor::loadEntryOfType (juce::File file, const
 
     if (! entry.isValid())
     {
+        if (loaded.isValid() && addingThread.load() == juce::Thread::getCurrentThreadId() && file == fileBeingAdded)
+            readProblem = ReadProblem::notAnEntry;
+
         setAsideUnreadableFile (file);
         return {};
     }
@@ -199,11 +302,12 @@ bool DirectoryContentMonitor::createVT (int id, juce::ValueTree entry, juce::Str
     if (directory == nullptr || ! entry.isValid())
         return false;
 
-    if (! SafeFileOperations::isPlainFileName (fileName))
-    {
-        log ("Refused to create an entry file named \"" + fileName + "\": not a plain file name");
-        return false;
-    }
+    const auto extension = juce::File::createFileWithoutCheckingPath (fileName).getFileExtension();
+    const auto base = fileName.dropLastCharacters (extension.length());
+    auto plain = fileName;
+
+    if (! SafeFileOperations::isPlainFileName (fileName) || base.trim().isEmpty())
+        plain = SafeFileOperations::toPlainFileName (base, "Untitled") + extension;
 
     const auto uuid = juce::Uuid().toString();
 
@@ -212,17 +316,50 @@ bool DirectoryContentMonitor::createVT (int id, juce::ValueTree entry, juce::Str
     // file was deleted.
     const juce::ScopedLock sl (directory->lock);
 
-    // Two entries never share a file: the second would overwrite the first.
-    if (directory->cache.containsFileName (fileName))
+    // Two entries never share a file, and a file already on disk is never
+    // written over: the entry takes the next free name.
+    const auto chosen = freeFileName (*directory, plain);
+
+    if (chosen.isEmpty())
     {
         log ("Refused to create an entry file named \"" + fileName + "\" in \""
-             + directory->folder.getFullPathName() + "\": the name belongs to another entry");
+             + directory->folder.getFullPathName() + "\": no free name");
         return false;
     }
 
-    directory->cache.add (uuid, fileName);
+    if (chosen != fileName)
+    {
+        log ("A new entry file is named \"" + chosen + "\": \"" + fileName
+             + "\" is not a plain file name or is taken");
+        setEntryName (id, entry, chosen.dropLastCharacters (extension.length()));
+    }
+
+    directory->cache.add (uuid, chosen);
     entry.setProperty (CacheUuidPropertyId, uuid, nullptr);
     return saveVT (id, entry, "");
+}
+
+bool DirectoryContentMonitor::isFileNameTaken (MonitorDirectory& directory, const juce::String& fileName) const
+{
+    if (directory.cache.containsFileName (fileName))
+        return true;
+
+    struct stat info;
+    return ::lstat (directory.folder.getChildFile (fileName).getFullPathName().toRawUTF8(), &info) == 0;
+}
+
+juce::String DirectoryContentMonitor::freeFileName (MonitorDirectory& directory, const juce::String& fileName) const
+{
+    const auto extension = juce::File::createFileWithoutCheckingPath (fileName).getFileExtension();
+    const auto base = fileName.dropLastCharacters (extension.length());
+    const auto maxLength = const_cast<DirectoryContentMonitor*> (this)->getMaxNameLength();
+
+    const auto name = getNextAvailableName (base, juce::jmax (maxLength, base.length()), [&] (juce::String candidate)
+    {
+        return isFileNameTaken (directory, candidate + extension);
+    });
+
+    return name.isEmpty() ? juce::String() : name + extension;
 }
 
 bool DirectoryContentMonitor::saveVT (int id, juce::ValueTree entry, juce::String newFileName)
@@ -238,10 +375,55 @@ bool DirectoryContentMonitor::saveVT (int id, juce::ValueTree entry, juce::Strin
 
     const auto uuid = entry[CacheUuidPropertyId].toString();
 
-    // The bytes are made here, on the tree's own thread; the queued work only
-    // writes them.
-    auto content = entryFileContent (entry);
+    // The entry is taking its file's content: nothing to write back.
+    if (uuid == uuidTakingFileContent && isMessageThread())
+        return true;
 
+    if (! isMessageThread())
+    {
+        // The scan thread still owns a tree it has just read: its bytes are
+        // made here, at once.
+        queueSave (id, uuid, entryFileContent (entry), newFileName, {});
+        return true;
+    }
+
+    // On the message thread a burst of changes (a merge, a load) is written
+    // once: the bytes are made after the current turn of the loop.
+    const juce::ScopedLock ql (queueLock);
+    auto& pending = pendingSaves[uuid];
+    pending.folderId = id;
+    pending.entry = entry;
+
+    // A plain save after a rename must not undo the rename.
+    if (newFileName.isNotEmpty())
+        pending.newFileName = newFileName;
+
+    saveFlusher.triggerAsyncUpdate();
+    return true;
+}
+
+void DirectoryContentMonitor::flushPendingSaves()
+{
+    std::map<juce::String, PendingSave> toWrite;
+
+    {
+        const juce::ScopedLock ql (queueLock);
+        toWrite.swap (pendingSaves);
+    }
+
+    for (auto& [uuid, pending] : toWrite)
+    {
+        // Deleted (or given another uuid) since the save was asked for.
+        if (pending.entry[CacheUuidPropertyId].toString() != uuid)
+            continue;
+
+        queueSave (pending.folderId, uuid, entryFileContent (pending.entry), pending.newFileName, pending.entry);
+    }
+}
+
+void DirectoryContentMonitor::queueSave (int id, const juce::String& uuid, juce::MemoryBlock content,
+                                         const juce::String& newFileName, juce::ValueTree entry)
+{
     const juce::ScopedLock ql (queueLock);
 
     for (auto& operation : operationQueue)
@@ -251,12 +433,14 @@ bool DirectoryContentMonitor::saveVT (int id, juce::ValueTree entry, juce::Strin
             operation.folderId = id;
             operation.content = std::move (content);
 
-            // A plain save after a rename must not undo the rename.
             if (newFileName.isNotEmpty())
                 operation.newFileName = newFileName;
 
+            if (entry.isValid())
+                operation.entry = entry;
+
             setSaveFunction (operation);
-            return true;
+            return;
         }
     }
 
@@ -266,17 +450,52 @@ bool DirectoryContentMonitor::saveVT (int id, juce::ValueTree entry, juce::Strin
     operation.folderId = id;
     operation.content = std::move (content);
     operation.newFileName = newFileName;
+    operation.entry = entry;
     setSaveFunction (operation);
     operationQueue.push_back (std::move (operation));
-    return true;
+}
+
+void DirectoryContentMonitor::dropQueuedSaves (const juce::String& uuid, const juce::String& why)
+{
+    bool dropped = false;
+
+    {
+        const juce::ScopedLock ql (queueLock);
+        dropped = pendingSaves.erase (uuid) > 0;
+
+        for (auto it = operationQueue.begin(); it != operationQueue.end();)
+        {
+            if (it->type == FileOperation::save && it->uuid == uuid)
+            {
+                it = operationQueue.erase (it);
+                dropped = true;
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+
+    if (dropped)
+        log ("Dropped a change that would have written over " + why);
 }
 
 void DirectoryContentMonitor::setSaveFunction (FileOperation& operation)
 {
+    // The tree handle stays in the operation for the message thread; the
+    // work itself only reads the bytes and names.
     operation.function = [this, folderId = operation.folderId, uuid = operation.uuid,
-                          content = operation.content, newFileName = operation.newFileName]
+                          content = operation.content, newFileName = operation.newFileName,
+                          entry = operation.entry]
     {
-        runSave (folderId, uuid, content, newFileName);
+        FileOperation save;
+        save.folderId = folderId;
+        save.uuid = uuid;
+        save.content = content;
+        save.newFileName = newFileName;
+        save.entry = entry;
+        runSave (save);
     };
 }
 
@@ -284,6 +503,10 @@ void DirectoryContentMonitor::queueDeleteFile (int id, juce::ValueTree entry)
 {
     if (! entry.hasProperty (CacheUuidPropertyId))
         return;
+
+    // Saves asked for before the deletion still come first.
+    if (isMessageThread())
+        flushPendingSaves();
 
     auto* directory = findDirectory (id);
 
@@ -311,6 +534,11 @@ void DirectoryContentMonitor::queueDeleteFile (int id, juce::ValueTree entry)
 
 void DirectoryContentMonitor::doQueuedFileOperations()
 {
+    if (isMessageThread())
+        flushPendingSaves();
+
+    const juce::ScopedLock ol (operationLock);
+
     for (;;)
     {
         FileOperation operation;
@@ -330,49 +558,176 @@ void DirectoryContentMonitor::doQueuedFileOperations()
     }
 }
 
-void DirectoryContentMonitor::runSave (int folderId, const juce::String& uuid,
-                                       const juce::MemoryBlock& content, const juce::String& newFileName)
+void DirectoryContentMonitor::runSave (const FileOperation& save)
 {
-    auto* directory = findDirectory (folderId);
+    auto* directory = findDirectory (save.folderId);
 
     if (directory == nullptr)
         return;
 
     const juce::ScopedLock sl (directory->lock);
-    const auto* cached = directory->cache.findUuid (uuid);
+    const auto* cached = directory->cache.findUuid (save.uuid);
 
     if (cached == nullptr)
         return;
 
-    const auto fileName = cached->fileName;
-    const auto file = directory->folder.getChildFile (fileName);
-    const auto written = SafeFileOperations::replaceFileContent (file, content.getData(), content.getSize());
+    auto fileName = cached->fileName;
+    auto file = directory->folder.getChildFile (fileName);
+    const auto name = file.getFileNameWithoutExtension();
+
+    // A folder that went (removed by hand, or by a sync tool) is made again.
+    if (! directory->folder.isDirectory())
+    {
+        if (const auto made = directory->folder.createDirectory(); made.failed() || ! directory->folder.isDirectory())
+        {
+            const auto reason = made.failed() ? made.getErrorMessage() : juce::String ("it is not a folder");
+            log ("Failed to make the folder \"" + directory->folder.getFullPathName() + "\" again: " + reason);
+            tellSaveProblem (*directory, "The folder \"" + directory->folder.getFullPathName()
+                                             + "\" is gone and could not be made again (" + reason + "). "
+                                             + "What you change there is kept only until the application quits.");
+            noteUnsaved (save.uuid, name, true);
+            return;
+        }
+
+        log ("Made the folder \"" + directory->folder.getFullPathName() + "\" again");
+    }
+
+    const auto onDisk = FileStamp::of (file);
+
+    if (cached->known.exists && onDisk != cached->known)
+    {
+        // Changed or deleted outside since this program last read or wrote
+        // it: the file wins, and the next pass reads it again.
+        log ("Dropped a change of \"" + name + "\": its file \"" + file.getFullPathName()
+             + "\" changed on disk since it was last read or written");
+        noteUnsaved (save.uuid, name, false);
+        return;
+    }
+
+    if (! cached->known.exists && onDisk.exists)
+    {
+        // A file of that name came in after the entry was made: it stays,
+        // and the entry moves to a free name.
+        const auto free = freeFileName (*directory, fileName);
+
+        if (free.isEmpty())
+        {
+            log ("Failed to save \"" + name + "\": its file name is taken and no other is free");
+            noteUnsaved (save.uuid, name, true);
+            return;
+        }
+
+        log ("\"" + file.getFullPathName() + "\" appeared before the new entry was saved: the entry is saved as \"" + free + "\"");
+        directory->cache.rename (save.uuid, free);
+        fileName = free;
+        file = directory->folder.getChildFile (fileName);
+        setEntryNameLater (save.folderId, save.entry, fileName);
+    }
+
+    const auto written = SafeFileOperations::replaceFileContent (file, save.content.getData(), save.content.getSize());
 
     if (written.failed())
+    {
         log ("Failed to save an entry: " + written.getErrorMessage());
-
-    if (newFileName.isEmpty() || newFileName == fileName)
-        return;
-
-    const auto target = directory->folder.getChildFile (newFileName);
-
-    if (directory->cache.isFileNameTakenByOther (newFileName, uuid))
-    {
-        log ("Refused to rename \"" + file.getFullPathName() + "\" to \"" + target.getFullPathName()
-             + "\": the name belongs to another entry");
+        tellSaveProblem (*directory, "Changes could not be saved in the folder \"" + directory->folder.getFullPathName()
+                                         + "\": " + reasonOf (written) + ". Saving is tried again at the next change.");
+        noteUnsaved (save.uuid, name, true);
         return;
     }
 
-    const auto moved = SafeFileOperations::moveWithoutReplacing (file, target);
+    directory->cache.setKnown (save.uuid, FileStamp::of (file));
+    directory->problemTold = false;
+    noteUnsaved (save.uuid, name, false);
 
-    if (moved.failed())
+    if (save.newFileName.isEmpty() || save.newFileName == fileName)
+        return;
+
+    const auto target = directory->folder.getChildFile (save.newFileName);
+    juce::String refusal;
+
+    if (directory->cache.isFileNameTakenByOther (save.newFileName, save.uuid))
+        refusal = "the name belongs to another entry";
+    else if (const auto moved = SafeFileOperations::moveWithoutReplacing (file, target); moved.failed())
+        refusal = moved.getErrorMessage();
+
+    if (refusal.isNotEmpty())
     {
-        // The entry keeps the file it still has.
-        log ("Failed to rename an entry: " + moved.getErrorMessage());
+        // The entry keeps the file it still has, and the name with it.
+        log ("Refused to rename \"" + file.getFullPathName() + "\" to \"" + target.getFullPathName() + "\": " + refusal);
+        setEntryNameLater (save.folderId, save.entry, fileName);
         return;
     }
 
-    directory->cache.rename (uuid, newFileName);
+    directory->cache.rename (save.uuid, save.newFileName);
+    directory->cache.setKnown (save.uuid, FileStamp::of (target));
+}
+
+void DirectoryContentMonitor::setEntryNameLater (int id, juce::ValueTree entry, const juce::String& fileName)
+{
+    if (! entry.isValid())
+        return;
+
+    const auto name = juce::File::createFileWithoutCheckingPath (fileName).getFileNameWithoutExtension();
+
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<DirectoryContentMonitor> (this), id, entry, name]
+    {
+        if (weak != nullptr)
+            weak->setEntryName (id, entry, name);
+    });
+}
+
+void DirectoryContentMonitor::tellSaveProblem (MonitorDirectory& directory, const juce::String& message)
+{
+    if (directory.problemTold)
+        return;
+
+    directory.problemTold = true;
+
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<DirectoryContentMonitor> (this), message]
+    {
+        if (weak != nullptr && weak->onSaveProblem)
+            weak->onSaveProblem (message);
+    });
+}
+
+void DirectoryContentMonitor::noteUnsaved (const juce::String& uuid, const juce::String& name, bool unsaved)
+{
+    const juce::ScopedLock ul (unsavedLock);
+
+    if (unsaved)
+        unsavedEntries[uuid] = name;
+    else
+        unsavedEntries.erase (uuid);
+}
+
+juce::StringArray DirectoryContentMonitor::getUnsavedEntryNames() const
+{
+    const juce::ScopedLock ul (unsavedLock);
+    juce::StringArray names;
+
+    for (const auto& [uuid, name] : unsavedEntries)
+        names.add (name);
+
+    return names;
+}
+
+void DirectoryContentMonitor::takeFileContentLater (juce::ValueTree parent, juce::ValueTree loaded)
+{
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<DirectoryContentMonitor> (this), parent, loaded]
+    {
+        if (weak == nullptr)
+            return;
+
+        const auto uuid = loaded[CacheUuidPropertyId].toString();
+        auto entry = parent.getChildWithProperty (CacheUuidPropertyId, uuid);
+
+        if (! entry.isValid())
+            return;
+
+        weak->uuidTakingFileContent = uuid;
+        entry.copyPropertiesAndChildrenFrom (loaded, nullptr);
+        weak->uuidTakingFileContent.clear();
+    });
 }
 
 void DirectoryContentMonitor::runDelete (const juce::String& uuid)
@@ -389,6 +744,7 @@ void DirectoryContentMonitor::runDelete (const juce::String& uuid)
                 log ("Failed to delete an entry: " + deleted.getErrorMessage());
 
             directory->cache.remove (uuid);
+            noteUnsaved (uuid, {}, false);
             return;
         }
     }
@@ -397,6 +753,9 @@ void DirectoryContentMonitor::runDelete (const juce::String& uuid)
 bool DirectoryContentMonitor::isSaveQueued (const juce::String& uuid)
 {
     const juce::ScopedLock ql (queueLock);
+
+    if (pendingSaves.count (uuid) > 0)
+        return true;
 
     for (const auto& operation : operationQueue)
         if (operation.type == FileOperation::save && operation.uuid == uuid)
@@ -410,9 +769,9 @@ void DirectoryContentMonitor::setAsideUnreadableFile (const juce::File& file)
     if (addingThread.load() != juce::Thread::getCurrentThreadId() || file != fileBeingAdded)
         return;
 
-    const auto age = juce::Time::getCurrentTime() - file.getLastModificationTime();
-
-    if (age.inSeconds() < unreadableFileSettleSeconds)
+    // A known entry's file is the user's to mend; one that could not be read
+    // or is cut short may be fine later.
+    if (reloading || readProblem == ReadProblem::unreadable || readProblem == ReadProblem::cutShort)
     {
         forgetFileBeingAdded = true;
         return;
@@ -490,8 +849,25 @@ bool DirectoryContentMonitor::scanDirectory (MonitorDirectory& directory)
             const juce::ScopedLock sl (directory.lock);
             const auto fileName = file.getFileName();
             listed.insert (fileName);
+            const auto stamp = FileStamp::of (file);
 
-            if (! directory.cache.containsFileName (fileName))
+            if (auto* cached = directory.cache.findFileName (fileName))
+            {
+                // Not yet written by its first save, or as last read or
+                // written: nothing to do.
+                if (! cached->known.exists || stamp == cached->known)
+                {
+                    directory.sightings.erase (fileName);
+                    continue;
+                }
+
+                if (hasSettled (directory, fileName, stamp) && ! isRefused (directory, fileName, stamp))
+                {
+                    reloadChangedFile (directory, cached->uuid, file);
+                    added = true;
+                }
+            }
+            else if (hasSettled (directory, fileName, stamp) && ! isRefused (directory, fileName, stamp))
             {
                 addNewFile (directory, file);
                 added = true;
@@ -510,13 +886,19 @@ bool DirectoryContentMonitor::scanDirectory (MonitorDirectory& directory)
     const juce::ScopedLock sl (directory.lock);
     juce::StringArray gone;
 
+    for (auto it = directory.sightings.begin(); it != directory.sightings.end();)
+        it = listed.count (it->first) > 0 ? std::next (it) : directory.sightings.erase (it);
+
+    for (auto it = directory.refusals.begin(); it != directory.refusals.end();)
+        it = listed.count (it->first) > 0 ? std::next (it) : directory.refusals.erase (it);
+
     for (const auto& cached : directory.cache.entries())
     {
         if (threadShouldExit())
             break;
 
         // The listing is checked first; the disk is asked only about names
-        // it did not show, which keeps an idle pass to one walk.
+        // it did not show.
         if (listed.count (cached.fileName) > 0)
             continue;
 
@@ -525,18 +907,168 @@ bool DirectoryContentMonitor::scanDirectory (MonitorDirectory& directory)
         if (file.existsAsFile())
             continue;
 
-        // An entry whose first save is still to come has no file yet.
-        if (isSaveQueued (cached.uuid))
+        // An entry whose first save is still to come (or could not be
+        // made) has had no file to lose.
+        if (! cached.known.exists || isSaveQueued (cached.uuid))
             continue;
 
-        removeEntry (directory.id, file.getFileNameWithoutExtension());
+        removeEntry (directory.id, file.getFileNameWithoutExtension(), cached.uuid);
         gone.add (cached.uuid);
     }
 
     for (const auto& uuid : gone)
+    {
         directory.cache.remove (uuid);
+        noteUnsaved (uuid, {}, false);
+    }
 
     return true;
+}
+
+bool DirectoryContentMonitor::hasSettled (MonitorDirectory& directory, const juce::String& fileName, const FileStamp& stamp)
+{
+    if (! stamp.exists)
+        return false;
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    auto& sighting = directory.sightings[fileName];
+
+    if (sighting.stamp != stamp)
+        sighting = { stamp, now };
+
+    // Unchanged since its time on disk, or since this thread first saw it so
+    // (a time in the future, a clock that went back).
+    const auto ageMs = (double) (juce::Time::currentTimeMillis() - stamp.modifiedNs / 1000000);
+    const auto settleMs = fileSettleSeconds * 1000.0;
+    return ageMs >= settleMs || now - sighting.since >= settleMs;
+}
+
+bool DirectoryContentMonitor::isRefused (MonitorDirectory& directory, const juce::String& fileName, const FileStamp& stamp)
+{
+    const auto found = directory.refusals.find (fileName);
+
+    if (found == directory.refusals.end())
+        return false;
+
+    // A file that could not be read is tried on every pass; one that was
+    // read but held no whole entry, only once it changes.
+    return found->second.stamp == stamp && found->second.reason != "unreadable";
+}
+
+void DirectoryContentMonitor::beginReading (const juce::File& file, const juce::String& uuid)
+{
+    fileBeingAdded = file;
+    uuidBeingAdded = uuid;
+    uuidSetByLoad = false;
+    forgetFileBeingAdded = false;
+    readProblem = ReadProblem::none;
+    readProblemReason.clear();
+    stampAtRead = {};
+    addingThread = juce::Thread::getCurrentThreadId();
+}
+
+void DirectoryContentMonitor::endReading()
+{
+    addingThread = nullptr;
+    fileBeingAdded = juce::File();
+    uuidBeingAdded.clear();
+    reloading = false;
+}
+
+void DirectoryContentMonitor::noteRefusal (MonitorDirectory& directory, const juce::File& file)
+{
+    const auto fileName = file.getFileName();
+    const auto reason = readProblem == ReadProblem::unreadable ? juce::String ("unreadable") : readProblemReason;
+    auto& refusal = directory.refusals[fileName];
+    const bool news = refusal.stamp != stampAtRead || refusal.reason != reason;
+    refusal = { stampAtRead, reason };
+
+    if (! news)
+        return;
+
+    if (readProblem == ReadProblem::unreadable)
+        log ("Cannot read \"" + file.getFullPathName() + "\": " + readProblemReason + "; it is tried again on later passes");
+    else if (readProblem == ReadProblem::cutShort && stampAtRead.exists)
+        log ("File \"" + file.getFullPathName() + "\" ends before its document does; it is read again when it changes");
+}
+
+void DirectoryContentMonitor::addNewFile (MonitorDirectory& directory, const juce::File& file)
+{
+    const auto uuid = juce::Uuid().toString();
+    directory.cache.add (uuid, file.getFileName());
+
+    beginReading (file, uuid);
+    auto tree = addEntry (directory.id, file);
+    const auto problem = readProblem;
+    const auto stamp = stampAtRead;
+    endReading();
+
+    if (problem == ReadProblem::unreadable || problem == ReadProblem::cutShort)
+    {
+        // Left where it is, and not cached: no entry claims its name, and a
+        // new entry never writes over it (createVT looks at the disk too).
+        directory.cache.remove (uuid);
+        readProblem = problem;
+        stampAtRead = stamp;
+        noteRefusal (directory, file);
+        return;
+    }
+
+    directory.refusals.erase (file.getFileName());
+    directory.sightings.erase (file.getFileName());
+
+    if (forgetFileBeingAdded)
+    {
+        directory.cache.remove (uuid);
+        return;
+    }
+
+    directory.cache.setKnown (uuid, stamp.exists ? stamp : FileStamp::of (file));
+
+    if (! tree.isValid())
+        return;
+
+    // Normally loadVT has set it already, before the tree left this thread;
+    // only a subclass that built its tree some other way gets it here.
+    if (! uuidSetByLoad)
+        tree.setProperty (CacheUuidPropertyId, uuid, nullptr);
+
+    updateEntryStructure (directory.id, tree);
+    ensureInternalNameMatchesFileName (directory.id, tree, file.getFileNameWithoutExtension());
+}
+
+void DirectoryContentMonitor::reloadChangedFile (MonitorDirectory& directory, const juce::String& uuid, const juce::File& file)
+{
+    // Whatever was to be written over it goes: the file wins.
+    dropQueuedSaves (uuid, "\"" + file.getFullPathName() + "\", which changed on disk");
+
+    beginReading (file, uuid);
+    reloading = true;
+    reloadEntry (directory.id, file);
+    const auto problem = readProblem;
+    const auto stamp = stampAtRead;
+    const bool taken = uuidSetByLoad && problem == ReadProblem::none;
+    endReading();
+
+    if (! taken)
+    {
+        // The entry stays as it is, and so does the file: saves of the entry
+        // are dropped until the file reads again.
+        readProblem = problem == ReadProblem::none ? ReadProblem::notAnEntry : problem;
+        readProblemReason = problem == ReadProblem::none ? juce::String ("holds no entry") : readProblemReason;
+        stampAtRead = stamp.exists ? stamp : FileStamp::of (file);
+        noteRefusal (directory, file);
+
+        if (readProblem == ReadProblem::notAnEntry)
+            log ("The changed file \"" + file.getFullPathName() + "\" holds no entry that can be read; it is left as it is");
+
+        return;
+    }
+
+    directory.refusals.erase (file.getFileName());
+    directory.sightings.erase (file.getFileName());
+    directory.cache.setKnown (uuid, stamp);
+    log ("Read \"" + file.getFullPathName() + "\" again: it changed on disk");
 }
 
 bool DirectoryContentMonitor::repairName (juce::File& file)
@@ -586,39 +1118,4 @@ bool DirectoryContentMonitor::repairName (juce::File& file)
 
     file = target;
     return true;
-}
-
-void DirectoryContentMonitor::addNewFile (MonitorDirectory& directory, const juce::File& file)
-{
-    const auto uuid = juce::Uuid().toString();
-    directory.cache.add (uuid, file.getFileName());
-
-    fileBeingAdded = file;
-    uuidBeingAdded = uuid;
-    uuidSetByLoad = false;
-    forgetFileBeingAdded = false;
-    addingThread = juce::Thread::getCurrentThreadId();
-
-    auto tree = addEntry (directory.id, file);
-
-    addingThread = nullptr;
-    fileBeingAdded = juce::File();
-    uuidBeingAdded.clear();
-
-    if (forgetFileBeingAdded)
-    {
-        directory.cache.remove (uuid);
-        return;
-    }
-
-    if (! tree.isValid())
-        return;
-
-    // Normally loadVT has set it already, before the tree left this thread;
-    // only a subclass that built its tree some other way gets it here.
-    if (! uuidSetByLoad)
-        tree.setProperty (CacheUuidPropertyId, uuid, nullptr);
-
-    updateEntryStructure (directory.id, tree);
-    ensureInternalNameMatchesFileName (directory.id, tree, file.getFileNameWithoutExtension());
 }

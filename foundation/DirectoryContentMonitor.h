@@ -2,11 +2,13 @@
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <deque>
 #include <functional>
 #include <list>
+#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -16,6 +18,12 @@
 // it shortens file names that are too long, reports files that appeared or
 // disappeared, and remembers which entry lives in which file. Entries are
 // known by a random "cacheUuid" that lives only in memory, never in a file.
+//
+// A file is read only once it has settled (its size and time unchanged for
+// fileSettleSeconds), and read again when it changes on disk: the file wins
+// over the entry, and a save that would write over a file changed since it
+// was last read or written is dropped. Saves asked for on the message
+// thread within one turn of its loop are written once, after the turn.
 //
 // A subclass decides which files are entries and how an entry is added,
 // removed, upgraded and named. It adds its folders, then starts the thread,
@@ -31,6 +39,17 @@ public:
 
     // Called once, on the message thread, after the first folder's first pass.
     std::function<void()> onFirstScanComplete;
+
+    // Called on the message thread with a text for the user: saves into a
+    // folder fail (once per folder until one succeeds again), or a folder
+    // that went cannot be made again.
+    std::function<void (juce::String message)> onSaveProblem;
+
+    // What could not be saved (the entries' names), for the quit to tell.
+    juce::StringArray getUnsavedEntryNames() const;
+
+    // How long a file's size and time must stay unchanged before it is read.
+    static constexpr double fileSettleSeconds = 2.0;
 
     bool addDirectoryToMonitor (juce::File folder, int id);
 
@@ -49,6 +68,7 @@ public:
     bool saveVT (int id, juce::ValueTree entry, juce::String newFileName);
     void queueDeleteFile (int id, juce::ValueTree entry);
 
+    // On the message thread the saves of the current turn are queued first.
     void doQueuedFileOperations();
 
     // The entry's uuid, held in its tree while the program runs.
@@ -69,6 +89,10 @@ public:
         int folderId = 0;
         juce::MemoryBlock content;
         juce::String newFileName;
+
+        // The entry's tree, for the message thread when its name must follow
+        // the file; invalid for saves asked for off that thread.
+        juce::ValueTree entry;
     };
 
 protected:
@@ -76,10 +100,26 @@ protected:
 
     virtual bool isDesiredFile (juce::File file) = 0;
     virtual juce::ValueTree addEntry (int id, juce::File file) = 0;
-    virtual void removeEntry (int id, juce::String name) = 0;
+    // `uuid` is the cache id of the entry whose file has gone.
+    virtual void removeEntry (int id, juce::String name, juce::String uuid) = 0;
     virtual void updateEntryStructure (int id, juce::ValueTree entry) {}
     virtual int getMaxNameLength() = 0;
     virtual void ensureInternalNameMatchesFileName (int id, juce::ValueTree entry, juce::String fileName) = 0;
+
+    // A known entry's file changed on disk and has settled: read it (with
+    // loadEntryOfType), bring it up to date and hand it to
+    // takeFileContentLater. Nothing by default.
+    virtual void reloadEntry (int id, juce::File file) {}
+
+    // Message thread: the entry's name must become `name` (without the
+    // extension), the name its file now has: a rename that could not be
+    // made, or a new entry whose name was taken. Nothing by default.
+    virtual void setEntryName (int id, juce::ValueTree entry, juce::String name) {}
+
+    // For reloadEntry: on the message thread, the child of `parent` with the
+    // loaded tree's uuid takes its properties and children, without the
+    // change being saved back.
+    void takeFileContentLater (juce::ValueTree parent, juce::ValueTree loaded);
 
     // One walk of every folder (name repair, additions, removals). Returns
     // false when the thread was asked to exit part-way.
@@ -91,18 +131,31 @@ protected:
     // For addEntry, about the file it was given, when that file holds no
     // entry it can read. Like an unreadable settings file, it is renamed to
     // "<file name>.corrupt" (or a free numbered sibling of that) and
-    // forgotten, so no later save overwrites it.
-    // A file changed in the last two seconds may still be being copied in:
-    // it is only forgotten, and read again on the next pass.
+    // forgotten, so no later save overwrites it. A file that could not be
+    // read at all (its permissions), or whose document is cut short (still
+    // being written), stays where it is and is read again later.
     void setAsideUnreadableFile (const juce::File& file);
 
-    static constexpr double unreadableFileSettleSeconds = 2.0;
-
 private:
+    // What a file looked like: it changed when any of these did.
+    struct FileStamp
+    {
+        bool exists = false;
+        juce::int64 size = 0, modifiedNs = 0;
+        juce::uint64 inode = 0;
+
+        static FileStamp of (const juce::File& file);
+        bool operator== (const FileStamp& other) const;
+        bool operator!= (const FileStamp& other) const { return ! operator== (other); }
+    };
+
     struct FileNameCacheEntry
     {
         juce::String uuid;
         juce::String fileName;
+
+        // The file as this program last read or wrote it; none before that.
+        FileStamp known;
     };
 
     // Which file holds which entry, in the order entries became known, with
@@ -112,6 +165,8 @@ private:
     public:
         void add (const juce::String& uuid, const juce::String& fileName);
         const FileNameCacheEntry* findUuid (const juce::String& uuid) const;
+        FileNameCacheEntry* findFileName (const juce::String& fileName);
+        void setKnown (const juce::String& uuid, const FileStamp& stamp);
         bool containsFileName (const juce::String& fileName) const;
         bool isFileNameTakenByOther (const juce::String& fileName, const juce::String& uuid) const;
         void rename (const juce::String& uuid, const juce::String& newFileName);
@@ -121,7 +176,22 @@ private:
     private:
         std::list<FileNameCacheEntry> ordered;
         std::unordered_map<juce::String, std::list<FileNameCacheEntry>::iterator> byUuid;
-        std::unordered_map<juce::String, int> fileNameCount;
+        std::unordered_map<juce::String, std::list<FileNameCacheEntry>::iterator> byFileName;
+    };
+
+    // A file seen with a stamp, since when (millisecond counter).
+    struct Sighting
+    {
+        FileStamp stamp;
+        double since = 0;
+    };
+
+    // A file that could not be read, left alone until its stamp changes; the
+    // reason is logged once.
+    struct Refusal
+    {
+        FileStamp stamp;
+        juce::String reason;
     };
 
     struct MonitorDirectory
@@ -130,22 +200,77 @@ private:
         int id = 0;
         juce::CriticalSection lock;
         FileNameCache cache;
+
+        // Used by the scan thread only.
+        std::unordered_map<juce::String, Sighting> sightings;
+        std::unordered_map<juce::String, Refusal> refusals;
+
+        // Under the lock: the user has been told that saves here fail.
+        bool problemTold = false;
+    };
+
+    // Why the file being read gave no tree.
+    enum class ReadProblem { none, unreadable, cutShort, notAnEntry };
+
+    // A save asked for on the message thread, written out after the turn.
+    struct PendingSave
+    {
+        int folderId = 0;
+        juce::ValueTree entry;
+        juce::String newFileName;
+    };
+
+    struct SaveFlusher : juce::AsyncUpdater
+    {
+        explicit SaveFlusher (DirectoryContentMonitor& m) : monitor (m) {}
+        ~SaveFlusher() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { monitor.flushPendingSaves(); }
+        DirectoryContentMonitor& monitor;
     };
 
     MonitorDirectory* findDirectory (int id) const;
     bool scanDirectory (MonitorDirectory& directory);
     bool repairName (juce::File& file);
+    bool hasSettled (MonitorDirectory& directory, const juce::String& fileName, const FileStamp& stamp);
+    bool isRefused (MonitorDirectory& directory, const juce::String& fileName, const FileStamp& stamp);
+    void beginReading (const juce::File& file, const juce::String& uuid);
+    void endReading();
+    void noteRefusal (MonitorDirectory& directory, const juce::File& file);
     void addNewFile (MonitorDirectory& directory, const juce::File& file);
+    void reloadChangedFile (MonitorDirectory& directory, const juce::String& uuid, const juce::File& file);
     bool isSaveQueued (const juce::String& uuid);
+    bool isFileNameTaken (MonitorDirectory& directory, const juce::String& fileName) const;
+    juce::String freeFileName (MonitorDirectory& directory, const juce::String& fileName) const;
 
-    void runSave (int folderId, const juce::String& uuid, const juce::MemoryBlock& content, const juce::String& newFileName);
+    void queueSave (int id, const juce::String& uuid, juce::MemoryBlock content, const juce::String& newFileName, juce::ValueTree entry);
+    void flushPendingSaves();
+    void dropQueuedSaves (const juce::String& uuid, const juce::String& why);
+
+    void runSave (const FileOperation& operation);
     void runDelete (const juce::String& uuid);
     void setSaveFunction (FileOperation& operation);
+    void tellSaveProblem (MonitorDirectory& directory, const juce::String& message);
+    void noteUnsaved (const juce::String& uuid, const juce::String& name, bool unsaved);
+    void setEntryNameLater (int id, juce::ValueTree entry, const juce::String& fileName);
 
     juce::OwnedArray<MonitorDirectory> folders;
     bool firstScanDone = false;
     juce::CriticalSection queueLock;
     std::deque<FileOperation> operationQueue;
+
+    // Under queueLock. The trees are touched on the message thread only.
+    std::map<juce::String, PendingSave> pendingSaves;
+    SaveFlusher saveFlusher { *this };
+
+    // Held while operations run, so that two threads emptying the queue
+    // still write in its order.
+    juce::CriticalSection operationLock;
+
+    // Message thread: the uuid whose entry is taking its file's content.
+    juce::String uuidTakingFileContent;
+
+    mutable juce::CriticalSection unsavedLock;
+    std::map<juce::String, juce::String> unsavedEntries;
 
     // The file being added on the thread and the uuid it will carry, so
     // loadVT can put the uuid in the tree before the subclass shares it.
@@ -154,9 +279,14 @@ private:
     std::atomic<juce::Thread::ThreadID> addingThread { nullptr };
     bool uuidSetByLoad = false;
     bool forgetFileBeingAdded = false;
+    bool reloading = false;
+    ReadProblem readProblem = ReadProblem::none;
+    juce::String readProblemReason;
+    FileStamp stampAtRead;
 
     // Files whose too-long name could not be shortened, logged once each.
     std::set<juce::String> namesReportedUnrepairable;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (DirectoryContentMonitor)
     JUCE_DECLARE_NON_COPYABLE (DirectoryContentMonitor)
 };

@@ -1,5 +1,7 @@
 #include "foundation/OutsideText.h"
 
+#include "foundation/XmlDocumentEnd.h"
+
 #include <cstring>
 
 namespace
@@ -188,7 +190,7 @@ namespace
 
 std::unique_ptr<juce::XmlElement> OutsideText::parseXml (const juce::String& text)
 {
-    if (! isSafeToParseAsXml (text))
+    if (! isSafeToParseAsXml (text) || XmlDocumentEnd::shapeOf (text.toRawUTF8()) != XmlDocumentEnd::Shape::whole)
         return nullptr;
 
     auto xml = juce::parseXML (text);
@@ -204,9 +206,23 @@ std::unique_ptr<juce::XmlElement> OutsideText::parseXmlFile (const juce::File& f
     if (! file.loadFileAsData (bytes))
         return nullptr;
 
-    // As JUCE's own file reading has it: two bytes or fewer hold no document.
+    return parseXmlData (bytes);
+}
+
+std::unique_ptr<juce::XmlElement> OutsideText::parseXmlData (const juce::MemoryBlock& bytes, bool* cutShort)
+{
+    if (cutShort != nullptr)
+        *cutShort = false;
+
+    // As JUCE's own file reading has it: two bytes or fewer hold no document
+    // (yet).
     if (bytes.getSize() <= 2)
+    {
+        if (cutShort != nullptr)
+            *cutShort = true;
+
         return nullptr;
+    }
 
     const auto* start = static_cast<const juce::uint8*> (bytes.getData());
     const bool utf16 = ((start[0] == 0xFF && start[1] == 0xFE) || (start[0] == 0xFE && start[1] == 0xFF));
@@ -215,5 +231,11 @@ std::unique_ptr<juce::XmlElement> OutsideText::parseXmlFile (const juce::File& f
     if (! utf16 && ! isWellFormedUtf8 (bytes.getData(), bytes.getSize()))
         return nullptr;
 
-    return parseXml (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    auto xml = parseXml (text);
+
+    if (xml == nullptr && cutShort != nullptr)
+        *cutShort = XmlDocumentEnd::shapeOf (text.toRawUTF8()) == XmlDocumentEnd::Shape::cutShort;
+
+    return xml;
 }

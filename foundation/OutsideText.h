@@ -33,11 +33,18 @@ public:
     // For readers that run JUCE's parser with options of their own.
     static bool isSafeToParseAsXml (const juce::String& text);
 
-    // Null for text that is not safe to parse (above) or not XML.
+    // Null for text that is not safe to parse (above), not XML, or not one
+    // whole document (XmlDocumentEnd): a root element closed before the end,
+    // with only white space after it.
     static std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text);
 
     // The file's bytes as UTF-8 (or as UTF-16 after its byte-order mark);
     // null when it cannot be read, holds two bytes or fewer, is not
     // well-formed or is not XML.
     static std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file);
+
+    // As parseXmlFile, for bytes already read. `cutShort`, when given, tells
+    // whether the text ends before its document does (a file still being
+    // written, or cut off).
+    static std::unique_ptr<juce::XmlElement> parseXmlData (const juce::MemoryBlock& bytes, bool* cutShort = nullptr);
 };

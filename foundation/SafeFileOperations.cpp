@@ -61,12 +61,36 @@ namespace
 
         return std::rename (from, to) == 0 ? 0 : errno;
     }
+
+    // The file a chain of symbolic links ends at (the path itself when it is
+    // no link); a link's relative target counts from the link's folder.
+    juce::File followLinks (juce::File file)
+    {
+        for (int hops = 0; hops < 40; ++hops)
+        {
+            struct stat info;
+            if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode))
+                break;
+
+            char buffer[4096];
+            const auto length = ::readlink (file.getFullPathName().toRawUTF8(), buffer, sizeof (buffer) - 1);
+            if (length <= 0)
+                break;
+
+            const auto target = juce::String::fromUTF8 (buffer, (int) length);
+            file = juce::File::isAbsolutePath (target) ? juce::File (target) : file.getParentDirectory().getChildFile (target);
+        }
+
+        return file;
+    }
 }
 
-juce::Result SafeFileOperations::replaceFileContent (const juce::File& target, const void* data, size_t numBytes)
+juce::Result SafeFileOperations::replaceFileContent (const juce::File& file, const void* data, size_t numBytes)
 {
-    if (target.getFullPathName().isEmpty())
+    if (file.getFullPathName().isEmpty())
         return juce::Result::fail ("Cannot write a file without a path");
+
+    const auto target = followLinks (file);
 
     if (target.isDirectory())
         return failure ("Cannot write", target, EISDIR);
@@ -157,6 +181,40 @@ juce::Result SafeFileOperations::moveAside (const juce::File& file, const juce::
     return moved;
 }
 
+juce::Result SafeFileOperations::readFile (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    bytes.reset();
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return failure ("Cannot read", file, errno);
+
+    char buffer[65536];
+
+    for (;;)
+    {
+        const auto got = ::read (fd, buffer, sizeof (buffer));
+
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            const int error = errno;
+            ::close (fd);
+            bytes.reset();
+            return failure ("Cannot read", file, error);
+        }
+
+        if (got == 0)
+            break;
+
+        bytes.append (buffer, (size_t) got);
+    }
+
+    ::close (fd);
+    return juce::Result::ok();
+}
+
 juce::Result SafeFileOperations::deleteFile (const juce::File& file)
 {
     if (::unlink (file.getFullPathName().toRawUTF8()) != 0 && errno != ENOENT)
@@ -201,4 +259,42 @@ juce::String SafeFileOperations::toPlainFileName (const juce::String& name, cons
         plain += isUnusableInFileName (*p) ? (juce::juce_wchar) '_' : *p;
 
     return plain;
+}
+
+bool SafeFileOperations::isTemporaryFileOf (const juce::String& name, juce::String& targetName)
+{
+    if (! name.startsWithChar ('.') || ! name.endsWith (temporarySuffix()))
+        return false;
+
+    const auto inner = name.substring (1, name.length() - (int) std::strlen (temporarySuffix()));
+    const auto dot = inner.lastIndexOfChar ('.');
+
+    if (dot <= 0)
+        return false;
+
+    const auto digits = inner.substring (dot + 1);
+
+    if (digits.isEmpty() || digits.length() > 16 || ! digits.containsOnly ("0123456789abcdef"))
+        return false;
+
+    targetName = inner.substring (0, dot);
+    return true;
+}
+
+int SafeFileOperations::removeLeftoverTemporaryFiles (const juce::File& folder,
+                                                      const std::function<bool (const juce::String&)>& isOwnTarget)
+{
+    int removed = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*" + juce::String (temporarySuffix()),
+                                                            juce::File::findFiles))
+    {
+        juce::String targetName;
+        const auto file = entry.getFile();
+
+        if (isTemporaryFileOf (file.getFileName(), targetName) && isOwnTarget (targetName) && deleteFile (file).wasOk())
+            ++removed;
+    }
+
+    return removed;
 }

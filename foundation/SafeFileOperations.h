@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // File operations that never leave a half-written or clobbered file behind.
 // Every failure comes back as a juce::Result whose message names the path
 // and the system's reason, ready to be logged.
@@ -10,7 +12,8 @@ class SafeFileOperations
 public:
     // Writes the bytes to a hidden temporary file in the target's folder,
     // flushes it to disk and renames it over the target, so a reader or a
-    // crash sees either the old content or the new, never a mix.
+    // crash sees either the old content or the new, never a mix. A target
+    // that is a symbolic link stays one: the file it points to is replaced.
     static juce::Result replaceFileContent (const juce::File& target, const void* data, size_t numBytes);
     static juce::Result replaceFileContent (const juce::File& target, const juce::String& text);
 
@@ -22,6 +25,9 @@ public:
     // Renames a file to its own name followed by `suffix` in the same folder,
     // or to a free numbered sibling of that name, and stores where it went.
     static juce::Result moveAside (const juce::File& file, const juce::String& suffix, juce::File& keptAs);
+
+    // Reads a whole file; the failure names the path and the system's reason.
+    static juce::Result readFile (const juce::File& file, juce::MemoryBlock& bytes);
 
     // Deletes a file; a file that is already gone counts as deleted.
     static juce::Result deleteFile (const juce::File& file);
@@ -38,6 +44,17 @@ public:
 
     // The temporary files made by replaceFileContent end with this.
     static const char* temporarySuffix() { return ".tmp"; }
+
+    // True for the name of a temporary file replaceFileContent makes for a
+    // target named `targetName`, and only for that:
+    // "." + target + "." + 1 to 16 hexadecimal digits + ".tmp".
+    static bool isTemporaryFileOf (const juce::String& name, juce::String& targetName);
+
+    // Deletes what an interrupted replaceFileContent left in the folder: the
+    // temporary files whose target `isOwnTarget` accepts. Returns the
+    // number deleted.
+    static int removeLeftoverTemporaryFiles (const juce::File& folder,
+                                             const std::function<bool (const juce::String& targetName)>& isOwnTarget);
 
 private:
     SafeFileOperations() = delete;

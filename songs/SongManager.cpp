@@ -107,22 +107,48 @@ void SongManager::ensureInternalNameMatchesFileName (int id, juce::ValueTree son
     });
 }
 
-void SongManager::removeEntry (int, juce::String name)
+void SongManager::removeEntry (int, juce::String, juce::String uuid)
 {
-    juce::MessageManager::callAsync ([library = libraryTree, name]() mutable
+    // By its cache id: two songs may carry one name.
+    juce::MessageManager::callAsync ([library = libraryTree, uuid]() mutable
     {
-        auto song = library.getChildWithProperty (SongEntry::NamePropertyId, name);
+        auto song = library.getChildWithProperty (CacheUuidPropertyId, uuid);
 
         if (! song.isValid())
             return;
 
         // Its file is gone already: nothing is to be deleted for it.
         song.removeProperty (CacheUuidPropertyId, nullptr);
-
-        SongLibrary songs;
-        songs.wrap (library);
-        songs.removeSong (name);
+        library.removeChild (song, nullptr);
     });
+}
+
+void SongManager::reloadEntry (int id, juce::File file)
+{
+    auto song = loadEntryOfType (file, SongEntry::SongId);
+
+    if (! song.isValid())
+        return;
+
+    bool changed = SongEntry::updateStructure (song);
+
+    if (song[SongEntry::NamePropertyId].toString() != file.getFileNameWithoutExtension())
+    {
+        song.setProperty (SongEntry::NamePropertyId, file.getFileNameWithoutExtension(), nullptr);
+        changed = true;
+    }
+
+    if (changed)
+        saveVT (id, song, {});
+
+    takeFileContentLater (libraryTree, song);
+}
+
+void SongManager::setEntryName (int, juce::ValueTree song, juce::String name)
+{
+    SongEntry entry;
+    entry.wrap (song);
+    entry.setName (name);
 }
 
 int SongManager::getMaxNameLength()

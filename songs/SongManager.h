@@ -32,10 +32,12 @@ public:
 protected:
     bool isDesiredFile (juce::File file) override;
     juce::ValueTree addEntry (int id, juce::File file) override;
-    void removeEntry (int id, juce::String name) override;
+    void removeEntry (int id, juce::String name, juce::String uuid) override;
     void updateEntryStructure (int id, juce::ValueTree song) override;
     int getMaxNameLength() override;
     void ensureInternalNameMatchesFileName (int id, juce::ValueTree song, juce::String fileName) override;
+    void reloadEntry (int id, juce::File file) override;
+    void setEntryName (int id, juce::ValueTree song, juce::String name) override;
 
     void timerCallback() override;
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -77,7 +78,7 @@ namespace
             return tree;
         }
 
-        void removeEntry (int id, juce::String name) override
+        void removeEntry (int id, juce::String name, juce::String) override
         {
             {
                 std::lock_guard<std::mutex> l (mutex);
@@ -134,6 +135,18 @@ namespace
 
         juce::File entryFile (const juce::String& fileName) const { return folder.getChildFile (fileName); }
 
+        // A file that has not changed for longer than the settle time, as if
+        // it had been there before; read by the next pass.
+        bool writeSettled (const juce::String& fileName, const juce::String& text) const
+        {
+            return entryFile (fileName).replaceWithText (text) && settle (entryFile (fileName));
+        }
+
+        static bool settle (const juce::File& file)
+        {
+            return file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::seconds (10.0));
+        }
+
         int fileValue (const juce::String& fileName) const
         {
             if (auto xml = juce::XmlDocument::parse (entryFile (fileName)))
@@ -170,14 +183,17 @@ TEST_F (DirectoryContentMonitorTest, MonitoredFolderFollowsFilesAddedRenamedAndD
     ASSERT_TRUE (mivutest::pumpUntil ([&] { return firstScanCalls > 0; }, 3000));
     EXPECT_TRUE (firstScanOnMessageThread);
 
+    // A fresh file is read once it has settled.
     ASSERT_TRUE (entryFile ("One.entry").replaceWithText (entryText ("One", 1)));
     ASSERT_TRUE (entryFile ("notes.txt").replaceWithText ("not an entry"));
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return monitor.libraryNames() == juce::StringArray { "One" }; }, 2500));
+    const auto written = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return monitor.libraryNames() == juce::StringArray { "One" }; }, 5000));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - written, DirectoryContentMonitor::fileSettleSeconds * 1000.0 - 50.0);
     const auto uuid = monitor.libraryEntry ("One")[DirectoryContentMonitor::CacheUuidPropertyId].toString();
     EXPECT_TRUE (isUuidText (uuid)) << uuid;
 
     ASSERT_TRUE (entryFile ("One.entry").moveFileTo (entryFile ("Two.entry")));
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return monitor.libraryNames() == juce::StringArray { "Two" }; }, 2500));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return monitor.libraryNames() == juce::StringArray { "Two" }; }, 5000));
     EXPECT_TRUE (monitor.removed().contains ("One"));
     EXPECT_NE (monitor.libraryEntry ("Two")[DirectoryContentMonitor::CacheUuidPropertyId].toString(), uuid);
 
@@ -191,8 +207,8 @@ TEST_F (DirectoryContentMonitorTest, MonitoredFolderFollowsFilesAddedRenamedAndD
 
 TEST_F (DirectoryContentMonitorTest, TheUuidIsInTheTreeBeforeTheSubclassSharesIt)
 {
-    ASSERT_TRUE (entryFile ("A.entry").replaceWithText (entryText ("A", 1)));
-    ASSERT_TRUE (entryFile ("B.entry").replaceWithText (entryText ("B", 2)));
+    ASSERT_TRUE (writeSettled ("A.entry", entryText ("A", 1)));
+    ASSERT_TRUE (writeSettled ("B.entry", entryText ("B", 2)));
 
     TestMonitor monitor;
     ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
@@ -235,8 +251,8 @@ TEST_F (DirectoryContentMonitorTest, TooLongNamesAreShortenedToAFreeName)
         ASSERT_TRUE (folder.createDirectory().wasOk());
 
         for (auto& taken : c.taken)
-            ASSERT_TRUE (entryFile (taken + ".entry").replaceWithText (entryText ("taken", 0)));
-        ASSERT_TRUE (entryFile (longName + ".entry").replaceWithText (entryText ("long", 7)));
+            ASSERT_TRUE (writeSettled (taken + ".entry", entryText ("taken", 0)));
+        ASSERT_TRUE (writeSettled (longName + ".entry", entryText ("long", 7)));
 
         TestMonitor monitor;
         ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
@@ -288,23 +304,27 @@ TEST_F (DirectoryContentMonitorTest, SavesOfOneEntryBetweenPassesWriteOnceWithou
     EXPECT_FALSE (entryFile ("Song.entry").exists());
 }
 
-TEST_F (DirectoryContentMonitorTest, TheFileHoldsTheEntryAsItWasWhenTheSaveWasAsked)
+TEST_F (DirectoryContentMonitorTest, TheFileHoldsTheEntryAsItWasAtTheEndOfTheTurnThatAskedForTheSave)
 {
     TestMonitor monitor;
     ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
 
+    // Changed after the save was asked for, in the same turn: written too.
     auto entry = makeEntry ("Song", 1);
     ASSERT_TRUE (monitor.createVT (0, entry, "Song.entry"));
-
-    // Changed after the save was queued: the thread writes the bytes taken
-    // on this thread, it never reads the tree itself.
     entry.setProperty (valueId, 2, nullptr);
-    monitor.doQueuedFileOperations();
+    mivutest::pumpFor (20);
 
-    EXPECT_EQ (fileValue ("Song.entry"), 1);
+    // Changed after that turn without a save: the thread writes the bytes
+    // made on this thread, it never reads the tree itself.
+    entry.setProperty (valueId, 3, nullptr);
+    std::thread writer ([&] { monitor.doQueuedFileOperations(); });
+    writer.join();
+
+    EXPECT_EQ (fileValue ("Song.entry"), 2);
 }
 
-TEST_F (DirectoryContentMonitorTest, NamesThatLeaveTheFolderAreRefused)
+TEST_F (DirectoryContentMonitorTest, NamesThatLeaveTheFolderAreRefusedAndANewEntryGetsAPlainOneInside)
 {
     ScopedCapture logger;
 
@@ -314,29 +334,39 @@ TEST_F (DirectoryContentMonitorTest, NamesThatLeaveTheFolderAreRefused)
     ASSERT_TRUE (monitor.createVT (0, existing, "Kept.entry"));
     monitor.doQueuedFileOperations();
 
-    const char* badNames[] = { "../x.entry", "sub/x.entry", "..", ".", "", "a\\b.entry", "new\nline.entry", "/tmp/x.entry" };
+    struct Case { const char* name; const char* fileName; };
+    const Case cases[] = {
+        { "../x.entry", ".._x.entry" }, { "sub/x.entry", "sub_x.entry" }, { "a\\b.entry", "a_b.entry" },
+        { "new\nline.entry", "new_line.entry" }, { "/tmp/x.entry", "_tmp_x.entry" },
+        { "..", "_." }, { "", "Untitled" },
+    };
 
-    for (auto* bad : badNames)
+    juce::StringArray expected { "Kept.entry" };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (bad);
+        SCOPED_TRACE (c.name);
         auto entry = makeEntry ("x", 2);
-        EXPECT_FALSE (monitor.createVT (0, entry, bad));
-        EXPECT_FALSE (entry.hasProperty (DirectoryContentMonitor::CacheUuidPropertyId));
+        EXPECT_TRUE (monitor.createVT (0, entry, c.name));
+        monitor.doQueuedFileOperations();
+        EXPECT_EQ (fileValue (c.fileName), 2) << filesInFolder().joinIntoString (",");
+        expected.add (c.fileName);
 
         // An empty new name means "no rename" to saveVT.
-        if (juce::String (bad).isNotEmpty())
+        if (juce::String (c.name).isNotEmpty())
         {
             existing.setProperty (valueId, 3, nullptr);
-            EXPECT_FALSE (monitor.saveVT (0, existing, bad));
+            EXPECT_FALSE (monitor.saveVT (0, existing, c.name));
             monitor.doQueuedFileOperations();
         }
     }
 
+    expected.sort (false);
     EXPECT_FALSE (base.getChildFile ("x.entry").exists());
-    EXPECT_EQ (filesInFolder(), juce::StringArray { "Kept.entry" });
+    EXPECT_FALSE (juce::File ("/tmp/x.entry").exists());
+    EXPECT_EQ (filesInFolder(), expected);
     EXPECT_EQ (fileValue ("Kept.entry"), 1);
     EXPECT_TRUE (mivutest::pumpUntil ([&] { return logger.contains ("Refused to rename an entry file to \"../x.entry\""); }, 2000));
-    EXPECT_TRUE (logger.contains ("Refused to create an entry file named \"../x.entry\""));
 }
 
 TEST_F (DirectoryContentMonitorTest, ARenameNeverReplacesAnotherFile)
@@ -440,7 +470,7 @@ TEST_F (DirectoryContentMonitorTest, AnEntryWhoseFirstSaveIsQueuedSurvivesARemov
 
 TEST_F (DirectoryContentMonitorTest, DestructionCarriesOutEveryQueuedOperation)
 {
-    ASSERT_TRUE (entryFile ("Old.entry").replaceWithText (entryText ("Old", 1)));
+    ASSERT_TRUE (writeSettled ("Old.entry", entryText ("Old", 1)));
 
     {
         TestMonitor monitor;
@@ -480,7 +510,8 @@ TEST_F (DirectoryContentMonitorTest, FoldersAreAddedOnceAndOnlyWhenReachable)
 
     // Only the folder that was added is walked.
     ASSERT_TRUE (missing.getChildFile ("Bass1.entry").replaceWithText (entryText ("Bass1", 1)));
-    ASSERT_TRUE (entryFile ("Song.entry").replaceWithText (entryText ("Song", 1)));
+    ASSERT_TRUE (settle (missing.getChildFile ("Bass1.entry")));
+    ASSERT_TRUE (writeSettled ("Song.entry", entryText ("Song", 1)));
     ASSERT_TRUE (monitor.scanDirectories());
     EXPECT_EQ (monitor.added(), juce::StringArray { "Bass1" });
 }
@@ -488,7 +519,7 @@ TEST_F (DirectoryContentMonitorTest, FoldersAreAddedOnceAndOnlyWhenReachable)
 TEST_F (DirectoryContentMonitorTest, CorruptEntryFileIsLoggedAndReadOnce)
 {
     ScopedCapture logger;
-    ASSERT_TRUE (entryFile ("Broken.entry").replaceWithText ("<Entry name=\"Broken\" <<<"));
+    ASSERT_TRUE (writeSettled ("Broken.entry", "<Entry name=\"Broken\" <<<"));
 
     TestMonitor monitor;
     ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
@@ -525,9 +556,9 @@ TEST_F (DirectoryContentMonitorTest, ADeletedFolderEmptiesItsEntriesAndIsNotMade
 {
     const auto second = base.getChildFile ("Second");
     ASSERT_TRUE (second.createDirectory().wasOk());
-    ASSERT_TRUE (entryFile ("A.entry").replaceWithText (entryText ("A", 1)));
-    ASSERT_TRUE (entryFile ("B.entry").replaceWithText (entryText ("B", 2)));
-    ASSERT_TRUE (second.getChildFile ("C.entry").replaceWithText (entryText ("C", 3)));
+    ASSERT_TRUE (writeSettled ("A.entry", entryText ("A", 1)));
+    ASSERT_TRUE (writeSettled ("B.entry", entryText ("B", 2)));
+    ASSERT_TRUE (second.getChildFile ("C.entry").replaceWithText (entryText ("C", 3)) && settle (second.getChildFile ("C.entry")));
 
     TestMonitor monitor;
     ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
@@ -670,10 +701,15 @@ TEST_F (DirectoryContentMonitorTest, AnUnreadableFileIsMovedAsideOnceItHasSettle
     EXPECT_EQ (fileValue ("Broken.entry"), 5);
     EXPECT_EQ (entryFile ("Broken.entry.corrupt").loadFileAsString(), garbage);
 
-    // The copy completes: the next pass reads it as an ordinary entry.
+    // Not read before it has settled: the copy completes, settles, and is
+    // read as an ordinary entry.
+    EXPECT_FALSE (monitor.added().contains ("Copying"));
     ASSERT_TRUE (entryFile ("Copying.entry").replaceWithText (entryText ("Copying", 3)));
     ASSERT_TRUE (monitor.scanDirectories());
+    EXPECT_FALSE (monitor.added().contains ("Copying"));
+    ASSERT_TRUE (settle (entryFile ("Copying.entry")));
+    ASSERT_TRUE (monitor.scanDirectories());
     ASSERT_TRUE (mivutest::pumpUntil ([&] { return monitor.libraryEntry ("Copying").isValid(); }, 2000));
-    EXPECT_EQ (monitor.added().joinIntoString (","), "Broken,Copying,Old,Copying");
+    EXPECT_EQ (monitor.added().joinIntoString (","), "Broken,Old,Copying");
     EXPECT_TRUE (monitor.removed().isEmpty());
 }

@@ -387,9 +387,11 @@ TEST_F (SongManagerTest, RenamesThatCannotBeFileNamesArePutBackAndLogged)
     EXPECT_EQ (writesOf ("A.song"), 0u);
     EXPECT_EQ (writesOf ("B.song"), 0u);
 
-    // A new song whose name cannot be its file is kept in memory only.
+    // A new song whose name cannot be its file gets a plain one, and keeps it.
     library().appendChild (currentSong ("x/y"), nullptr);
-    EXPECT_TRUE (logger.waitFor ("\"x/y\" is not saved"));
+    EXPECT_TRUE (librarySong ("x_y").isValid());
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return file ("x_y.song").existsAsFile(); }, 5000));
+    EXPECT_EQ (readFile ("x_y.song")[SongEntry::NamePropertyId].toString(), "x_y");
     EXPECT_FALSE (data.getChildFile ("x").exists());
 }
 

@@ -62,10 +62,10 @@ namespace mivutest
             return Manager::addEntry (id, file);
         }
 
-        void removeEntry (int id, juce::String name) override
+        void removeEntry (int id, juce::String name, juce::String uuid) override
         {
             noteHook();
-            Manager::removeEntry (id, name);
+            Manager::removeEntry (id, name, uuid);
         }
 
         void updateEntryStructure (int id, juce::ValueTree entry) override
