@@ -45,7 +45,16 @@ void ValueTreeFile::init (juce::ValueTree treeToMirror, juce::File fileToWrite)
 
 void ValueTreeFile::loadFile()
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (file.getFullPathName().isEmpty())
+        return;
+
+    // What an interrupted save of this file left behind.
+    SafeFileOperations::removeLeftoverTemporaryFiles (file.getParentDirectory(), [this] (const juce::String& target)
+    {
+        return target == file.getFileName();
+    });
+
+    if (! file.existsAsFile())
         return;
 
     auto xml = OutsideText::parseXmlFile (file);

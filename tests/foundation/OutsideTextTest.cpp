@@ -139,3 +139,36 @@ TEST (OutsideText, XmlNestedDeeperThanTheLimitIsRefusedBeforeItIsParsed)
     EXPECT_EQ (OutsideText::parseXmlFile (file), nullptr);
     folder.deleteRecursively();
 }
+
+TEST (OutsideText, OnlyAWholeDocumentParsesAndACutOneIsToldApart)
+{
+    struct Case { const char* text; bool parses; bool cutShort; };
+    const Case cases[] = {
+        { "<?xml version=\"1.0\"?>\r\n<Song name=\"a > b\"><Mode/></Song>\r\n", true, false },
+        { "<!-- made by hand --><!DOCTYPE Song><Song/>  \n", true, false },
+        { "<Song><![CDATA[ </Song> ]]></Song>", true, false },
+        { "<Song><Mode></Mode></Song><!-- after -->", false, false },
+        { "<Song/>trailing", false, false },
+        { "<Song/><Song/>", false, false },
+        { "<Song></Mode></Song>", false, false },
+        { "</Song>", false, false },
+        { "<Song name=\"Broken\" <<<", false, false },
+        { "<Song><PatternList></PatternEntr", false, true },
+        { "<Song><PatternList></PatternList>", false, true },
+        { "<Song name=\"half", false, true },
+        { "<Song><!-- unfinished", false, true },
+        { "<?xml version=\"1.0\"?>", false, true },
+        { "  ", false, true },
+        { "", false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        juce::MemoryBlock bytes (c.text, std::strlen (c.text));
+        bool cutShort = ! c.cutShort;
+        EXPECT_EQ (OutsideText::parseXmlData (bytes, &cutShort) != nullptr, c.parses);
+        EXPECT_EQ (cutShort, c.cutShort);
+        EXPECT_EQ (OutsideText::parseXml (c.text) != nullptr, c.parses);
+    }
+}
