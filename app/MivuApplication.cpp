@@ -8,6 +8,7 @@
 #include "content/FactoryContent.h"
 #include "firmware/FirmwareUpdaterService.h"
 #include "foundation/DebugLog.h"
+#include "gui/dialogs/TextDialog.h"
 #include "gui/firmware/FirmwareUploadStatusLog.h"
 #include "gui/main/MainComponent.h"
 #include "gui/pairing/LinuxPairingWindowBackend.h"
@@ -65,6 +66,8 @@ void MivuApplication::appInit (const juce::String&)
         FirmwareUpdaterService::getInstance().extractFwUpdateUtility (tool);
 
     presetLibrary.init (runtimeRoot, true);
+    presetManager.onSaveProblem = [this] (juce::String message) { showLibraryMessage (message); };
+    songManager.onSaveProblem = [this] (juce::String message) { showLibraryMessage (message); };
     presetManager.init (rootTree, runtimeRoot, appDirectory.getChildFile (AppConstants::PresetsFolderName).getFullPathName());
     songManager.init (rootTree, runtimeRoot, appDirectory.getChildFile (AppConstants::SongsFolderName).getFullPathName());
 
@@ -114,6 +117,56 @@ void MivuApplication::openMainWindow()
 
     mainWindow = std::move (window);
     applyWindowGeometry();
+
+    for (const auto& message : pendingLibraryMessages)
+        showLibraryMessage (message);
+
+    pendingLibraryMessages.clear();
+}
+
+void MivuApplication::showLibraryMessage (const juce::String& message)
+{
+    auto* main = mainWindow != nullptr ? dynamic_cast<MainComponent*> (mainWindow->getContentComponent()) : nullptr;
+
+    if (main == nullptr)
+    {
+        pendingLibraryMessages.add (message);
+        return;
+    }
+
+    main->addDialog (new TextDialog (message));
+}
+
+void MivuApplication::systemRequestedQuit()
+{
+    QuorventApplication::systemRequestedQuit();
+
+    if (getQuitState() != RuntimeProperties::QuitStateQuit || unsavedToldAtQuit)
+        return;
+
+    auto unsaved = songManager.getUnsavedEntryNames();
+    unsaved.addArray (presetManager.getUnsavedEntryNames());
+    auto* main = mainWindow != nullptr ? dynamic_cast<MainComponent*> (mainWindow->getContentComponent()) : nullptr;
+
+    if (unsaved.isEmpty() || main == nullptr)
+        return;
+
+    // Put off once, to say what is lost; closing the card quits.
+    unsavedToldAtQuit = true;
+    runtimeProperties.setValue<int> (RuntimeProperties::QuitStateStay, RuntimeProperties::PreferredQuitStatePropertyId, false);
+    quitState.exchange (RuntimeProperties::QuitStateStay);
+    DebugLog ("MivuApplication", "Not saved at quit: " + unsaved.joinIntoString (", "));
+
+    auto* card = new TextDialog ("These could not be saved and are lost when Mivu quits: " + unsaved.joinIntoString (", ") + ".");
+    card->outsideClickLocked = true;
+    card->closeButton.setVisible (false);
+    card->okButton.onClick = [card]
+    {
+        card->setVisible (false);
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    };
+    main->addDialog (card);
 }
 
 bool MivuApplication::fitsWithin (juce::Rectangle<int> saved, juce::Rectangle<int> area)

@@ -26,6 +26,10 @@ public:
     void appInit (const juce::String& commandLine) override;
     void shutdown() override;
 
+    // Entries that could not be saved are named to the user once before the
+    // application quits; the quit goes on when the card is closed.
+    void systemRequestedQuit() override;
+
     // What appInit's last step does with a saved "GUI" rectangle: used when
     // it lies within `area` (edges included).
     static bool fitsWithin (juce::Rectangle<int> saved, juce::Rectangle<int> area);
@@ -35,6 +39,9 @@ private:
     void extractFactoryContent();
     void openMainWindow();
     void applyWindowGeometry();
+
+    // A text card over the main window; kept until the window is there.
+    void showLibraryMessage (const juce::String& message);
 
     // Destroyed last: an engine check during its teardown may bring the
     // firmware service back after shutdown ended it; this ends it again
@@ -53,6 +60,8 @@ private:
     SongManager songManager;
     PresetManager presetManager;
     std::unique_ptr<QuorventMainWindow> mainWindow;
+    juce::StringArray pendingLibraryMessages;
+    bool unsavedToldAtQuit = false;
 
     JUCE_DECLARE_NON_COPYABLE (MivuApplication)
 };

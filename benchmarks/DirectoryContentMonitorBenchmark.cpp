@@ -21,7 +21,7 @@ namespace
     protected:
         bool isDesiredFile (juce::File file) override { return file.hasFileExtension (".song"); }
         juce::ValueTree addEntry (int, juce::File file) override { ++added; return loadVT (file); }
-        void removeEntry (int, juce::String) override { ++removed; }
+        void removeEntry (int, juce::String, juce::String) override { ++removed; }
         int getMaxNameLength() override { return 62; }
         void ensureInternalNameMatchesFileName (int, juce::ValueTree, juce::String) override {}
     };
@@ -39,7 +39,11 @@ namespace
                 juce::ValueTree song ("SongEntry");
                 song.setProperty ("name", "Song " + juce::String (i), nullptr);
                 song.setProperty ("tempo", 120, nullptr);
-                folder.getChildFile ("Song " + juce::String (i) + ".song").replaceWithText (song.createXml()->toString());
+                const auto file = folder.getChildFile ("Song " + juce::String (i) + ".song");
+                file.replaceWithText (song.createXml()->toString());
+
+                // Settled, as a library that was there before the start.
+                file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::seconds (10.0));
             }
         }
 
