@@ -127,18 +127,8 @@ void PresetManager::reloadEntry (int folderId, juce::File file)
     if (! preset.isValid())
         return;
 
-    bool changed = PresetEntry::updateStructure (preset);
-
-    if (preset[PresetEntry::NamePropertyId].toString() != file.getFileNameWithoutExtension())
-    {
-        preset.setProperty (PresetEntry::NamePropertyId, file.getFileNameWithoutExtension(), nullptr);
-        changed = true;
-    }
-
-    if (changed)
-        saveVT (folderId, preset, {});
-
-    takeFileContentLater (list, preset);
+    const bool changed = PresetEntry::updateStructure (preset);
+    takeFileContentLater (folderId, list, preset, PresetEntry::NamePropertyId, file, changed);
 }
 
 void PresetManager::setEntryName (int, juce::ValueTree preset, juce::String name)

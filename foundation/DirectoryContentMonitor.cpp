@@ -711,8 +711,19 @@ juce::StringArray DirectoryContentMonitor::getUnsavedEntryNames() const
     return names;
 }
 
-void DirectoryContentMonitor::takeFileContentLater (juce::ValueTree parent, juce::ValueTree loaded)
+void DirectoryContentMonitor::takeFileContentLater (int id, juce::ValueTree parent, juce::ValueTree loaded,
+                                                    const juce::Identifier& nameId, const juce::File& file, bool changed)
 {
+    // The file name wins over a stored name, as at the first reading.
+    if (loaded[nameId].toString() != file.getFileNameWithoutExtension())
+    {
+        loaded.setProperty (nameId, file.getFileNameWithoutExtension(), nullptr);
+        changed = true;
+    }
+
+    if (changed)
+        saveVT (id, loaded, {});
+
     juce::MessageManager::callAsync ([weak = juce::WeakReference<DirectoryContentMonitor> (this), parent, loaded]
     {
         if (weak == nullptr)

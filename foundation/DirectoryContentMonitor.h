@@ -116,10 +116,13 @@ protected:
     // made, or a new entry whose name was taken. Nothing by default.
     virtual void setEntryName (int id, juce::ValueTree entry, juce::String name) {}
 
-    // For reloadEntry: on the message thread, the child of `parent` with the
-    // loaded tree's uuid takes its properties and children, without the
-    // change being saved back.
-    void takeFileContentLater (juce::ValueTree parent, juce::ValueTree loaded);
+    // For reloadEntry, with the loaded tree brought up to date (`changed`
+    // when that changed it): its name becomes the file's (property
+    // `nameId`), it is saved back if either changed it, and on the message
+    // thread the child of `parent` with its uuid takes its properties and
+    // children, without that being saved back.
+    void takeFileContentLater (int id, juce::ValueTree parent, juce::ValueTree loaded,
+                               const juce::Identifier& nameId, const juce::File& file, bool changed);
 
     // One walk of every folder (name repair, additions, removals). Returns
     // false when the thread was asked to exit part-way.

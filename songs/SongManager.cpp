@@ -130,18 +130,8 @@ void SongManager::reloadEntry (int id, juce::File file)
     if (! song.isValid())
         return;
 
-    bool changed = SongEntry::updateStructure (song);
-
-    if (song[SongEntry::NamePropertyId].toString() != file.getFileNameWithoutExtension())
-    {
-        song.setProperty (SongEntry::NamePropertyId, file.getFileNameWithoutExtension(), nullptr);
-        changed = true;
-    }
-
-    if (changed)
-        saveVT (id, song, {});
-
-    takeFileContentLater (libraryTree, song);
+    const bool changed = SongEntry::updateStructure (song);
+    takeFileContentLater (id, libraryTree, song, SongEntry::NamePropertyId, file, changed);
 }
 
 void SongManager::setEntryName (int, juce::ValueTree song, juce::String name)
