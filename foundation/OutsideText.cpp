@@ -235,7 +235,8 @@ std::unique_ptr<juce::XmlElement> OutsideText::parseXmlData (const juce::MemoryB
     auto xml = parseXml (text);
 
     if (xml == nullptr && cutShort != nullptr)
-        *cutShort = XmlDocumentEnd::shapeOf (text.toRawUTF8()) == XmlDocumentEnd::Shape::cutShort;
+        *cutShort = XmlDocumentEnd::shapeOf (text.toRawUTF8()) == XmlDocumentEnd::Shape::cutShort
+                    && nestingDepth (text.toRawUTF8()) <= maximumNestingDepth;
 
     return xml;
 }

@@ -162,6 +162,12 @@ TEST (OutsideText, OnlyAWholeDocumentParsesAndACutOneIsToldApart)
         { "", false, true },
     };
 
+    // Too deep, and cut short too: it will never parse, whatever follows.
+    const auto deepAndOpen = juce::String::repeatedString ("<a>", OutsideText::maximumNestingDepth + 1);
+    bool deepIsCut = true;
+    EXPECT_EQ (OutsideText::parseXmlData (juce::MemoryBlock (deepAndOpen.toRawUTF8(), deepAndOpen.getNumBytesAsUTF8()), &deepIsCut), nullptr);
+    EXPECT_FALSE (deepIsCut);
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
