@@ -11,6 +11,7 @@
 #include "songs/SongEntry.h"
 #include "songs/SongLibrary.h"
 #include "tests/gui/PixelChecks.h"
+#include "tests/gui/SongBrowserFixture.h"
 #include "tests/gui/ScreenTestWindow.h"
 #include "tests/support/DevicePeer.h"
 #include "tests/support/DevicePeerDeviceState.h"
@@ -143,7 +144,7 @@ namespace
     };
 }
 
-TEST_F (ConnectedSongOnScreenE2E, TheHeaderShowsTheDevicesSongAndAQuitRightAfterConnectingAsksNothing)
+TEST_F (ConnectedSongOnScreenE2E, TheHeaderAndTheSongBrowserShowTheDevicesSongAndAQuitRightAfterConnectingAsksNothing)
 {
     auto& song = main->header.songArea;
 
@@ -170,8 +171,18 @@ TEST_F (ConnectedSongOnScreenE2E, TheHeaderShowsTheDevicesSongAndAQuitRightAfter
     ASSERT_TRUE (library.getValueTree().getChildWithProperty (SongEntry::NamePropertyId, "Harbour Lights").isValid());
     ASSERT_TRUE (mivutest::pumpUntil ([&] { return song.getSongNameWithOptionalModifiedIndicator() == "Harbour Lights"; }, 5000));
 
+    // The song browser marks the library's tile of the device's song.
+    auto& browser = main->content.getBrowsers().songContent.songBrowser;
+    EXPECT_TRUE (mivutest::pumpUntil ([&]
+    {
+        auto* tile = mivutest::songTileOf (browser, "Harbour Lights");
+        return tile != nullptr && tile->isSelected();
+    }, 5000));
+
     reconnect();
     EXPECT_EQ (song.getSongNameWithOptionalModifiedIndicator(), "Harbour Lights");
+    ASSERT_NE (mivutest::songTileOf (browser, "Harbour Lights"), nullptr);
+    EXPECT_TRUE (mivutest::songTileOf (browser, "Harbour Lights")->isSelected());
     EXPECT_EQ (requestQuit(), RuntimeProperties::QuitStateQuit);
     mivutest::pumpFor (200);
     EXPECT_EQ (prompts, 0);
