@@ -7,6 +7,7 @@ namespace
 {
     constexpr int threadStopTimeoutMs = 5000;
     constexpr juce::int64 stallTimeoutMs = 5000;
+    constexpr juce::int64 stallCheckIntervalMs = 1000;
 }
 
 //==============================================================================
@@ -114,6 +115,7 @@ void Mivu::init (juce::ValueTree settingsRoot, juce::ValueTree newRuntimeRoot)
     settingsProperties.onCommTypeChange = [this] (CommType type)
     {
         requestedComm = (type == midiCommType ? midiComm.get() : serialComm.get());
+        wakeDetection();
     };
     settingsProperties.startListening();
 
@@ -157,7 +159,6 @@ void Mivu::initComms()
     // Link threads only copy what they hand over; parsing runs on commsEventThread.
     auto payloadCallback = [this] (const juce::uint8* data, juce::uint16 length, juce::uint8 sequenceNumber)
     {
-        answerWait.answerArrived();
         auto copy = std::make_shared<std::vector<juce::uint8>> (data, data + length);
         queueCommsEvent ([this, copy, sequenceNumber]
         {
@@ -165,19 +166,39 @@ void Mivu::initComms()
         });
     };
 
+    // A link that takes frames again, or whose status changed, may be what
+    // the send and detection threads are blocked on.
+    const auto outputAvailable = [this] { dequeueThread.notify(); };
+
     serialComm->payloadCallback = payloadCallback;
+    serialComm->outputAvailableCallback = outputAvailable;
     serialComm->statusCallback = [this] (QuorCommStatus status, juce::uint16 argument)
     {
-        queueCommsEvent ([this, status, argument] { handleSerialStatusUpdate (status, argument); });
+        queueCommsEvent ([this, status, argument]
+        {
+            handleSerialStatusUpdate (status, argument);
+            linkStatusHandled();
+        });
     };
 
     if (auto* midiLink = getMidiLink())
         midiLink->acceptedPortNames = juce::StringArray ({ "Quorvent Mivu", "Veskal" });
     midiComm->payloadCallback = payloadCallback;
+    midiComm->outputAvailableCallback = outputAvailable;
     midiComm->statusCallback = [this] (QuorCommStatus status, juce::uint16 argument)
     {
-        queueCommsEvent ([this, status, argument] { handleMidiStatusUpdate (status, argument); });
+        queueCommsEvent ([this, status, argument]
+        {
+            handleMidiStatusUpdate (status, argument);
+            linkStatusHandled();
+        });
     };
+}
+
+void Mivu::linkStatusHandled()
+{
+    dequeueThread.notify();
+    wakeDetection();
 }
 
 void Mivu::initTimers()
@@ -207,7 +228,7 @@ void Mivu::queueCommsEvent (std::function<void()> event)
         const juce::ScopedLock sl (commsEventLock);
         commsEvents.push_back (std::move (event));
     }
-    commsEventArrived.signal();
+    commsEventThread.notify();
 }
 
 void Mivu::dequeueCommsEvent()
@@ -224,18 +245,19 @@ void Mivu::dequeueCommsEvent()
 
     if (event)
         event();
-    else if (answerWait.isDue())
-        AnswerWait::pause();
     else
-        commsEventArrived.wait (1);
+        commsEventThread.wait (-1);   // until an event is queued or the thread is stopped
 }
 
 void Mivu::dequeueSendCommand()
 {
+    // The pass blocks until something it depends on changes: a command is
+    // queued, the one in flight ends, the link takes frames again or changes
+    // its status, the detection state changes, or the thread is stopped.
     auto* comm = activeComm.load();
     if (comm == nullptr)
     {
-        juce::Thread::sleep (1);
+        dequeueThread.wait (-1);
         return;
     }
 
@@ -251,15 +273,14 @@ void Mivu::dequeueSendCommand()
         case midiCommType:
             if (! comm->isOutputAvailable())
             {
-                juce::Thread::sleep (1);
+                dequeueThread.wait (-1);
                 return;
             }
             ready = true;
             break;
 
         default:
-            // A link of no known kind: wait instead of spinning.
-            juce::Thread::sleep (1);
+            dequeueThread.wait (-1);
             return;
     }
 
@@ -293,26 +314,21 @@ void Mivu::dequeueSendCommand()
         }
     }
 
-    checkForStall();
-
-    if (answerWait.isDue())
-        AnswerWait::pause();
-    else
-        sendWorkArrived.wait (1);
+    dequeueThread.wait (checkForStall());
 }
 
-void Mivu::checkForStall()
+int Mivu::checkForStall()
 {
     if (deviceDetectionState.load() != DeviceDetectionState::connected || stallWatchdog.timeoutMs.load() <= 0)
     {
         stallWatchdog.restart();
-        return;
+        return -1;
     }
 
-    const auto now = juce::Time::currentTimeMillis();
-    const auto elapsed = now - stallWatchdog.lastActivityMs.load();
+    const auto timeoutMs = stallWatchdog.timeoutMs.load();
+    auto elapsed = juce::Time::currentTimeMillis() - stallWatchdog.lastActivityMs.load();
 
-    if ((stallWatchdog.fireImmediately && ! stallWatchdog.fired) || elapsed > stallWatchdog.timeoutMs.load())
+    if ((stallWatchdog.fireImmediately && ! stallWatchdog.fired) || elapsed > timeoutMs)
     {
         auto* comm = activeComm.load();
         if (comm != nullptr && comm->commType == midiCommType)
@@ -328,7 +344,12 @@ void Mivu::checkForStall()
 
         stallWatchdog.lastActivityMs = juce::Time::currentTimeMillis();
         stallWatchdog.fired = true;
+        elapsed = 0;
     }
+
+    // Just past the moment the period runs out, but at least once a second,
+    // so that a limit changed meanwhile is soon in force.
+    return (int) juce::jlimit ((juce::int64) 1, (juce::int64) stallCheckIntervalMs, timeoutMs - elapsed + 1);
 }
 
 //==============================================================================
@@ -347,7 +368,7 @@ void Mivu::addToSendQueue (std::function<void (SendQueueAction)> action, juce::S
         else
             sendQueue.push_back (std::move (event));
     }
-    sendWorkArrived.signal();
+    dequeueThread.notify();
 }
 
 std::vector<juce::uint8> Mivu::buildCommandPayload (juce::uint8 type, juce::uint8 group, juce::uint16 id,
@@ -384,10 +405,6 @@ void Mivu::sendCommandPayload (const std::vector<juce::uint8>& payload, bool exp
     const juce::uint8 n = comm->sequenceNumber;
     expectedSequenceNumber = n;
     comm->sequenceNumber = nextSequenceNumber (n);
-
-    // Noted before the write, so that an answer can only count after it.
-    if (expectResponse)
-        answerWait.frameSent();
 
     const auto frameVersion = static_cast<int> (version) == 0 ? commsSignatureVersion.load() : version;
     comm->write (payload.data(), (juce::uint16) payload.size(), n, expectResponse, frameVersion);
@@ -481,7 +498,7 @@ void Mivu::resetActiveSendEvent()
     activeSendEvent.sentWhileDisconnected = false;
     activeSendEvent.signatureVersion = static_cast<CommsSignatureVersion> (0);
     sendEventBusy = false;
-    sendWorkArrived.signal();
+    dequeueThread.notify();
 }
 
 //==============================================================================

@@ -14,7 +14,6 @@
 #include "foundation/MivuAppProperties.h"
 #include "foundation/SingaledThread.h"
 #include "foundation/WatchdogTimer.h"
-#include "link/AnswerWait.h"
 #include "link/DeviceBase.h"
 #include "link/QuorComm.h"
 
@@ -355,15 +354,6 @@ public:
 
     LambdaHiResTimer highPriorityPollTimer { "highPriorityPollTimer" };
     LambdaHiResTimer lowPriorityPollTimer { "lowPriorityPollTimer" };
-    // Wake the send and comms-event threads early from their idle 1 ms
-    // waits when work arrives; declared before the threads, so they outlive them.
-    juce::WaitableEvent sendWorkArrived;
-    juce::WaitableEvent commsEventArrived;
-    // Frames written that expect an answer and the payloads that come back:
-    // for a short while after a frame the send and comms-event threads look
-    // for their next work without blocking (link/AnswerWait.h).
-    AnswerWait answerWait;
-
     LambdaThread dequeueThread { "dequeueThread" };
     LambdaThread commsEventThread { "commsEventThread" };
     LambdaThread deviceDetectionThread { "deviceDetectionThread" };
@@ -400,6 +390,8 @@ public:
     StallWatchdog stallWatchdog;
 
     std::atomic<bool> detectionEnabled { false };
+    // Set while the detection thread is blocked until something changes.
+    std::atomic<bool> detectionWaitsForAChange { false };
 
     juce::CriticalSection commsEventLock;
     std::deque<std::function<void()>> commsEvents;
@@ -454,7 +446,13 @@ private:
 
     void dequeueSendCommand();
     void dequeueCommsEvent();
-    void checkForStall();
+    // The stall check of the send thread; returns how long the thread may
+    // block before it has to check again (-1: until woken).
+    int checkForStall();
+    // Wakes the send and detection threads after a link status was handled.
+    void linkStatusHandled();
+    // Wakes the detection thread if it is blocked until something changes.
+    void wakeDetection();
     void pollPass (std::vector<PollEntry>& polls);
 
 public:

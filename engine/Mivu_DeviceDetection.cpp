@@ -78,6 +78,19 @@ void Mivu::deviceDetectionStateEntered (DeviceDetectionState state)
     });
 
     detectionPassIntervalMs = (state == State::getList || state == State::startDfuCheck) ? 250 : 1;
+
+    // The send thread's readiness and stall check depend on the state, and
+    // the detection thread may be blocked in a state that had nothing to do.
+    dequeueThread.notify();
+    wakeDetection();
+}
+
+void Mivu::wakeDetection()
+{
+    // Only a thread blocked until a change is woken: a pause between passes
+    // is kept as it is.
+    if (detectionWaitsForAChange.load())
+        deviceDetectionThread.notify();
 }
 
 void Mivu::restartDeviceDetection()
@@ -90,6 +103,7 @@ void Mivu::restartDeviceDetection()
 
     detectionEnabled = true;
     detectionPassIntervalMs = 250;
+    wakeDetection();
 }
 
 void Mivu::onFirmwareUploadRunningChange (bool running)
@@ -107,17 +121,57 @@ void Mivu::onFirmwareUploadRunningChange (bool running)
 
     detectionEnabled = true;
     setDeviceDetectionState (State::getList);
+    wakeDetection();
 }
 
 //==============================================================================
+namespace
+{
+    // States in which a pass only acts on what changed since the last one:
+    // it has to run again only when something wakes the thread (a state
+    // change, a link status, a link switch asked for, detection switched on).
+    bool passWaitsForAChange (Mivu::DeviceDetectionState state)
+    {
+        switch (state)
+        {
+            case State::getList:
+            case State::tryCurrentPort:
+            case State::tryNextPort:
+            case State::startDfuCheck:
+            case State::startingCommsSwitch:
+            case State::openingNewComms:
+                return false;
+
+            default:
+                return true;
+        }
+    }
+}
+
 void Mivu::doDeviceDetection()
 {
     if (detectionEnabled)
         runDetectionPass();
 
-    // The pause ends early when the thread is asked to stop.
-    if (auto* thread = juce::Thread::getCurrentThread())
-        thread->wait (detectionPassIntervalMs.load());
+    auto* thread = juce::Thread::getCurrentThread();
+    if (thread == nullptr)
+        return;
+
+    // Announced before the state is read, so that a change made after this
+    // read always wakes the thread (wakeDetection).
+    detectionWaitsForAChange = true;
+
+    if (! detectionEnabled || passWaitsForAChange (deviceDetectionState.load()))
+    {
+        thread->wait (-1);
+    }
+    else
+    {
+        detectionWaitsForAChange = false;
+        thread->wait (detectionPassIntervalMs.load());   // ends early when the thread is stopped
+    }
+
+    detectionWaitsForAChange = false;
 }
 
 void Mivu::runDetectionPass()

@@ -48,6 +48,10 @@ public:
     // The payload pointer is valid only during the call.
     std::function<void (const juce::uint8* data, juce::uint16 length, juce::uint8 sequenceNumber)> payloadCallback;
     std::function<void (QuorCommStatus status, juce::uint16 argument)> statusCallback;
+    // Called on one of the link's threads when isOutputAvailable() may have
+    // turned true, so that a sender can block until then. It must only wake
+    // someone: the link may hold its locks.
+    std::function<void()> outputAvailableCallback;
 
     CommType commType = noneCommType;
 

@@ -312,6 +312,9 @@ void QuorCommMidi::timerCallback()
     const auto inputResult = updateDeviceList (true);
     const auto outputResult = updateDeviceList (false);
 
+    if (outputResult != 0 && outputAvailableCallback && isOutputAvailable())
+        outputAvailableCallback();
+
     bool opened = false;
     {
         const juce::ScopedLock sl (lock);

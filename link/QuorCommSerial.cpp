@@ -8,7 +8,11 @@ QuorCommSerial::QuorCommSerial()
     commType = serialCommType;
 
     inputThread.parseCallback = [this] (const juce::uint8* data, juce::uint16 count) { parse (data, count); };
-    inputThread.answerWait = &outputThread.answerWait;
+    outputThread.entryFreedCallback = [this]
+    {
+        if (outputAvailableCallback)
+            outputAvailableCallback();
+    };
 
     auto onConnectionError = [this]
     {
@@ -32,7 +36,7 @@ QuorCommSerial::QuorCommSerial()
 
 QuorCommSerial::~QuorCommSerial()
 {
-    stopThread (5000);
+    stopThread (5000);   // wakes the thread's wait for a request
     stopStreams();
     serialPort.close();
 }
@@ -49,6 +53,7 @@ void QuorCommSerial::request (QuorCommStatus requested)
 
     requestedStatus = requested;
     status = requested;
+    notify();
 }
 
 void QuorCommSerial::open()  { request (openRequested); }
@@ -113,13 +118,12 @@ void QuorCommSerial::setResponseReceived (juce::uint8 received)
     if (expected == received)
     {
         entry.responseReceived = true;
-        outputThread.answerWait.answerArrived();
 
         // Written and answered: the link takes the next frame at once, so the
         // sender need not wait for the output thread to clear the entry. A
         // frame whose resend is due still goes out once more first.
         if (entry.sentTimeMs != 0)
-            entry.clear();
+            outputThread.freeEntry();
 
         outputThread.entryChanged.signal();
     }
@@ -136,6 +140,10 @@ void QuorCommSerial::reportStatus (QuorCommStatus newStatus, juce::uint16 argume
         statusCallback (newStatus, argument);
 
     status = newStatus;
+
+    // A sender that looked before the status was in place may be blocked.
+    if (newStatus == openingSuccess && outputAvailableCallback)
+        outputAvailableCallback();
 }
 
 void QuorCommSerial::run()
@@ -150,7 +158,8 @@ void QuorCommSerial::run()
             carryOutClose();
         else
         {
-            juce::Thread::sleep (1);
+            // Until open() or close() asks for something, or the link goes.
+            wait (-1);
             continue;
         }
 
@@ -194,14 +203,12 @@ void QuorCommSerial::carryOutOpen()
 
         if (applied)
         {
-            auto in = std::make_unique<SerialPortInputStream> (&serialPort);
-            in->startThread();
-            inputThread.inputStream = std::move (in);
+            inputThread.inputStream = std::make_unique<SerialPortInputStream> (&serialPort);
             inputThread.start();
 
             auto out = std::make_unique<SerialPortOutputStream> (&serialPort);
-            // Within an exchange the next frame follows its predecessor's answer.
-            out->moreBytesDue = [this] { return outputThread.answerWait.isDue(); };
+            // A failed write wakes the output thread, which reports it.
+            out->onStopped = [this] { outputThread.entryChanged.signal(); };
             out->startThread();
             {
                 const juce::ScopedLock sl (outputThread.outboundPacketEntry.lock);
@@ -228,7 +235,7 @@ void QuorCommSerial::stopStreams()
         const juce::ScopedLock sl (entry.lock);
 
         if (entry.pending)
-            entry.clear();
+            outputThread.freeEntry();
     }
 
     outputThread.stop (1000);

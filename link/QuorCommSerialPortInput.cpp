@@ -13,11 +13,39 @@ QuorCommSerialPortInput::~QuorCommSerialPortInput()
 
 void QuorCommSerialPortInput::start()
 {
+    if (inputStream != nullptr && ! inputStream->isThreadRunning())
+    {
+        // The stream is what the callback reads, however the pointer to it
+        // changes meanwhile.
+        inputStream->onBytesArrived = [this, stream = inputStream.get()] { parseWaitingBytes (*stream); };
+        inputStream->startThread();
+    }
+
     startThread();
+}
+
+void QuorCommSerialPortInput::parseWaitingBytes (SerialPortInputStream& stream)
+{
+    // Only the stream's thread gets here, so the parser has one caller.
+    while (! stream.isExhausted())
+    {
+        const int count = stream.read (block, blockSize);
+
+        if (count <= 0)
+            return;   // a failed stream: its thread ends and this thread reports it
+
+        if (parseCallback)
+            parseCallback (block, (juce::uint16) count);
+    }
 }
 
 void QuorCommSerialPortInput::stop (int timeoutMs)
 {
+    signalThreadShouldExit();
+
+    if (inputStream != nullptr)
+        inputStream->bytesArrived.signal();
+
     stopThread (timeoutMs);
 }
 
@@ -29,51 +57,15 @@ void QuorCommSerialPortInput::reportConnectionError()
 
 void QuorCommSerialPortInput::run()
 {
-    int idleCount = 0;
-
     while (! threadShouldExit())
     {
-        if (inputStream == nullptr || ! inputStream->isPortUsable())
+        if (inputStream == nullptr || ! inputStream->isPortUsable() || ! inputStream->isThreadRunning())
         {
             reportConnectionError();
             return;
         }
 
-        if (inputStream->isExhausted())
-        {
-            // While an answer is due, watch for its bytes without the lock;
-            // otherwise at most the 1 ms nap of an idle pass, cut short by
-            // new bytes.
-            if (answerWait != nullptr && answerWait->isDue())
-            {
-                const auto seen = inputStream->arrivals.load (std::memory_order_acquire);
-
-                while (inputStream->arrivals.load (std::memory_order_acquire) == seen
-                       && answerWait->isDue() && ! threadShouldExit())
-                    AnswerWait::pause();
-            }
-            else if (++idleCount >= 3)
-            {
-                inputStream->bytesArrived.wait (1);
-            }
-
-            continue;
-        }
-
-        while (! inputStream->isExhausted() && ! threadShouldExit())
-        {
-            const int count = inputStream->read (block, blockSize);
-
-            if (count < 0)
-            {
-                reportConnectionError();
-                return;
-            }
-
-            if (count > 0 && parseCallback)
-                parseCallback (block, (juce::uint16) count);
-        }
-
-        idleCount = 0;
+        // Until the stream's thread ends or this one is stopped.
+        inputStream->bytesArrived.wait (-1);
     }
 }

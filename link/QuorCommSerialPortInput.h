@@ -1,6 +1,5 @@
 #pragma once
 
-#include "link/AnswerWait.h"
 #include "link/SerialPortInputStream.h"
 
 #include <juce_core/juce_core.h>
@@ -10,7 +9,10 @@
 #include <memory>
 
 // Moves received bytes from the input stream to the frame parser in blocks of
-// up to 1024 ("QuorCommSerialPortInput").
+// up to 1024. The parsing runs on the stream's own thread as the bytes come
+// in, which spares every frame a hand-over between threads; this thread
+// ("QuorCommSerialPortInput") blocks until the stream's thread ends and
+// reports the port's failure.
 class QuorCommSerialPortInput : private juce::Thread
 {
 public:
@@ -19,6 +21,7 @@ public:
     QuorCommSerialPortInput();
     ~QuorCommSerialPortInput() override;
 
+    // Starts the stream in inputStream (not yet started) with this thread.
     void start();
     // Asks the thread to end and waits for it.
     void stop (int timeoutMs);
@@ -26,11 +29,10 @@ public:
     std::function<void (const juce::uint8* data, juce::uint16 count)> parseCallback;
     std::function<void()> connectionErrorCallback;
     std::unique_ptr<SerialPortInputStream> inputStream;
-    // When set: the thread does not block while an answer may be on its way.
-    const AnswerWait* answerWait = nullptr;
 
 private:
     void run() override;
+    void parseWaitingBytes (SerialPortInputStream& stream);
     void reportConnectionError();
 
     juce::uint8 block[blockSize];

@@ -51,11 +51,17 @@ bool QuorCommSerialPortOutput::writePendingFrame()
     }
 
     if (! entry.expectResponse)
-        entry.clear();
-    else
-        answerWait.frameSent();
+        freeEntry();
 
     return true;
+}
+
+void QuorCommSerialPortOutput::freeEntry()
+{
+    outboundPacketEntry.clear();
+
+    if (entryFreedCallback)
+        entryFreedCallback();
 }
 
 void QuorCommSerialPortOutput::releaseStream()
@@ -84,7 +90,6 @@ void QuorCommSerialPortOutput::reportConnectionError()
 
 void QuorCommSerialPortOutput::run()
 {
-    int idleCount = 0;
     auto& entry = outboundPacketEntry;
 
     while (! threadShouldExit())
@@ -100,14 +105,8 @@ void QuorCommSerialPortOutput::run()
         {
             const juce::ScopedLock sl (entry.lock);
 
-            if (! entry.pending)
+            if (entry.pending)
             {
-                ++idleCount;
-            }
-            else
-            {
-                idleCount = 0;
-
                 if (entry.sentTimeMs == 0)
                 {
                     if (! writePendingFrame())
@@ -115,27 +114,34 @@ void QuorCommSerialPortOutput::run()
                 }
                 else if (entry.responseReceived)
                 {
-                    entry.clear();
+                    freeEntry();
                 }
-                else if (const auto elapsed = nowMs() - entry.sentTimeMs; elapsed < resendIntervalMs)
+                else if (nowMs() - entry.sentTimeMs >= resendIntervalMs)
                 {
-                    waitMs = (int) (resendIntervalMs - elapsed);
-                }
-                else if (entry.resendCount < maxResends)
-                {
-                    ++entry.resendCount;
-                    entry.sentTimeMs = 0;
-                }
-                else
-                {
-                    const auto sequenceNumber = entry.packet.buffer[2];
+                    if (entry.resendCount < maxResends)
+                    {
+                        ++entry.resendCount;
+                        entry.sentTimeMs = 0;
+                    }
+                    else
+                    {
+                        const auto sequenceNumber = entry.packet.buffer[2];
 
-                    if (packetTimeoutCallback)
-                        packetTimeoutCallback (sequenceNumber);
+                        if (packetTimeoutCallback)
+                            packetTimeoutCallback (sequenceNumber);
 
-                    entry.clear();
+                        freeEntry();
+                    }
                 }
             }
+
+            // Blocks until there is something to do: with nothing in flight
+            // until the next frame, with a frame written until its resend
+            // is due; an answer or a new frame cuts either wait short.
+            if (! entry.pending)
+                waitMs = -1;
+            else if (entry.sentTimeMs != 0 && ! entry.responseReceived)
+                waitMs = (int) juce::jmax ((juce::int64) 1, resendIntervalMs - (nowMs() - entry.sentTimeMs));
         }
 
         if (streamRefused)
@@ -144,9 +150,7 @@ void QuorCommSerialPortOutput::run()
             return;
         }
 
-        if (idleCount >= 3)
-            entryChanged.wait (1);
-        else if (waitMs > 0)
+        if (waitMs != 0)
             entryChanged.wait (waitMs);
     }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "link/AnswerWait.h"
 #include "link/QuorCommPacket.h"
 #include "link/SerialPortOutputStream.h"
 
@@ -46,6 +45,10 @@ public:
     // the frame is then left for the thread, which reports the failure.
     bool writePendingFrame();
 
+    // Under the entry's lock: drops the frame in flight (PacketEntry::clear)
+    // and tells entryFreedCallback.
+    void freeEntry();
+
     // Destroys the stream under the entry's lock, so that a writer on
     // another thread never meets it half gone. The thread must have ended.
     void releaseStream();
@@ -55,14 +58,15 @@ public:
     std::unique_ptr<SerialPortOutputStream> outputStream;
     PacketEntry outboundPacketEntry;
 
-    // Signalled when a frame is stored or answered. The thread waits on it
-    // instead of sleeping or spinning: a new frame goes out and an answer is
-    // taken at once, and a resend still leaves on time.
+    // Signalled when a frame is stored or answered and when the output
+    // stream's thread ends. The thread blocks on it: without a frame in
+    // flight until then, with one until its resend is due.
     juce::WaitableEvent entryChanged;
 
-    // Frames that await an answer and their answers, for the threads that
-    // carry them (link/AnswerWait.h); used without the entry's lock.
-    AnswerWait answerWait;
+    // Called with the entry's lock held whenever a frame leaves the entry
+    // (answered, given up, dropped), so a sender waiting for the link to
+    // take the next frame need not look again and again.
+    std::function<void()> entryFreedCallback;
 
 private:
     void run() override;

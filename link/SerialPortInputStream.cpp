@@ -84,6 +84,9 @@ juce::String SerialPortInputStream::readNextLine()
 
 void SerialPortInputStream::run()
 {
+    // However the thread ends, a reader blocked on it wakes to find out why.
+    const juce::ScopeGuard wakeReader { [this] { bytesArrived.signal(); } };
+
     while (! threadShouldExit())
     {
         if (! isPortUsable())
@@ -91,8 +94,10 @@ void SerialPortInputStream::run()
 
         const int fd = port->descriptor.load();
 
-        // Wait for a byte as the terminal's own 0.5 s read time-out would,
-        // but wake at once when the owner wants the thread to end.
+        // Sleep until a byte comes, the port hangs up or the owner wants the
+        // thread to end. The terminal's own 0.5 s read time-out bounds the
+        // wait, so that a port closed under the stream is seen: two wake-ups
+        // a second at most.
         pollfd fds[2] = { { fd, POLLIN, 0 }, { wakeDescriptor, POLLIN, 0 } };
         const int ready = ::poll (fds, wakeDescriptor >= 0 ? 2 : 1, 500);
 
@@ -117,8 +122,11 @@ void SerialPortInputStream::run()
                 bufferedBytes += (int) result;
             }
 
-            arrivals.fetch_add (1, std::memory_order_release);
-            bytesArrived.signal();
+            if (onBytesArrived)
+                onBytesArrived();
+            else
+                bytesArrived.signal();
+
             continue;
         }
 

@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 
 // Reads every byte that arrives on the port into a buffer, on its own thread
 // ("SerialInThread"), taking all the bytes waiting (up to 4096) with each
@@ -34,12 +35,15 @@ public:
     // False once the port is closed or the thread met an error.
     bool isPortUsable() const noexcept;
 
-    // Signalled whenever a byte has been buffered, so a reader that ran out
-    // of work can wait for more instead of sleeping blind.
+    // Signalled whenever bytes have been buffered and when the stream's
+    // thread ends, so a reader that ran out of work can block until there is
+    // more.
     juce::WaitableEvent bytesArrived;
-    // Counts the reads that buffered bytes: a reader may watch it without the
-    // lock, which the reading thread would otherwise have to wait for.
-    std::atomic<juce::uint32> arrivals { 0 };
+    // When set before the thread starts: called on the stream's thread each
+    // time bytes have been buffered, so that its owner takes them there and
+    // then, without a hand-over to a thread of its own. bytesArrived is then
+    // signalled only as the thread ends.
+    std::function<void()> onBytesArrived;
 
     SerialPort* port = nullptr;
     int bufferedBytes = 0;

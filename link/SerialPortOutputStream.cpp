@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <poll.h>
-#include <thread>
 #include <unistd.h>
 
 SerialPortOutputStream::SerialPortOutputStream (SerialPort* p)
@@ -14,7 +13,7 @@ SerialPortOutputStream::~SerialPortOutputStream()
 {
     signalThreadShouldExit();
     cancel();
-    writeEvent.signal();   // don't sit out the 100 ms wait
+    writeEvent.signal();   // the thread waits for bytes without a limit
     stopThread (5000);
 }
 
@@ -27,16 +26,57 @@ bool SerialPortOutputStream::write (const void* data, size_t count)
 {
     {
         const juce::ScopedLock sl (bufferLock);
-        buffer.append (data, count);
-        bufferedBytes += (int) count;
+
+        // Nothing queued, so nothing is being written either (bytes leave the
+        // queue only once written): the bytes can go out from here, without
+        // waking the thread, as far as the port takes them without blocking.
+        const auto written = bufferedBytes == 0 ? writeWithoutBlocking (data, count) : 0;
+
+        if (written == count)
+            return true;
+
+        buffer.append (static_cast<const juce::uint8*> (data) + written, count - written);
+        bufferedBytes += (int) (count - written);
     }
 
     writeEvent.signal();
     return true;
 }
 
+size_t SerialPortOutputStream::writeWithoutBlocking (const void* data, size_t count)
+{
+    if (! isPortUsable())
+        return 0;
+
+    const int fd = port->descriptor.load();
+    size_t done = 0;
+
+    while (done < count)
+    {
+        // A terminal reports room for writing only while less than 256 bytes
+        // wait in its output queue, so a chunk of 128 goes without blocking;
+        // a port that is behind leaves the bytes to the thread.
+        pollfd writable { fd, POLLOUT, 0 };
+        if (::poll (&writable, 1, 0) != 1 || (writable.revents & POLLOUT) == 0)
+            break;
+
+        const auto written = ::write (fd, static_cast<const juce::uint8*> (data) + done,
+                                      juce::jmin ((size_t) maxChunk, count - done));
+
+        if (written > 0)
+            done += (size_t) written;
+        else if (written < 0 && errno == EINTR)
+            continue;
+        else
+            break;   // the thread tries the rest, and reports what fails
+    }
+
+    return done;
+}
+
 void SerialPortOutputStream::run()
 {
+    const juce::ScopeGuard tellOwner { [this] { if (onStopped) onStopped(); } };
     juce::uint8 chunk[maxChunk];
 
     while (! threadShouldExit())
@@ -52,10 +92,7 @@ void SerialPortOutputStream::run()
 
         if (queued == 0)
         {
-            if (moreBytesDue && moreBytesDue())
-                std::this_thread::yield();
-            else
-                writeEvent.wait (100);
+            writeEvent.wait (-1);
             continue;
         }
 

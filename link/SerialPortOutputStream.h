@@ -7,10 +7,11 @@
 #include <atomic>
 #include <functional>
 
-// Writes queued bytes to the port on its own thread ("SerialOutThread"), at
-// most 128 per system call. write() only queues and never blocks on the port.
-// On a write error the thread logs, marks the stream failed and ends; the port
-// is left for its owner to close.
+// Writes bytes to the port, at most 128 per system call, on its own thread
+// ("SerialOutThread"). write() never blocks on the port: with nothing queued
+// it writes what the port takes at once itself, and queues the rest for the
+// thread. On a write error the thread logs, marks the stream failed and
+// ends; the port is left for its owner to close.
 class SerialPortOutputStream : public juce::OutputStream,
                                public juce::Thread
 {
@@ -36,12 +37,15 @@ public:
     juce::CriticalSection bufferLock;
     juce::WaitableEvent writeEvent;
 
-    // When set by the owner: while it returns true, bytes are about to be
-    // queued, and the thread looks for them without blocking.
-    std::function<bool()> moreBytesDue;
+    // When set by the owner: called on the stream's thread as it ends (a
+    // failed write, a closed port, an exit), so that an owner blocked in a
+    // wait of its own hears of it.
+    std::function<void()> onStopped;
 
 private:
     void run() override;
+    // Under bufferLock with nothing queued: the bytes the port took.
+    size_t writeWithoutBlocking (const void* data, size_t count);
 
     std::atomic<bool> failed { false };
 

@@ -35,10 +35,13 @@ namespace enginetest
         }
 
         // Stops further detection passes, so a state set by the test stays
-        // until a status handler changes it. A pass already running ends
-        // within a millisecond or two.
+        // until a status handler changes it. The first pass after start
+        // switches detection on again itself (openingNewComms restarts it),
+        // so it is let through first; a pass already running ends within a
+        // millisecond or two.
         void holdDetection()
         {
+            mivutest::pumpUntil ([&] { return engine->getDeviceDetectionState() != State::openingNewComms; }, 1000);
             engine->detectionEnabled = false;
             mivutest::pumpFor (20);
         }

@@ -103,7 +103,29 @@ public:
     // Set it before the engine starts sending.
     std::function<void (const Write&)> onWrite;
 
-    std::atomic<bool> outputAvailable { true };
+    // What isOutputAvailable() answers. Turning it true tells the engine, as
+    // a real link does when it can take a frame again.
+    class OutputAvailableFlag
+    {
+    public:
+        explicit OutputAvailableFlag (FakeQuorComm& l) : link (l) {}
+
+        OutputAvailableFlag& operator= (bool available)
+        {
+            value = available;
+            if (available && link.outputAvailableCallback)
+                link.outputAvailableCallback();
+            return *this;
+        }
+
+        operator bool() const { return value.load(); }
+
+    private:
+        FakeQuorComm& link;
+        std::atomic<bool> value { true };
+    };
+
+    OutputAvailableFlag outputAvailable { *this };
     std::atomic<bool> openFlag { true };
 
 private:

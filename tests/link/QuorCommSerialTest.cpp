@@ -191,7 +191,14 @@ TEST_F (LinkFixture, CloseArrivingDuringAnOpenIsCarriedOutAfterIt)
 
 TEST_F (LinkFixture, AnsweredFrameFreesTheOutputAndDeliversTheReply)
 {
-    peer.setGetReply (1, 5, { 0x2A, 0x00 });
+    // The answer takes a while, so the frame is seen holding the link first:
+    // the link's round trip is quicker than this test's next line.
+    peer.setScript ([] (const DevicePeer::Received& r) -> std::optional<DevicePeer::Reply>
+    {
+        if (r.type() == 2 && r.group() == 1 && r.id() == 5)
+            return DevicePeer::Reply::getReply (1, 5, { 0x2A, 0x00 }).delayedBy (100);
+        return {};
+    });
 
     // Nothing goes out before the link is open.
     send (setSpeaker, 1);
