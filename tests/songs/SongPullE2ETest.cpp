@@ -47,6 +47,18 @@ protected:
 
 TEST_F (SongPullE2E, UnpluggingDuringThePullSavesNothingAndLetsTheApplicationQuit)
 {
+    // The device takes its time over each answer, so the pull is still on
+    // its way when the test looks: the engine alone would be done by then.
+    peer.setScript ([this] (const mivutest::DevicePeer::Received& r) -> std::optional<mivutest::DevicePeer::Reply>
+    {
+        auto reply = content.answer (r.payload);
+        if (! reply)
+            reply = deviceState.answer (r);
+        if (reply)
+            return reply->delayedBy (20);
+        return reply;
+    });
+
     iface.saveSong ([] (std::function<void (bool)> answer) { answer (true); }, nullptr, [this] { ++done; });
 
     // The pull's lock is its first command; the song's read-back follows.

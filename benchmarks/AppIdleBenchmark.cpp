@@ -1,0 +1,250 @@
+// What the idle application costs, watched from outside: processor time and
+// wake-ups per second of the real application binary, summed over its
+// threads, once without a device and once connected to the scripted device
+// with nothing to do but its polls. A wake-up is a time the system put one
+// of its threads on a processor (the run count of /proc/<pid>/task/*/schedstat);
+// processor time of the child processes it waited for (a firmware tool's
+// listing) is counted apart. The counters per thread name show who wakes.
+//
+// The application runs in a mount namespace of its own whose /dev holds no
+// USB modem port but the scripted device's (as /dev/ttyACM0), so ports that
+// other programs on the machine offer are never seen. That needs root (or
+// the right to make namespaces) and the unshare tool; without them the
+// benchmark is skipped. Needs an X display with a window manager's atoms, as
+// the start-up benchmark does:  xvfb-run -a -s "-screen 0 1280x800x24" <this>.
+// MIVU_APPLICATION picks the binary, as for the start-up benchmark.
+
+#include "tests/support/DevicePeer.h"
+#include "tests/support/DevicePeerDeviceState.h"
+#include "tests/support/UniqueTempFolder.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_core/juce_core.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+    using mivutest::DevicePeer;
+    using mivutest::DevicePeerDeviceState;
+
+    constexpr double settleSeconds = 12;
+    constexpr double windowSeconds = 10;
+
+    std::string applicationPath()
+    {
+        if (const char* chosen = std::getenv ("MIVU_APPLICATION"))
+            return chosen;
+        return MIVU_APPLICATION;
+    }
+
+    // A /dev of the machine's entries less its USB modem ports, plus
+    // ttyACM0 -> $1 when a port is given; then the program in $2.
+    const char* const privateDevScript = R"(
+set -e
+mount --make-rprivate /
+d=$(mktemp -d)
+mount -t tmpfs tmpfs "$d"
+for e in /dev/*; do
+  n=${e##*/}
+  case $n in ttyACM*) continue;; esac
+  if [ -L "$e" ]; then cp -P "$e" "$d/$n"
+  elif [ -d "$e" ]; then mkdir "$d/$n"; mount --rbind "$e" "$d/$n"
+  else touch "$d/$n"; mount --bind "$e" "$d/$n"; fi
+done
+if [ -n "$1" ]; then ln -s "$1" "$d/ttyACM0"; fi
+mount --move "$d" /dev
+exec "$2"
+)";
+
+    struct Application
+    {
+        pid_t pid = -1;
+        juce::File home = mivutest::makeUniqueTempFolder ("mivu-app-idle-bench");
+
+        explicit Application (const juce::String& port)
+        {
+            std::vector<std::string> environment;
+            for (char** e = environ; *e != nullptr; ++e)
+                if (! juce::String (*e).startsWith ("XDG_CONFIG_HOME="))
+                    environment.emplace_back (*e);
+            environment.push_back ("XDG_CONFIG_HOME=" + home.getFullPathName().toStdString());
+
+            std::vector<char*> envp;
+            for (auto& e : environment)
+                envp.push_back (e.data());
+            envp.push_back (nullptr);
+
+            std::string unshareTool = "/usr/bin/unshare", mountFlag = "-m", shell = "/bin/sh", dashC = "-c",
+                        script = privateDevScript, name = "mivu-app-idle", portArg = port.toStdString(),
+                        program = applicationPath();
+            char* argv[] = { unshareTool.data(), mountFlag.data(), shell.data(), dashC.data(), script.data(),
+                             name.data(), portArg.data(), program.data(), nullptr };
+
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init (&actions);
+            posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
+
+            if (posix_spawn (&pid, unshareTool.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+                pid = -1;
+
+            posix_spawn_file_actions_destroy (&actions);
+        }
+
+        ~Application()
+        {
+            if (pid > 0)
+            {
+                kill (pid, SIGTERM);
+                for (int i = 0; i < 500 && waitpid (pid, nullptr, WNOHANG) != pid; ++i)
+                    usleep (10000);
+                kill (pid, SIGKILL);
+                waitpid (pid, nullptr, 0);
+            }
+            home.deleteRecursively();
+        }
+
+        bool isRunning() const { return pid > 0 && waitpid (pid, nullptr, WNOHANG) == 0; }
+    };
+
+    struct ThreadTimes
+    {
+        double onCpuNs = 0;
+        double runs = 0;
+    };
+
+    // By thread name; threads of one name summed.
+    std::map<std::string, ThreadTimes> threadTimes (pid_t pid)
+    {
+        std::map<std::string, ThreadTimes> result;
+
+        for (const auto& task : juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto name = task.getChildFile ("comm").loadFileAsString().trim().replaceCharacter (' ', '_');
+            const auto fields = juce::StringArray::fromTokens (task.getChildFile ("schedstat").loadFileAsString(), true);
+
+            if (name.isEmpty() || fields.size() < 3)
+                continue;
+
+            auto& times = result[name.toStdString()];
+            times.onCpuNs += fields[0].getDoubleValue();
+            times.runs += fields[2].getDoubleValue();
+        }
+
+        return result;
+    }
+
+    // Processor seconds of the children the process has waited for.
+    double childrenSeconds (pid_t pid)
+    {
+        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), true);
+        return (double) (fields[13].getLargeIntValue() + fields[14].getLargeIntValue()) / (double) sysconf (_SC_CLK_TCK);
+    }
+
+    // The application itself, below unshare and the shell it execs into.
+    pid_t applicationPid (pid_t launched)
+    {
+        const auto comm = juce::File ("/proc/" + juce::String (launched) + "/comm").loadFileAsString().trim();
+        return comm == "MivuCompanion" ? launched : -1;
+    }
+
+    void measure (benchmark::State& state, const juce::String& port, const std::function<bool()>& ready)
+    {
+        for (auto _ : state)
+        {
+            Application app (port);
+            pid_t pid = -1;
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+
+            while (app.isRunning() && pid < 0 && juce::Time::getMillisecondCounterHiRes() - start < 10000)
+            {
+                pid = applicationPid (app.pid);
+                usleep (20000);
+            }
+
+            if (pid < 0)
+            {
+                state.SkipWithError ("the application did not start (needs unshare, root and an X display)");
+                return;
+            }
+
+            while (juce::Time::getMillisecondCounterHiRes() - start < settleSeconds * 1000 || ! ready())
+            {
+                if (! app.isRunning() || juce::Time::getMillisecondCounterHiRes() - start > 60000)
+                {
+                    state.SkipWithError ("the application did not settle");
+                    return;
+                }
+                usleep (50000);
+            }
+
+            const auto before = threadTimes (pid);
+            const auto childrenBefore = childrenSeconds (pid);
+            const auto windowStart = juce::Time::getMillisecondCounterHiRes();
+            usleep ((useconds_t) (windowSeconds * 1e6));
+            const auto seconds = (juce::Time::getMillisecondCounterHiRes() - windowStart) / 1000.0;
+            const auto after = threadTimes (pid);
+            const auto children = childrenSeconds (pid) - childrenBefore;
+            state.SetIterationTime (seconds);
+
+            double cpuNs = 0, runs = 0;
+            for (const auto& [name, times] : after)
+            {
+                const auto it = before.find (name);
+                const auto ns = times.onCpuNs - (it != before.end() ? it->second.onCpuNs : 0.0);
+                const auto n = times.runs - (it != before.end() ? it->second.runs : 0.0);
+                cpuNs += ns;
+                runs += n;
+
+                if (n / seconds >= 1)
+                {
+                    state.counters[name + "_ms_per_s"] = ns / 1e6 / seconds;
+                    state.counters[name + "_wakeups_per_s"] = n / seconds;
+                }
+            }
+
+            state.counters["cpu_percent"] = 100.0 * cpuNs / 1e9 / seconds;
+            state.counters["wakeups_per_s"] = runs / seconds;
+            state.counters["children_cpu_percent"] = 100.0 * children / seconds;
+        }
+    }
+
+    void appIdleWithoutDevice (benchmark::State& state)
+    {
+        measure (state, {}, [] { return true; });
+    }
+
+    void appIdleConnected (benchmark::State& state)
+    {
+        DevicePeerDeviceState deviceState;
+        DevicePeer peer;
+        deviceState.attach (peer);
+
+        // Connected and read back once the transport poll comes in.
+        const auto polled = [&peer]
+        {
+            for (const auto& r : peer.getReceived())
+                if (r.type() == 2 && r.group() == 7 && r.id() == 1)
+                    return true;
+            return false;
+        };
+
+        measure (state, peer.getPath(), polled);
+    }
+}
+
+BENCHMARK (appIdleWithoutDevice)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (1);
+BENCHMARK (appIdleConnected)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (1);
