@@ -852,7 +852,19 @@ bool DirectoryContentMonitor::scanDirectory (MonitorDirectory& directory)
 
         auto file = directory.folder.getChildFile (name);
 
-        if (! isDesiredFile (file) || ! repairName (file))
+        if (! isDesiredFile (file))
+            continue;
+
+        // A name is mended only once the file has settled: a writer still at
+        // it keeps the name it chose until it is done.
+        if (file.getFileNameWithoutExtension().length() > getMaxNameLength()
+            && ! hasSettled (directory, name, FileStamp::of (file)))
+        {
+            listed.insert (name);
+            continue;
+        }
+
+        if (! repairName (file))
             continue;
 
         bool added = false;

@@ -252,10 +252,15 @@ TEST_F (DirectoryContentMonitorTest, TooLongNamesAreShortenedToAFreeName)
 
         for (auto& taken : c.taken)
             ASSERT_TRUE (writeSettled (taken + ".entry", entryText ("taken", 0)));
-        ASSERT_TRUE (writeSettled (longName + ".entry", entryText ("long", 7)));
 
+        // Left under its name while it may still be written.
+        ASSERT_TRUE (entryFile (longName + ".entry").replaceWithText (entryText ("long", 7)));
         TestMonitor monitor;
         ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+        ASSERT_TRUE (monitor.scanDirectories());
+        EXPECT_TRUE (entryFile (longName + ".entry").existsAsFile());
+
+        ASSERT_TRUE (settle (entryFile (longName + ".entry")));
         ASSERT_TRUE (monitor.scanDirectories());
 
         EXPECT_FALSE (entryFile (longName + ".entry").exists());
