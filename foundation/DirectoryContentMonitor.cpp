@@ -138,6 +138,9 @@ void DirectoryContentMonitor::FileNameCache::remove (const juce::String& uuid)
 DirectoryContentMonitor::DirectoryContentMonitor (juce::String name)
     : juce::Thread ("DirectoryContentMonitor-" + name)
 {
+    // The thread makes weak references to hand work to the message thread;
+    // the shared part they point through is made here, before it runs.
+    juce::WeakReference<DirectoryContentMonitor> made (this);
 }
 
 DirectoryContentMonitor::~DirectoryContentMonitor()
