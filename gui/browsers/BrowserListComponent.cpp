@@ -339,6 +339,12 @@ void BrowserListComponent::resized()
         x += cell;
     }
 
+    // Moving a tile of a window costs tens of microseconds, so tiles more
+    // than a screen above or below the view wait parked out of sight: a
+    // reordering or a scroll step moves only the tiles near the view.
+    const int margin = juce::jmax (H, 1000);
+    const int bandTop = -margin, bandBottom = H + margin;
+
     const auto top = (float) offset;
     double lineY = 0.0;
     for (size_t i = 0; i < tiles.size(); ++i)
@@ -351,7 +357,10 @@ void BrowserListComponent::resized()
             continue;
 
         const float left = columnX[column], y = (float) (lineY + tileMargin) + top;
-        tiles[i]->setBounds (juce::Rectangle<int>::leftTopRightBottom ((int) left, (int) y, (int) (left + d), (int) (y + d)));
+        auto bounds = juce::Rectangle<int>::leftTopRightBottom ((int) left, (int) y, (int) (left + d), (int) (y + d));
+        if (bounds.getBottom() < bandTop || bounds.getY() > bandBottom)
+            bounds.setPosition (-2 * bounds.getWidth() - 10000, 0);
+        tiles[i]->setBounds (bounds);
     }
 }
 

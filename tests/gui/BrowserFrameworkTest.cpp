@@ -253,6 +253,36 @@ TEST (BrowserGrid, ShortContentKeepsOffsetZeroAndTheRangeTallContentScrolls)
     EXPECT_EQ (browser.tiles[5]->getY(), 185 - 100);
 }
 
+TEST (BrowserGrid, TilesFarFromTheViewWaitOutOfSightAndTakeTheirCellsWhenScrolledTo)
+{
+    ListBrowser browser (false);
+    for (int i = 0; i < 300; ++i)
+        browser.add ("Entry " + juce::String (i));
+    browser.setSize (900, 600);
+    browser.init ({}, {});
+
+    // Five to a row in cells of 175.
+    auto cellOf = [] (int i, int scroll) { return juce::Rectangle<int> (10 + 175 * (i % 5), 10 + 175 * (i / 5) - scroll, 155, 155); };
+    auto inSight = [&browser] (int i) { return browser.getLocalBounds().intersects (browser.tiles[(size_t) i]->getBounds()); };
+
+    EXPECT_EQ (browser.tiles[0]->getBounds(), cellOf (0, 0));
+    EXPECT_EQ (browser.tiles[40]->getBounds(), cellOf (40, 0)) << "a screen below the view: placed";
+    EXPECT_FALSE (inSight (299));
+    EXPECT_EQ (browser.tiles[299]->getWidth(), 155);
+
+    // Scrolled to the end: the last rows take their cells, the first wait.
+    const auto end = browser.scrollOverlay.getScrollRange().getEnd();
+    browser.scrollOverlay.setScrollPosition (end);
+    EXPECT_EQ (browser.tiles[299]->getBounds(), cellOf (299, (int) end));
+    EXPECT_FALSE (inSight (0));
+    EXPECT_EQ (browser.tiles[0]->getWidth(), 155);
+
+    // Back at the top, the first rows are in place again.
+    browser.scrollOverlay.setScrollPosition (0.0);
+    for (int i : { 0, 1, 4, 5, 17 })
+        EXPECT_EQ (browser.tiles[(size_t) i]->getBounds(), cellOf (i, 0)) << i;
+}
+
 TEST (BrowserTile, LaysOutItsMenuAreaTextLinesAndIcon)
 {
     TestTile tile ({}, {});
