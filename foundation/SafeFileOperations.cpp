@@ -105,7 +105,17 @@ juce::Result SafeFileOperations::replaceFileContent (const juce::File& file, con
         return failure ("Cannot write", target, errno);
 
     int error = 0;
-    bool ok = writeAll (fd, static_cast<const char*> (data), numBytes, error);
+    bool ok = true;
+
+    // The new file keeps the permissions the old one was given.
+    struct stat previous;
+    if (::stat (target.getFullPathName().toRawUTF8(), &previous) == 0 && ::fchmod (fd, previous.st_mode & 07777) != 0)
+    {
+        error = errno;
+        ok = false;
+    }
+
+    ok = ok && writeAll (fd, static_cast<const char*> (data), numBytes, error);
 
     if (ok && ::fsync (fd) != 0)
     {

@@ -13,7 +13,8 @@ public:
     // Writes the bytes to a hidden temporary file in the target's folder,
     // flushes it to disk and renames it over the target, so a reader or a
     // crash sees either the old content or the new, never a mix. A target
-    // that is a symbolic link stays one: the file it points to is replaced.
+    // that is a symbolic link stays one: the file it points to is replaced,
+    // and the new file keeps the old one's permissions.
     static juce::Result replaceFileContent (const juce::File& target, const void* data, size_t numBytes);
     static juce::Result replaceFileContent (const juce::File& target, const juce::String& text);
 

@@ -3,6 +3,7 @@
 #include "tests/support/FileWriteWatcher.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -381,4 +385,23 @@ TEST (SafeFileOperations, OutsideNamesMadePlain)
         EXPECT_EQ (plain, juce::String::fromUTF8 (c.plain)) << c.name;
         EXPECT_TRUE (SafeFileOperations::isPlainFileName (plain)) << c.name;
     }
+}
+
+TEST (SafeFileOperations, AReplacedFileKeepsItsPermissionsAndALinkStaysALink)
+{
+    mivutest::ScopedTempFolder temp ("mivu-safe-replace");
+    const auto target = temp.folder.getChildFile ("Song.song");
+    ASSERT_TRUE (target.replaceWithText ("old"));
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0640), 0);
+    const auto link = temp.folder.getChildFile ("Link.song");
+    ASSERT_EQ (::symlink ("Song.song", link.getFullPathName().toRawUTF8()), 0);
+
+    ASSERT_TRUE (SafeFileOperations::replaceFileContent (link, juce::String ("new")).wasOk());
+
+    struct stat info;
+    ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0640u);
+    EXPECT_EQ (target.loadFileAsString(), "new");
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles), 2) << "no temporary file left";
 }
