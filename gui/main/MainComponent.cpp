@@ -384,20 +384,26 @@ void MainComponent::onQuitRequested()
         });
 }
 
+DialogBase* MainComponent::addQuitCard (const juce::String& message, TwoButtonDialog::ButtonAction first,
+                                        TwoButtonDialog::ButtonAction second)
+{
+    // Only its buttons answer it.
+    auto* card = new TwoButtonDialog (message, std::move (first), std::move (second), nullptr);
+    card->outsideClickLocked = true;
+    card->closeButton.setVisible (false);
+    addDialog (card);
+    return card;
+}
+
 void MainComponent::tellQuitNotSaved()
 {
     // Nothing quits or vanishes unannounced: the user decides.
-    auto* card = new TwoButtonDialog (quitNotSavedMessage, TwoButtonDialog::ButtonAction ("STAY", [] {}),
-                                      TwoButtonDialog::ButtonAction ("QUIT ANYWAY", [this]
-                                      {
-                                          runtimeProperties.setValue<int> (RuntimeProperties::QuitStateQuit,
-                                                                           RuntimeProperties::QuitStatePropertyId, false);
-                                      }),
-                                      nullptr);
-    card->outsideClickLocked = true;
-    card->closeButton.setVisible (false);
-    quitNotSavedCard = card;
-    addDialog (card);
+    quitNotSavedCard = addQuitCard (quitNotSavedMessage, TwoButtonDialog::ButtonAction ("STAY", [] {}),
+                                    TwoButtonDialog::ButtonAction ("QUIT ANYWAY", [this]
+                                    {
+                                        runtimeProperties.setValue<int> (RuntimeProperties::QuitStateQuit,
+                                                                         RuntimeProperties::QuitStatePropertyId, false);
+                                    }));
 }
 
 void MainComponent::checkRefusedQuit()
@@ -414,13 +420,8 @@ void MainComponent::checkRefusedQuit()
     if (quitWaitCard != nullptr && quitWaitCard->isVisible())
         return;
 
-    auto* card = new TwoButtonDialog (quitWaitMessage, TwoButtonDialog::ButtonAction (juce::String(), nullptr),
-                                      TwoButtonDialog::ButtonAction ("DON'T QUIT", [this] { waitingToQuit = false; }),
-                                      nullptr);
-    card->outsideClickLocked = true;
-    card->closeButton.setVisible (false);
-    quitWaitCard = card;
-    addDialog (card);
+    quitWaitCard = addQuitCard (quitWaitMessage, TwoButtonDialog::ButtonAction (juce::String(), nullptr),
+                                TwoButtonDialog::ButtonAction ("DON'T QUIT", [this] { waitingToQuit = false; }));
 }
 
 void MainComponent::retryQuitWhenIdle()

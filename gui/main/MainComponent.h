@@ -8,6 +8,7 @@
 #include "gui/content/ContentComponent.h"
 #include "gui/dialogs/DialogBase.h"
 #include "gui/dialogs/DialogHost.h"
+#include "gui/dialogs/TwoButtonDialog.h"
 #include "gui/header/HeaderComponent.h"
 #include "gui/main/FullScreenLoadingOverlay.h"
 #include "gui/main/MivuDisconnectedComponent.h"
@@ -119,6 +120,7 @@ private:
     void showLoadingOverlay (bool visible, bool force);
     void onQuitRequested();
     void askToSaveLoops (std::function<void (bool)> decide);
+    DialogBase* addQuitCard (const juce::String& message, TwoButtonDialog::ButtonAction first, TwoButtonDialog::ButtonAction second);
     void tellQuitNotSaved();
     void checkRefusedQuit();
     void retryQuitWhenIdle();
