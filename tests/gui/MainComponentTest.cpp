@@ -950,8 +950,10 @@ TEST_F (QuitFlow, SaveWithTheDeviceGoneSaysTheSongWasNotSavedAndLetsTheUserChoos
             device.setValue (0, MivuProperties::ConnectionStatusPropertyId, true);
             // The card that follows takes the prompt out of the window
             // within the click, so the click is seen by its outcome.
+            // The card retires the prompt, which may be deleted by then.
+            juce::Component::SafePointer<ModalSongSaveDialog> asked (&shown);
             EXPECT_TRUE (mivutest::xdo::click (screenCentreOf (shown.saveButton)));
-            EXPECT_TRUE (mivutest::pumpUntilWithX ([&] { return ! shown.isVisible(); }));
+            EXPECT_TRUE (mivutest::pumpUntilWithX ([&] { return asked == nullptr || ! asked->isVisible(); }));
         });
 
         EXPECT_EQ (requestQuit(), RuntimeProperties::QuitStateStay) << "not quitting unannounced";

@@ -106,8 +106,10 @@ TEST_F (QuitSaveE2E, SaveWithTheDeviceUnpluggedDuringThePullShowsTheCardAndQuits
             }, 10000))
             return;
 
+        // The card that follows retires the prompt, which may be deleted by then.
+        juce::Component::SafePointer<ModalSongSaveDialog> asked (prompt);
         saved = mivutest::xdo::click (screenCentreOf (prompt->saveButton))
-                && mivutest::pumpUntilWithX ([prompt] { return ! prompt->isVisible(); }, 10000);
+                && mivutest::pumpUntilWithX ([asked] { return asked == nullptr || ! asked->isVisible(); }, 10000);
     });
 
     EXPECT_EQ (requestQuit(), RuntimeProperties::QuitStateStay) << "put off while the song is pulled";

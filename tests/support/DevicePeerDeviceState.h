@@ -60,7 +60,7 @@ namespace mivutest
             bool answerOldSignature = false;
         };
 
-        DevicePeerDeviceState() = default;
+        DevicePeerDeviceState() : state() {}
         explicit DevicePeerDeviceState (State initial) : state (std::move (initial)) {}
 
         // Stores the replies on the peer and installs the fault script.
