@@ -144,6 +144,11 @@ void MivuApplication::systemRequestedQuit()
     if (getQuitState() != RuntimeProperties::QuitStateQuit || unsavedToldAtQuit)
         return;
 
+    // The changes of the last moments are tried first, so that what the
+    // card names is all that is lost.
+    songManager.doQueuedFileOperations();
+    presetManager.doQueuedFileOperations();
+
     auto unsaved = songManager.getUnsavedEntryNames();
     unsaved.addArray (presetManager.getUnsavedEntryNames());
     auto* main = mainWindow != nullptr ? dynamic_cast<MainComponent*> (mainWindow->getContentComponent()) : nullptr;
