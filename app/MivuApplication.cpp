@@ -14,6 +14,7 @@
 #include "gui/pairing/LinuxPairingWindowBackend.h"
 #include "link/UniqueBluetoothMidiDevicePairingDialogue.h"
 #include "platform/CloudHost.h"
+#include "platform/WindowRaiser.h"
 
 MivuApplication::MivuApplication()
     : QuorventApplication (juce::Identifier (AppConstants::MivuId))
@@ -215,6 +216,16 @@ void MivuApplication::applyWindowGeometry()
     gui.setProperty (QuorventMainWindow::BoundsYPropertyId, mainWindow->getY(), nullptr);
     gui.setProperty (QuorventMainWindow::BoundsWidthPropertyId, mainWindow->getWidth(), nullptr);
     gui.setProperty (QuorventMainWindow::BoundsHeightPropertyId, mainWindow->getHeight(), nullptr);
+}
+
+void MivuApplication::anotherInstanceStarted (const juce::String&)
+{
+    if (mainWindow == nullptr)
+        return;
+
+    DebugLog ("MivuApplication", "Another start on this data folder: showing the window");
+
+    WindowRaiser::bringToFront (*mainWindow);
 }
 
 void MivuApplication::shutdown()

@@ -30,6 +30,9 @@ public:
     // application quits; the quit goes on when the card is closed.
     void systemRequestedQuit() override;
 
+    // A later start on the same data folder: the window comes forward.
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+
     // What appInit's last step does with a saved "GUI" rectangle: used when
     // it lies within `area` (edges included).
     static bool fitsWithin (juce::Rectangle<int> saved, juce::Rectangle<int> area);

@@ -4,6 +4,9 @@
 #include "app/AppDataFolder.h"
 #include "app/AppLogFile.h"
 #include "app/CrashHandler.h"
+#include "foundation/DebugLog.h"
+
+#include <cstdio>
 
 juce::StringArray QuorventApplication::MainMenuModel::getMenuBarNames()
 {
@@ -32,8 +35,31 @@ QuorventApplication::~QuorventApplication()
 
 const juce::String QuorventApplication::getApplicationName()    { return AppConstants::ApplicationName; }
 const juce::String QuorventApplication::getApplicationVersion() { return AppConstants::ApplicationVersion; }
-bool QuorventApplication::moreThanOneInstanceAllowed()          { return true; }
+bool QuorventApplication::moreThanOneInstanceAllowed()          { return false; }
 void QuorventApplication::anotherInstanceStarted (const juce::String&) {}
+
+bool QuorventApplication::initialiseApp()
+{
+    // JUCE's own check would lock one file per application name for the
+    // whole machine and cannot reach the running copy on this platform; two
+    // copies clash only over one data folder.
+    if (! moreThanOneInstanceAllowed())
+    {
+        const auto folder = findAppDirectory();
+        dataFolderInstance.onAnotherStart = [this] { anotherInstanceStarted ({}); };
+
+        if (folder.createDirectory().wasOk() && ! dataFolderInstance.acquire (folder))
+        {
+            const bool told = DataFolderInstance::askHolderToShowItself (folder);
+            std::fprintf (stderr, "%s is already running on \"%s\"%s\n", getApplicationName().toRawUTF8(),
+                          folder.getFullPathName().toRawUTF8(), told ? "; its window was brought forward" : "");
+            return false;
+        }
+    }
+
+    initialise (getCommandLineParameters());
+    return ! juce::MessageManager::getInstance()->hasStopMessageBeenSent();
+}
 
 juce::File QuorventApplication::findAppDirectory()
 {
@@ -65,6 +91,7 @@ void QuorventApplication::initialise (const juce::String& commandLine)
 
     fileLogger = AppLogFile::open (appDirectory, getApplicationName(), getApplicationVersion());
     CrashHandler::install();
+    quitSignals = std::make_unique<QuitSignals> ([this] { quitWithoutPrompts(); });
 
     rootTree = juce::ValueTree (rootTreeType);
 
@@ -116,12 +143,26 @@ void QuorventApplication::systemRequestedQuit()
                                                           RuntimeProperties::PreferredQuitStatePropertyId));
 }
 
+void QuorventApplication::quitWithoutPrompts()
+{
+    DebugLog ("QuorventApplication", "Quit asked for by the system, without prompts");
+
+    runtimeProperties.setValue<bool> (true, RuntimeProperties::QuitWithoutPromptsPropertyId, false);
+    if (quitWithoutPromptsDeadline == 0)
+        quitWithoutPromptsDeadline = juce::jmax<juce::uint32> (1, juce::Time::getMillisecondCounter() + quitWithoutPromptsGraceMs);
+
+    systemRequestedQuit();
+}
+
 void QuorventApplication::suspended() { runtimeProperties.triggerAppSuspended(); }
 void QuorventApplication::resumed()   { runtimeProperties.triggerAppResumed(); }
 
 void QuorventApplication::timerCallback()
 {
-    if (quitState.load() == RuntimeProperties::QuitStateQuit)
+    const bool graceOver = quitWithoutPromptsDeadline != 0
+                        && (juce::int32) (juce::Time::getMillisecondCounter() - quitWithoutPromptsDeadline) >= 0;
+
+    if (quitState.load() == RuntimeProperties::QuitStateQuit || graceOver)
         quit();
 }
 

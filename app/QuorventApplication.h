@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/DataFolderInstance.h"
+#include "app/QuitSignals.h"
 #include "foundation/RuntimeProperties.h"
 #include "foundation/ValueTreeFile.h"
 
@@ -33,6 +35,10 @@ public:
 
     static constexpr int timerPeriodMs = 125;
 
+    // How long a quit without prompts waits for a component that puts it off
+    // (a transfer to the device) before it goes ahead anyway.
+    static constexpr int quitWithoutPromptsGraceMs = 3000;
+
     explicit QuorventApplication (const juce::Identifier& rootType);
     ~QuorventApplication() override;
 
@@ -58,12 +64,27 @@ public:
 
     void handleAsyncUpdate() override;
 
+    // The desktop is closing (SIGTERM, SIGHUP): the quit request of the close
+    // button with "quitWithoutPrompts" set in the run-time tree, going ahead
+    // after quitWithoutPromptsGraceMs even when put off.
+    void quitWithoutPrompts();
+
+    // Takes the data folder for this process before initialise; a later
+    // start on a folder held by a running copy asks that copy to show its
+    // window and ends here, starting nothing.
+    bool initialiseApp() override;
+
     // The agreed quit state the timer looks at (RuntimeProperties::QuitState).
     int getQuitState() const noexcept { return quitState.load(); }
 
 protected:
     // "Mivu" inside "Quorvent" inside the user's application-data folder.
     juce::File findAppDirectory();
+
+    // First, so they go last: the folder stays held and the quit signals
+    // caught until the last file has been written.
+    DataFolderInstance dataFolderInstance;
+    std::unique_ptr<QuitSignals> quitSignals;
 
     juce::ValueTree rootTree;
     RuntimeProperties runtimeProperties;
@@ -77,6 +98,8 @@ protected:
 
 private:
     void timerCallback() override;
+
+    juce::uint32 quitWithoutPromptsDeadline = 0;
 
     JUCE_DECLARE_NON_COPYABLE (QuorventApplication)
 };

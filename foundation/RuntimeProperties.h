@@ -23,6 +23,9 @@ public:
     inline static const juce::Identifier LayoutPropertyId { "layout" };
     inline static const juce::Identifier QuitStatePropertyId { "quitState" };
     inline static const juce::Identifier PreferredQuitStatePropertyId { "preferredQuitState" };
+    // Bool, absent until then: set for good when the desktop closes the
+    // application (SIGTERM, SIGHUP), so no component asks the user anything.
+    inline static const juce::Identifier QuitWithoutPromptsPropertyId { "quitWithoutPrompts" };
     inline static const juce::Identifier AppSuspendedId { "appSuspended" };
     inline static const juce::Identifier AppResumedId { "appResumed" };
     inline static const juce::Identifier MinimiseButtonPressedId { "minimisedButtonPressed" };

@@ -355,6 +355,10 @@ void MainComponent::onQuitRequested()
     if (preferred == RuntimeProperties::QuitStateStay)
         return;
 
+    // The desktop is closing: nobody is there to answer.
+    if (isQuittingWithoutPrompts())
+        return;
+
     if (ValueTreeWrapper::readValue<int> (mivuProperties.getValueTree(), MivuProperties::ConnectionStatusPropertyId)
         != MivuProperties::connected)
         return;
@@ -406,10 +410,16 @@ void MainComponent::tellQuitNotSaved()
                                     }));
 }
 
+bool MainComponent::isQuittingWithoutPrompts() const
+{
+    return ValueTreeWrapper::readValue<bool> (runtimeProperties.getValueTree(), RuntimeProperties::QuitWithoutPromptsPropertyId);
+}
+
 void MainComponent::checkRefusedQuit()
 {
-    // The prompt and the save it starts decide for themselves.
-    if (savePromptOpen || saveRunning || loadingOverlay == nullptr)
+    // The prompt and the save it starts decide for themselves; a quit the
+    // desktop asked for goes ahead on its own.
+    if (savePromptOpen || saveRunning || loadingOverlay == nullptr || isQuittingWithoutPrompts())
         return;
 
     if (ValueTreeWrapper::readValue<int> (runtimeProperties.getValueTree(), RuntimeProperties::PreferredQuitStatePropertyId)

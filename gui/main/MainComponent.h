@@ -123,6 +123,7 @@ private:
     DialogBase* addQuitCard (const juce::String& message, TwoButtonDialog::ButtonAction first, TwoButtonDialog::ButtonAction second);
     void tellQuitNotSaved();
     void checkRefusedQuit();
+    bool isQuittingWithoutPrompts() const;
     void retryQuitWhenIdle();
     void stopWaitingToQuit();
 

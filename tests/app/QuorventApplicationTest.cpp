@@ -1,12 +1,15 @@
 #include "app/QuorventApplication.h"
 #include "foundation/RuntimeProperties.h"
 #include "tests/app/TempFolder.h"
+#include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -104,7 +107,8 @@ TEST_F (QuorventApplicationTest, InitialiseMakesTheDataFolderAndBothRootsAndCall
     EXPECT_EQ (application.getQuitState(), 0);
 
     EXPECT_EQ (application.getApplicationName(), "Mivu");
-    EXPECT_TRUE (application.moreThanOneInstanceAllowed());
+    // One copy per data folder (DataFolderInstance).
+    EXPECT_FALSE (application.moreThanOneInstanceAllowed());
 }
 
 TEST_F (QuorventApplicationTest, OnlyANonEmptyCommandLineIsLoggedWithoutPrefix)
@@ -221,4 +225,29 @@ TEST_F (QuorventApplicationTest, OffersNoCommandsAndNoMenus)
     QuorventApplication::MainMenuModel model (application);
     EXPECT_TRUE (model.getMenuBarNames().isEmpty());
     EXPECT_EQ (model.getMenuForIndex (0, "File").getNumItems(), 0);
+}
+
+TEST_F (QuorventApplicationTest, TermAndHangUpSignalsAskToQuitWithoutPrompts)
+{
+    for (int signalNumber : { SIGTERM, SIGHUP })
+    {
+        SCOPED_TRACE (signalNumber);
+        auto& application = start();
+        const auto withoutPrompts = [&] { return (bool) application.getRuntimeTree()["quitWithoutPrompts"]; };
+        EXPECT_FALSE (withoutPrompts());
+
+        // Put off, so the application's timer cannot end the test's own
+        // message loop while it is pumped.
+        int heard = 0;
+        Listener busy (application.getRuntimeTree());
+        busy.onSystemRequestedQuit = [&] { ++heard; EXPECT_TRUE (withoutPrompts()); busy.putOffQuit(); };
+
+        ASSERT_EQ (::kill (::getpid(), signalNumber), 0);
+        EXPECT_TRUE (mivutest::pumpUntil ([&] { return heard > 0; }, 5000));
+        EXPECT_EQ (heard, 1);
+        EXPECT_EQ (application.getQuitState(), 0);
+
+        app->shutdown();
+        app.reset();
+    }
 }

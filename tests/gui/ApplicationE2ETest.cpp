@@ -4,6 +4,9 @@
 #include "BinaryData.h"
 #include "tests/gui/ScreenTestWindow.h"
 #include "tests/support/ChildWithConfigHome.h"
+#include "tests/support/DevicePeer.h"
+#include "tests/support/DevicePeerDeviceState.h"
+#include "tests/support/FileWriteWatcher.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/UniqueTempFolder.h"
 
@@ -11,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <csignal>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,9 +56,10 @@ namespace
             }
         }
 
-        bool start (const juce::File& configHome, const juce::File& outputFile)
+        bool start (const juce::File& configHome, const juce::File& outputFile,
+                    std::vector<std::string> command = { MIVU_APPLICATION })
         {
-            pid = mivutest::spawnWithConfigHome (MIVU_APPLICATION, configHome, outputFile);
+            pid = mivutest::spawnWithConfigHome (std::move (command), configHome, outputFile);
             return pid > 0;
         }
 
@@ -131,6 +136,53 @@ namespace
             return {};
         std::unique_ptr<juce::InputStream> entry (zip.createStreamForEntry (index));
         return entry != nullptr ? juce::parseXML (entry->readEntireStreamAsString()) : nullptr;
+    }
+
+    // Sees a file of one folder closed after it was read and not written.
+    class FileReadWatcher
+    {
+    public:
+        explicit FileReadWatcher (const juce::File& folder)
+        {
+            fd = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+            if (fd >= 0)
+                ::inotify_add_watch (fd, folder.getFullPathName().toRawUTF8(), IN_CLOSE_NOWRITE);
+        }
+
+        ~FileReadWatcher()
+        {
+            if (fd >= 0)
+                ::close (fd);
+        }
+
+        bool wasRead (const juce::String& fileName)
+        {
+            alignas (inotify_event) char buffer[4096];
+            for (ssize_t length; (length = ::read (fd, buffer, sizeof (buffer))) > 0;)
+                for (ssize_t offset = 0; offset < length;)
+                {
+                    const auto* event = reinterpret_cast<const inotify_event*> (buffer + offset);
+                    if (event->len > 0)
+                        read.add (juce::String::fromUTF8 (event->name));
+                    offset += (ssize_t) (sizeof (inotify_event) + event->len);
+                }
+            return read.contains (fileName);
+        }
+
+    private:
+        int fd = -1;
+        juce::StringArray read;
+    };
+
+    // The top-level windows of the X server, lowest first (xwininfo lists
+    // the top one first).
+    juce::StringArray stackingOrder()
+    {
+        juce::StringArray ids;
+        for (auto& line : juce::StringArray::fromLines (commandOutput ({ "xwininfo", "-root", "-children" })))
+            if (line.trim().startsWith ("0x"))
+                ids.insert (0, juce::String (line.trim().upToFirstOccurrenceOf (" ", false, false).getHexValue64()));
+        return ids;
     }
 
     class ApplicationE2E : public ::testing::Test
@@ -542,4 +594,210 @@ TEST_F (ApplicationE2E, DeeplyNestedFilesAreSetAsideAndTheApplicationStarts)
     EXPECT_TRUE (dataFolder().getChildFile ("Presets/Bass/Mivu.mivupreset").existsAsFile());
 
     closeByTitleBar (*app, window);
+}
+
+TEST_F (ApplicationE2E, ATermSignalQuitsAsTheCloseButtonDoesAndKeepsTheLastChanges)
+{
+    auto app = launch();
+    const auto window = app->waitForWindow();
+    ASSERT_NE (window, 0u) << outputFile().loadFileAsString();
+    ASSERT_NE (waitForSettings ({ "GUI" }), nullptr);
+
+    // Settled: a first move reaches the settings file the ordinary way.
+    ASSERT_TRUE (runCommand ({ "xdotool", "windowmove", juce::String ((juce::int64) window), "60", "40" }));
+    ASSERT_TRUE (mivutest::pumpUntil ([&]
+    {
+        const auto xml = juce::parseXML (settingsFile());
+        auto* gui = xml != nullptr ? xml->getChildByName ("GUI") : nullptr;
+        return gui != nullptr && gui->getIntAttribute ("boundsX") == 60 && gui->getIntAttribute ("boundsY") == 40;
+    }, 30000));
+
+    // A song whose name is not its file's: the application renames it in
+    // the tree and saves it at its next pass, a second later.
+    const auto songs = dataFolder().getChildFile ("Songs");
+    FileReadWatcher reads (songs);
+    auto song = juce::parseXML (songs.getChildFile ("Mivu Night.song"));
+    ASSERT_NE (song, nullptr);
+    song->setAttribute ("name", "Someone Else");
+    song->setAttribute ("readOnly", "0");
+    const auto staged = configHome.getChildFile ("Dropped.song");
+    ASSERT_TRUE (song->writeTo (staged));
+    staged.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5));
+    const auto dropped = songs.getChildFile ("Dropped.song");
+    ASSERT_TRUE (staged.moveFileTo (dropped));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return reads.wasRead ("Dropped.song"); }, 30000));
+
+    // And a window moved: saved after a quiet second, unless the quit
+    // writes it first.
+    ASSERT_TRUE (runCommand ({ "xdotool", "windowmove", juce::String ((juce::int64) window), "41", "29" }));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return windowGeometry (window).getPosition() == juce::Point<int> (41, 29); }, 10000));
+
+    // The application hears of the move a moment after the server has it.
+    // The settings writer would wait a quiet second more: the file that
+    // holds the move is written by the quit.
+    FileWriteWatcher settingsWrites (dataFolder());
+    mivutest::pumpFor (300);
+    ASSERT_EQ (::kill (app->pid, SIGTERM), 0);
+    const auto sent = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (app->waitForExit (10000)) << "still running after SIGTERM";
+    EXPECT_EQ (app->exitCode, 0) << outputFile().loadFileAsString().getLastCharacters (2000);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - sent, 5000.0);
+    const auto settingsWritten = settingsWrites.writesOf (settingsFile().getFileName());
+    ASSERT_FALSE (settingsWritten.empty());
+    EXPECT_GT (settingsWritten.back(), sent);
+
+    const auto settings = juce::parseXML (settingsFile());
+    ASSERT_NE (settings, nullptr);
+    auto* gui = settings->getChildByName ("GUI");
+    ASSERT_NE (gui, nullptr);
+    EXPECT_EQ (gui->getIntAttribute ("boundsX"), 41);
+    EXPECT_EQ (gui->getIntAttribute ("boundsY"), 29);
+
+    const auto saved = juce::parseXML (dropped);
+    ASSERT_NE (saved, nullptr) << dropped.loadFileAsString().substring (0, 200);
+    EXPECT_EQ (saved->getStringAttribute ("name"), "Dropped");
+
+    // The analytics went through their ordinary shut-down: the last batch
+    // taken, what was left saved (nothing, or an events document).
+    const auto analytics = dataFolder().getChildFile ("mivuAnalytics.oal");
+    ASSERT_TRUE (analytics.existsAsFile());
+    if (analytics.getSize() > 0)
+        EXPECT_EQ (juce::parseXML (analytics)->getTagName(), "events") << analytics.loadFileAsString();
+
+    const auto log = dataFolder().getChildFile ("DebugLog").loadFileAsString();
+    EXPECT_TRUE (log.contains ("Quit asked for by the system, without prompts"));
+}
+
+namespace
+{
+    // The application in a mount namespace of its own, whose /dev holds the
+    // machine's devices and one serial port, ttyACM0, leading to the peer:
+    // the application finds no other port, and no other program on the
+    // machine finds this one. Needs the right to make mount namespaces;
+    // available() says whether this process has it.
+    struct PrivatePort
+    {
+        PrivatePort (const juce::File& folder, const juce::String& peerPath) : folder (folder), peerPath (peerPath)
+        {
+            script = folder.getChildFile ("private-dev.sh");
+            script.replaceWithText ("set -e\n"
+                                    "real=\"$1\"; port=\"$2\"; shift 2\n"
+                                    "mount --make-rprivate /\n"
+                                    "mount --rbind /dev \"$real\"\n"
+                                    "mount -t tmpfs tmpfs /dev\n"
+                                    "for e in \"$real\"/*; do\n"
+                                    "  n=${e##*/}\n"
+                                    "  case \"$n\" in ttyACM*) ;; *) ln -s \"$e\" \"/dev/$n\" ;; esac\n"
+                                    "done\n"
+                                    "ln -s \"$port\" /dev/ttyACM0\n"
+                                    "exec \"$@\"\n",
+                                    false, false, "\n");
+            folder.getChildFile ("real-dev").createDirectory();
+        }
+
+        static bool available()
+        {
+            juce::ChildProcess probe;
+            return probe.start (juce::StringArray { "unshare", "-m", "true" }) && probe.waitForProcessToFinish (10000)
+                && probe.getExitCode() == 0;
+        }
+
+        std::vector<std::string> command() const
+        {
+            return { "unshare", "-m", "sh", script.getFullPathName().toStdString(),
+                     folder.getChildFile ("real-dev").getFullPathName().toStdString(), peerPath.toStdString(), MIVU_APPLICATION };
+        }
+
+        // The same namespace as a running process.
+        static std::vector<std::string> commandBeside (pid_t running)
+        {
+            return { "nsenter", "-t", std::to_string (running), "-m", "--", MIVU_APPLICATION };
+        }
+
+        juce::File folder, script;
+        juce::String peerPath;
+    };
+}
+
+TEST_F (ApplicationE2E, ASecondStartOnTheSameDataFolderEndsAndBringsTheFirstForward)
+{
+    // The first start talks to a device; the second would find its port.
+    mivutest::DevicePeer peer;
+    mivutest::DevicePeerDeviceState deviceState;
+    deviceState.attach (peer);
+    const bool withDevice = PrivatePort::available();
+    const PrivatePort port (configHome, peer.getPath());
+    if (! withDevice)
+        std::printf ("no mount namespaces here: the second start is tried without the device\n");
+
+    AppProcess first;
+    ASSERT_TRUE (withDevice ? first.start (configHome, outputFile(), port.command()) : first.start (configHome, outputFile()));
+    const auto window = first.waitForWindow();
+    ASSERT_NE (window, 0u) << outputFile().loadFileAsString();
+    ASSERT_NE (waitForSettings ({ "GUI" }), nullptr);
+
+    if (withDevice)
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return peer.getReceivedCount() > 20; }, 30000))
+            << "the device was not polled; received " << peer.getReceivedCount() << "\n" << outputFile().loadFileAsString();
+
+    // A window of the test's own over the application's.
+    juce::DocumentWindow cover ("cover", juce::Colours::darkred, 0);
+    cover.setUsingNativeTitleBar (false);
+    cover.setTitleBarHeight (0);
+    cover.setBounds (windowGeometry (window));
+    cover.setVisible (true);
+    const auto coverId = juce::String ((juce::int64) (juce::pointer_sized_int) cover.getWindowHandle());
+    const auto appId = juce::String ((juce::int64) window);
+    const auto isAbove = [] (const juce::String& upper, const juce::String& lower)
+    {
+        const auto order = stackingOrder();
+        return order.indexOf (lower) >= 0 && order.indexOf (upper) > order.indexOf (lower);
+    };
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return isAbove (coverId, appId); }, 10000)) << stackingOrder().joinIntoString (" ");
+
+    const auto logFile = dataFolder().getChildFile ("DebugLog");
+    const auto logBefore = logFile.loadFileAsString().length();
+    const auto secondOutput = configHome.getChildFile ("second.txt");
+    AppProcess second;
+    ASSERT_TRUE (withDevice ? second.start (configHome, secondOutput, PrivatePort::commandBeside (first.pid))
+                            : second.start (configHome, secondOutput));
+    const auto started = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (second.waitForExit (10000)) << "the second start is still running";
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
+    EXPECT_EQ (second.exitCode, 0);
+    EXPECT_TRUE (secondOutput.loadFileAsString().contains ("Mivu is already running on \"" + dataFolder().getFullPathName() + "\""))
+        << secondOutput.loadFileAsString();
+
+    // The first window came forward, over the cover.
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return isAbove (appId, coverId); }, 10000)) << stackingOrder().joinIntoString (" ");
+
+    // The first start still talks to the device, and alone.
+    if (withDevice)
+    {
+        const auto before = peer.getReceivedCount();
+        EXPECT_TRUE (mivutest::pumpUntil ([&] { return peer.getReceivedCount() > before + 20; }, 10000));
+    }
+
+    EXPECT_TRUE (first.isRunning());
+
+    // With a device connected the close button may have questions (its
+    // song, its firmware); the session's end has none.
+    if (withDevice)
+    {
+        ASSERT_EQ (::kill (first.pid, SIGTERM), 0);
+        ASSERT_TRUE (first.waitForExit (10000)) << "still running after SIGTERM";
+        EXPECT_EQ (first.exitCode, 0);
+    }
+    else
+    {
+        closeByTitleBar (first, window);
+    }
+
+    // One log with one start in it; nothing the second start did in it,
+    // and no answer split between two readers.
+    const auto log = logFile.loadFileAsString();
+    EXPECT_EQ (log.indexOf ("Log started"), log.lastIndexOf ("Log started"));
+    const auto afterSecond = log.substring (logBefore);
+    EXPECT_TRUE (afterSecond.contains ("Another start on this data folder: showing the window"));
+    EXPECT_FALSE (afterSecond.contains ("no active send event")) << afterSecond.getLastCharacters (3000);
 }

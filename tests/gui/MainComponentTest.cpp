@@ -1047,3 +1047,34 @@ TEST_F (QuitFlow, AQuitRefusedDuringATransferSaysSoAndQuitsOnceTheTransferEnds)
             d->setVisible (false);
     }
 }
+
+TEST_F (QuitFlow, AQuitTheDesktopAsksForShowsNeitherThePromptNorTheWaitingCard)
+{
+    // As the application asks when the session ends (SIGTERM, SIGHUP).
+    app.setValue<bool> (true, RuntimeProperties::QuitWithoutPromptsPropertyId, true);
+
+    // Changed loops on a connected device: no prompt, nothing pulled.
+    setUp (1, true);
+    EXPECT_EQ (requestQuit(), RuntimeProperties::QuitStateQuit);
+    mivutest::pumpFor (100);
+    EXPECT_TRUE (main.dialogs.isEmpty());
+    EXPECT_EQ (deviceWrites.count, 0);
+    EXPECT_EQ (bufferWrites.count, 0);
+
+    // A transfer still refuses it (the application goes ahead after its
+    // grace period), but nobody is asked to wait.
+    PresetEntry preset;
+    preset.init ({}, true);
+    preset.setValue<juce::String> ("Warm", PresetEntry::NamePropertyId, true);
+    PresetLibraryInterface load;
+    load.init (trees.persistentRoot, trees.runtimeRoot);
+    load.loadPreset (MivuMode::bass, preset.getValueTree(), [&] { ui.setLoadingIndicatorVisible (true, false, false); },
+                     [&] { ui.setLoadingIndicatorVisible (false, false, false); });
+    ASSERT_NE (main.loadingOverlay, nullptr);
+
+    EXPECT_EQ (requestQuit(), RuntimeProperties::QuitStateStay);
+    mivutest::pumpFor (200);
+    EXPECT_TRUE (main.quitWaitCard == nullptr || ! main.quitWaitCard->isVisible());
+    EXPECT_FALSE (main.isWaitingToQuit());
+    device.toggleValue (MivuProperties::TriggerLoadPresetCompletePropertyId, true);
+}

@@ -13,11 +13,12 @@ extern char** environ;
 
 namespace mivutest
 {
-    // Starts a program with this process's environment, XDG_CONFIG_HOME
-    // replaced, so that it keeps its files in a folder of the caller's. Its
-    // standard output and error are appended to outputFile (or dropped when
-    // that is empty). Returns the child's id, or -1 when it could not start.
-    inline pid_t spawnWithConfigHome (const std::string& program, const juce::File& configHome,
+    // Starts a command (the program, then its arguments) with this
+    // process's environment, XDG_CONFIG_HOME replaced, so that it keeps its
+    // files in a folder of the caller's. Its standard output and error are
+    // appended to outputFile (or dropped when that is empty). Returns the
+    // child's id, or -1 when it could not start.
+    inline pid_t spawnWithConfigHome (std::vector<std::string> command, const juce::File& configHome,
                                       const juce::File& outputFile = {})
     {
         std::vector<std::string> environment;
@@ -38,12 +39,20 @@ namespace mivutest
         posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
 
-        std::string path = program;
-        char* argv[] = { path.data(), nullptr };
+        std::vector<char*> argv;
+        for (auto& argument : command)
+            argv.push_back (argument.data());
+        argv.push_back (nullptr);
         pid_t pid = -1;
-        if (posix_spawn (&pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+        if (command.empty() || posix_spawnp (&pid, command[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy (&actions);
         return pid;
+    }
+
+    inline pid_t spawnWithConfigHome (const std::string& program, const juce::File& configHome,
+                                      const juce::File& outputFile = {})
+    {
+        return spawnWithConfigHome (std::vector<std::string> { program }, configHome, outputFile);
     }
 }
