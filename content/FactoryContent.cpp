@@ -5,6 +5,10 @@
 #include "foundation/SafeFileOperations.h"
 #include "foundation/ValueTreeHelpers.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <map>
+
 namespace
 {
     void log (const juce::String& message)
@@ -31,6 +35,51 @@ namespace
         return true;
     }
 
+    // Relative path to the SHA-256 of the file as it was extracted.
+    using Manifest = std::map<juce::String, juce::String>;
+
+    juce::String sha256Of (const juce::MemoryBlock& bytes)
+    {
+        return juce::SHA256 (bytes.getData(), bytes.getSize()).toHexString();
+    }
+
+    bool isSha256Text (const juce::String& text)
+    {
+        return text.length() == 64 && text.containsOnly ("0123456789abcdef");
+    }
+
+    // The file is ours but lies in the user's folder: lines that are not
+    // ours are passed over, and unreadable text is an empty manifest, so
+    // every changed file is kept.
+    Manifest readManifest (const juce::File& file)
+    {
+        Manifest manifest;
+        juce::MemoryBlock bytes;
+
+        if (! file.existsAsFile() || ! file.loadFileAsData (bytes) || ! OutsideText::isWellFormedUtf8 (bytes.getData(), bytes.getSize()))
+            return manifest;
+
+        for (const auto& line : juce::StringArray::fromLines (bytes.toString()))
+        {
+            const auto hash = line.substring (0, 64);
+            const auto path = line.substring (66);
+
+            if (isSha256Text (hash) && line.substring (64, 66) == "  " && path.isNotEmpty())
+                manifest[path] = hash;
+        }
+
+        return manifest;
+    }
+
+    juce::Result writeManifest (const juce::File& file, const Manifest& manifest)
+    {
+        juce::String text;
+        for (const auto& [path, hash] : manifest)
+            text << hash << "  " << path << "\n";
+
+        return SafeFileOperations::replaceFileContent (file, text);
+    }
+
     // The monitors write their own layout, so parsed XML is compared, not
     // bytes; attribute order does not count.
     bool holdsTheSameContent (const juce::File& file, const juce::MemoryBlock& content)
@@ -38,6 +87,13 @@ namespace
         const auto onDisk = OutsideText::parseXmlFile (file);
         const auto shipped = juce::parseXML (content.toString());
         return onDisk != nullptr && shipped != nullptr && onDisk->isEquivalentTo (shipped.get(), true);
+    }
+
+    // The file's bytes are still those of an earlier extraction.
+    bool isUntouchedFactoryFile (const juce::File& file, const juce::String& extractedHash)
+    {
+        juce::MemoryBlock bytes;
+        return extractedHash.isNotEmpty() && file.loadFileAsData (bytes) && sha256Of (bytes) == extractedHash;
     }
 
     // A kept copy of a factory song is the user's own: editable and deletable.
@@ -78,7 +134,7 @@ namespace
         return juce::Result::ok();
     }
 
-    juce::Result extractEntry (juce::ZipFile& zip, int index, const juce::File& appDirectory)
+    juce::Result extractEntry (juce::ZipFile& zip, int index, const juce::File& appDirectory, Manifest& manifest)
     {
         const auto* entry = zip.getEntry (index);
         const auto entryName = entry->filename;
@@ -105,13 +161,28 @@ namespace
         if (target.existsAsFile())
         {
             if (holdsTheSameContent (target, content))
+            {
+                // Factory content in whatever layout it was saved: these
+                // bytes are the factory's from now on.
+                juce::MemoryBlock onDisk;
+                if (target.loadFileAsData (onDisk))
+                    manifest[entryName] = sha256Of (onDisk);
                 return juce::Result::ok();
+            }
 
-            if (const auto kept = keepChangedFile (target); kept.failed())
+            const auto known = manifest.find (entryName);
+            const bool untouched = known != manifest.end() && isUntouchedFactoryFile (target, known->second);
+
+            if (untouched)
+                log ("Replacing the factory file \"" + target.getFullPathName() + "\" by its new version");
+            else if (const auto kept = keepChangedFile (target); kept.failed())
                 return kept;
         }
 
-        return SafeFileOperations::replaceFileContent (target, content.getData(), content.getSize());
+        const auto written = SafeFileOperations::replaceFileContent (target, content.getData(), content.getSize());
+        if (written.wasOk())
+            manifest[entryName] = sha256Of (content);
+        return written;
     }
 }
 
@@ -123,7 +194,12 @@ juce::Result FactoryContent::extract (const void* data, size_t size, const juce:
     if (zip.getNumEntries() <= 0)
         return juce::Result::fail ("Content bundle is invalid");
 
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    const auto manifestFile = appDirectory.getChildFile (manifestName);
+    auto manifest = readManifest (manifestFile);
+    const auto before = manifest;
+    auto result = juce::Result::ok();
+
+    for (int i = 0; i < zip.getNumEntries() && result.wasOk(); ++i)
     {
         const auto* entry = zip.getEntry (i);
 
@@ -131,12 +207,16 @@ juce::Result FactoryContent::extract (const void* data, size_t size, const juce:
         if (isSkipped (entry->filename) || entry->filename.endsWithChar ('/'))
             continue;
 
-        if (const auto extracted = extractEntry (zip, i, appDirectory); extracted.failed())
-        {
-            log ("Factory content stopped at \"" + entry->filename + "\": " + extracted.getErrorMessage());
-            return extracted;
-        }
+        result = extractEntry (zip, i, appDirectory, manifest);
+
+        if (result.failed())
+            log ("Factory content stopped at \"" + entry->filename + "\": " + result.getErrorMessage());
     }
 
-    return juce::Result::ok();
+    // Entries not reached keep what the manifest knew of them.
+    if (manifest != before)
+        if (const auto written = writeManifest (manifestFile, manifest); written.failed())
+            log ("Factory content manifest not written: " + written.getErrorMessage());
+
+    return result;
 }

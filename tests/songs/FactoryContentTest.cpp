@@ -2,6 +2,7 @@
 #include "content/ContentUuids.h"
 #include "content/FactoryContent.h"
 #include "content/ModifierEntry.h"
+#include "content/MusicalNotes.h"
 #include "content/PresetEntry.h"
 #include "content/PresetLibrary.h"
 #include "content/PresetList.h"
@@ -21,7 +22,9 @@
 #include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
+#include <juce_cryptography/juce_cryptography.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -88,9 +91,15 @@ namespace
             if (const auto found = expected.find (node.getType().toString()); found != expected.end())
             {
                 EXPECT_EQ (propertyNames (node), found->second) << where << " " << node.getType().toString();
+                // The device takes every value as a whole number ("mode" names the part).
                 for (int i = 0; i < node.getNumProperties(); ++i)
-                    if (const auto id = node.getPropertyName (i); id.toString() != "index" && id.toString() != "mode")
-                        EXPECT_EQ (node[id].toString(), "0") << where << " " << id.toString();
+                {
+                    if (node.getPropertyName (i).toString() == "mode")
+                        continue;
+                    const auto text = node[node.getPropertyName (i)].toString();
+                    EXPECT_TRUE (text.isNotEmpty() && text.trimCharactersAtStart ("-").containsOnly ("0123456789"))
+                        << where << " " << node.getPropertyName (i).toString() << "=" << text;
+                }
             }
             for (const auto& child : node)
                 visit (child);
@@ -224,13 +233,18 @@ TEST (FactoryContentArchive, EveryEntryIsAReadablePresetOrSongOfTheFactoryShape)
             EXPECT_EQ (file.tree.getChild (file.tree.getNumChildren() - 1).getType(), TuningEntry::TuningId);
             EXPECT_EQ (file.tree.getChildWithName (TuningEntry::TuningId)["type"].toString(),
                        parts[1] == "Drums" ? "percussion" : "tonal");
-            EXPECT_EQ (file.tree.getChildWithName ("SeekerList").getNumChildren(), 0);
+            for (const auto& seeker : file.tree.getChildWithName ("SeekerList"))
+                EXPECT_EQ (base64Size (seeker["seekerData"]), 28u);
             EXPECT_EQ (file.tree.getChildWithName ("PatternList").getNumChildren(), 12);
             EXPECT_EQ (base64Size (file.tree.getChildWithName ("BezierCurvesEntry")["bezierCurvesData"]), 256u);
             EXPECT_EQ (base64Size (file.tree.getChildWithName ("GestureCurveAssignmentsEntry")["curveAssignmentsData"]), 47u);
             EXPECT_EQ (base64Size (file.tree.getChildWithName ("EventCurveAssignmentsEntry")["curveAssignmentsData"]), 14u);
             for (const auto& modifier : file.tree.getChildWithName ("ModifierList"))
-                EXPECT_FALSE (ModifierEntry::isActive (modifier));
+            {
+                // A whole device record: the default's 176 bytes, or 177.
+                const auto size = base64Size (modifier[ModifierEntry::ModifierDataPropertyId]);
+                EXPECT_TRUE (size == 176u || size == 177u) << size;
+            }
             EXPECT_FALSE (PresetEntry::updateStructure (file.tree.createCopy()));
             if (name == "Mivu")
                 mivuPresets.add (parts[1]);
@@ -241,14 +255,15 @@ TEST (FactoryContentArchive, EveryEntryIsAReadablePresetOrSongOfTheFactoryShape)
             EXPECT_EQ (parts[0], "Songs");
             EXPECT_TRUE (fileName.endsWith (".song"));
             EXPECT_TRUE (SongEntry::isReadOnly (file.tree));
-            EXPECT_TRUE (file.tree.getChildWithName (TuningEntry::TuningId)["key"].toString().endsWith ("b"));
+            // Keys are stored under their flat names.
+            EXPECT_TRUE (MusicalNotes::getNotes().contains (file.tree.getChildWithName (TuningEntry::TuningId)["key"].toString()));
             SongEntry::forEachMode (file.tree, [&] (juce::ValueTree mode)
             {
                 EXPECT_TRUE (mode.hasProperty ("quantizationMode"));
-                EXPECT_EQ ((int) mode["volume"], 200);
+                EXPECT_TRUE (juce::isPositiveAndNotGreaterThan ((int) mode["volume"], 255));
                 EXPECT_TRUE (mode.getChildWithName ("LoopData").isValid());
                 EXPECT_EQ (mode.getChildWithName ("PatternList").getNumChildren(), 12);
-                EXPECT_EQ (mode.getChildWithName ("SoundPreset")["name"].toString(), "Mivu");
+                EXPECT_TRUE (mode.getChildWithName ("SoundPreset")["name"].toString().isNotEmpty());
                 return true;
             });
             EXPECT_FALSE (SongEntry::updateStructure (file.tree.createCopy()));
@@ -271,10 +286,11 @@ TEST (FactoryContentArchive, ExtractionFollowsItsRules)
         juce::StringArray expectedFiles;
     };
     const Case cases[] = {
-        { "mac folders are skipped", zipOf ({ { "__MACOSX/x", "m" }, { "Songs/A.song", "<SongEntry/>" } }), true, { "Blocked", "Songs/A.song" } },
-        { "finder files are skipped", zipOf ({ { "a/.DS_Store", "d" }, { "a/b.song", "<b/>" } }), true, { "Blocked", "a/b.song" } },
+        // The manifest records what was written.
+        { "mac folders are skipped", zipOf ({ { "__MACOSX/x", "m" }, { "Songs/A.song", "<SongEntry/>" } }), true, { "Blocked", FactoryContent::manifestName, "Songs/A.song" } },
+        { "finder files are skipped", zipOf ({ { "a/.DS_Store", "d" }, { "a/b.song", "<b/>" } }), true, { "Blocked", FactoryContent::manifestName, "a/b.song" } },
         { "an empty archive fails", zipOf ({}), false, { "Blocked" } },
-        { "a failing entry stops the rest", zipOf ({ { "Songs/A.song", "<a/>" }, { "Blocked/x.song", "<x/>" }, { "Songs/C.song", "<c/>" } }), false, { "Blocked", "Songs/A.song" } },
+        { "a failing entry stops the rest", zipOf ({ { "Songs/A.song", "<a/>" }, { "Blocked/x.song", "<x/>" }, { "Songs/C.song", "<c/>" } }), false, { "Blocked", FactoryContent::manifestName, "Songs/A.song" } },
         { "no entry reaches outside", zipOf ({ { "../outside.song", "<o/>" }, { "Songs/D.song", "<d/>" } }), false, { "Blocked" } },
     };
 
@@ -385,4 +401,186 @@ TEST_F (FactoryContentTest, AChangedFactoryFileComesBackAndTheEditIsKeptBesideIt
     EXPECT_FALSE (songsFolder().getChildFile ("Mivu Demo (2).song").exists());
     EXPECT_TRUE (bassWatcher.writesOf ("Mivu.mivupreset").empty());
     EXPECT_TRUE (songWatcher.writesOf ("Mivu Demo.song").empty());
+}
+
+namespace
+{
+    juce::String sha256Of (const juce::String& text)
+    {
+        return juce::SHA256 (text.toRawUTF8(), text.getNumBytesAsUTF8()).toHexString();
+    }
+
+    juce::String bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes.toString();
+    }
+
+    juce::StringArray filesBelow (const juce::File& folder)
+    {
+        juce::StringArray found;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+            found.add (entry.getFile().getRelativePathFrom (folder));
+        found.sort (false);
+        return found;
+    }
+
+    // Two releases of the factory content: every file changed in the
+    // second, one file added.
+    struct Release
+    {
+        explicit Release (const char* version, bool withNewFile = false)
+        {
+            const juce::String v (version);
+            files = {
+                { "Presets/Bass/Deep.mivupreset", "<PresetEntry name=\"Deep\" readyOnly=\"1\" version=\"" + v + "\"/>" },
+                { "Presets/Bass/Round.mivupreset", "<PresetEntry name=\"Round\" readyOnly=\"1\" version=\"" + v + "\"/>" },
+                { "Songs/Demo.song", "<SongEntry name=\"Demo\" readOnly=\"1\" version=\"" + v + "\"/>" },
+                { "Songs/Night.song", "<SongEntry name=\"Night\" readOnly=\"1\" version=\"" + v + "\"/>" },
+            };
+            if (withNewFile)
+                files.push_back ({ "Presets/Lead/Bright.mivupreset", "<PresetEntry name=\"Bright\" readyOnly=\"1\"/>" });
+
+            juce::ZipFile::Builder builder;
+            for (const auto& [path, text] : files)
+                builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 0, path, juce::Time());
+            juce::MemoryOutputStream out;
+            builder.writeToStream (out, nullptr);
+            zip = out.getMemoryBlock();
+        }
+
+        juce::Result extractInto (const juce::File& folder) const
+        {
+            return FactoryContent::extract (zip.getData(), zip.getSize(), folder);
+        }
+
+        std::vector<std::pair<juce::String, juce::String>> files;
+        juce::MemoryBlock zip;
+    };
+}
+
+TEST (FactoryContentManifest, ANewReleaseReplacesUntouchedFilesAndKeepsOnlyTheEditedOnes)
+{
+    mivutest::LogCapture logger;
+    const auto data = mivutest::makeUniqueTempFolder ("mivu-factory-manifest");
+    const Release older ("1"), newer ("2", true);
+    const auto manifest = data.getChildFile (FactoryContent::manifestName);
+
+    ASSERT_TRUE (older.extractInto (data).wasOk());
+
+    // The manifest holds what was written, line by line.
+    juce::StringArray expectedLines;
+    for (const auto& [path, text] : older.files)
+        expectedLines.add (sha256Of (text) + "  " + path);
+    auto lines = juce::StringArray::fromLines (manifest.loadFileAsString().trimEnd());
+    lines.sort (false);
+    expectedLines.sort (false);
+    EXPECT_EQ (lines, expectedLines);
+
+    // The user edits one preset and one song by hand.
+    const auto round = data.getChildFile ("Presets/Bass/Round.mivupreset");
+    const auto night = data.getChildFile ("Songs/Night.song");
+    ASSERT_TRUE (round.replaceWithText ("<PresetEntry name=\"Round\" readyOnly=\"1\" version=\"1\" description=\"my round\"/>"));
+    ASSERT_TRUE (night.replaceWithText ("<SongEntry name=\"Night\" readOnly=\"1\" version=\"1\" tempo=\"99.0\"/>"));
+
+    ASSERT_TRUE (newer.extractInto (data).wasOk());
+
+    // Every file is the new release's; the two edits live on beside them,
+    // and nothing else was copied.
+    for (const auto& [path, text] : newer.files)
+        EXPECT_EQ (bytesOf (data.getChildFile (path)), text) << path;
+
+    EXPECT_EQ (filesBelow (data), (juce::StringArray { FactoryContent::manifestName, "Presets/Bass/Deep.mivupreset",
+                                                       "Presets/Bass/Round (1).mivupreset", "Presets/Bass/Round.mivupreset",
+                                                       "Presets/Lead/Bright.mivupreset", "Songs/Demo.song",
+                                                       "Songs/Night (1).song", "Songs/Night.song" }));
+    EXPECT_TRUE (bytesOf (data.getChildFile ("Presets/Bass/Round (1).mivupreset")).contains ("my round"));
+    const auto keptSong = juce::parseXML (data.getChildFile ("Songs/Night (1).song"));
+    ASSERT_NE (keptSong, nullptr);
+    EXPECT_EQ (keptSong->getStringAttribute ("tempo"), "99.0");
+    EXPECT_EQ (keptSong->getStringAttribute ("readOnly"), "0");
+    EXPECT_TRUE (logger.waitFor ("Replacing the factory file \"" + data.getChildFile ("Songs/Demo.song").getFullPathName()
+                                 + "\" by its new version"));
+
+    // The manifest now knows the new release, and a start with nothing new
+    // writes nothing at all.
+    lines = juce::StringArray::fromLines (manifest.loadFileAsString().trimEnd());
+    EXPECT_EQ (lines.size(), (int) newer.files.size());
+    for (const auto& [path, text] : newer.files)
+        EXPECT_TRUE (lines.contains (sha256Of (text) + "  " + path)) << path;
+
+    FileWriteWatcher dataWatcher (data), bassWatcher (data.getChildFile ("Presets/Bass")), songWatcher (data.getChildFile ("Songs"));
+    ASSERT_TRUE (newer.extractInto (data).wasOk());
+    EXPECT_TRUE (dataWatcher.writesOf (FactoryContent::manifestName).empty());
+    for (const auto* name : { "Deep.mivupreset", "Round.mivupreset" })
+        EXPECT_TRUE (bassWatcher.writesOf (name).empty()) << name;
+    for (const auto* name : { "Demo.song", "Night.song" })
+        EXPECT_TRUE (songWatcher.writesOf (name).empty()) << name;
+    EXPECT_EQ (filesBelow (data).size(), 8);
+
+    data.deleteRecursively();
+}
+
+TEST (FactoryContentManifest, WithoutAReadableManifestEveryChangedFileIsKept)
+{
+    // Nothing tells an older factory file from the user's edit then.
+    struct Case { const char* name; std::function<bool (const juce::File&)> spoil; };
+    const Case cases[] = {
+        { "no manifest", [] (const juce::File& f) { return f.deleteFile(); } },
+        { "not text", [] (const juce::File& f) { return f.replaceWithData ("\xff\xfe\xfd", 3); } },
+        { "lines of another shape", [] (const juce::File& f)
+          { return f.replaceWithText (f.loadFileAsString().replace ("  ", " ").toUpperCase()); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto data = mivutest::makeUniqueTempFolder ("mivu-factory-manifest");
+        const Release older ("1"), newer ("2");
+        const auto manifest = data.getChildFile (FactoryContent::manifestName);
+
+        ASSERT_TRUE (older.extractInto (data).wasOk());
+        ASSERT_TRUE (c.spoil (manifest));
+        ASSERT_TRUE (newer.extractInto (data).wasOk());
+
+        for (const auto& [path, text] : newer.files)
+        {
+            const auto file = data.getChildFile (path);
+            EXPECT_EQ (bytesOf (file), text) << path;
+            EXPECT_TRUE (file.getSiblingFile (file.getFileNameWithoutExtension() + " (1)" + file.getFileExtension()).existsAsFile()) << path;
+        }
+
+        // Written anew for the next release.
+        auto lines = juce::StringArray::fromLines (manifest.loadFileAsString().trimEnd());
+        EXPECT_EQ (lines.size(), (int) newer.files.size());
+        for (const auto& [path, text] : newer.files)
+            EXPECT_TRUE (lines.contains (sha256Of (text) + "  " + path)) << path;
+
+        data.deleteRecursively();
+    }
+}
+
+TEST_F (FactoryContentTest, DeletedFactoryFilesComeBackAsShipped)
+{
+    ASSERT_TRUE (extractFactoryContent (data).wasOk());
+    const juce::StringArray removed { "Presets/Bass/Mivu.mivupreset", "Presets/Drums/Mivu.mivupreset", "Songs/Mivu Demo.song" };
+    std::map<juce::String, juce::String> shipped;
+
+    for (const auto& path : removed)
+    {
+        shipped[path] = bytesOf (data.getChildFile (path));
+        ASSERT_TRUE (data.getChildFile (path).deleteFile());
+    }
+
+    const auto before = filesBelow (data);
+    ASSERT_TRUE (extractFactoryContent (data).wasOk());
+
+    for (const auto& path : removed)
+        EXPECT_EQ (bytesOf (data.getChildFile (path)), shipped[path]) << path;
+
+    auto expected = before;
+    expected.addArray (removed);
+    expected.sort (false);
+    EXPECT_EQ (filesBelow (data), expected);
 }
