@@ -236,6 +236,22 @@ namespace
             EXPECT_EQ (app.exitCode, 0) << outputFile().loadFileAsString();
         }
 
+        // Moves the window as a user does, and waits until the server has it there.
+        bool moveWindow (unsigned long window, int x, int y)
+        {
+            return runCommand ({ "xdotool", "windowmove", juce::String ((juce::int64) window), juce::String (x), juce::String (y) })
+                && mivutest::pumpUntil ([&] { return windowGeometry (window).getPosition() == juce::Point<int> (x, y); }, 30000);
+        }
+
+        // The window position in the settings file; (-1, -1) without one.
+        juce::Point<int> savedWindowPosition() const
+        {
+            const auto xml = juce::parseXML (settingsFile());
+            auto* gui = xml != nullptr ? xml->getChildByName ("GUI") : nullptr;
+            return gui != nullptr ? juce::Point<int> (gui->getIntAttribute ("boundsX"), gui->getIntAttribute ("boundsY"))
+                                  : juce::Point<int> (-1, -1);
+        }
+
         void writeSettings (const juce::String& xml)
         {
             ASSERT_TRUE (dataFolder().createDirectory().wasOk());
@@ -314,9 +330,7 @@ TEST_F (ApplicationE2E, AMovedWindowOpensWhereItWasLeft)
         // its place, and a move is the user's.
         ASSERT_NE (waitForSettings ({ "GUI" }), nullptr);
 
-        ASSERT_TRUE (runCommand ({ "xdotool", "windowmove", juce::String ((juce::int64) window), "37", "23" }));
-        ASSERT_TRUE (mivutest::pumpUntil ([&] { return windowGeometry (window).getPosition() == juce::Point<int> (37, 23); },
-                                          30000));
+        ASSERT_TRUE (moveWindow (window, 37, 23));
         closeByTitleBar (*app, window);
     }
 
@@ -604,13 +618,8 @@ TEST_F (ApplicationE2E, ATermSignalQuitsAsTheCloseButtonDoesAndKeepsTheLastChang
     ASSERT_NE (waitForSettings ({ "GUI" }), nullptr);
 
     // Settled: a first move reaches the settings file the ordinary way.
-    ASSERT_TRUE (runCommand ({ "xdotool", "windowmove", juce::String ((juce::int64) window), "60", "40" }));
-    ASSERT_TRUE (mivutest::pumpUntil ([&]
-    {
-        const auto xml = juce::parseXML (settingsFile());
-        auto* gui = xml != nullptr ? xml->getChildByName ("GUI") : nullptr;
-        return gui != nullptr && gui->getIntAttribute ("boundsX") == 60 && gui->getIntAttribute ("boundsY") == 40;
-    }, 30000));
+    ASSERT_TRUE (moveWindow (window, 60, 40));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return savedWindowPosition() == juce::Point<int> (60, 40); }, 30000));
 
     // A song whose name is not its file's: the application renames it in
     // the tree and saves it at its next pass, a second later.
@@ -629,8 +638,7 @@ TEST_F (ApplicationE2E, ATermSignalQuitsAsTheCloseButtonDoesAndKeepsTheLastChang
 
     // And a window moved: saved after a quiet second, unless the quit
     // writes it first.
-    ASSERT_TRUE (runCommand ({ "xdotool", "windowmove", juce::String ((juce::int64) window), "41", "29" }));
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return windowGeometry (window).getPosition() == juce::Point<int> (41, 29); }, 10000));
+    ASSERT_TRUE (moveWindow (window, 41, 29));
 
     // The application hears of the move a moment after the server has it.
     // The settings writer would wait a quiet second more: the file that
@@ -646,12 +654,7 @@ TEST_F (ApplicationE2E, ATermSignalQuitsAsTheCloseButtonDoesAndKeepsTheLastChang
     ASSERT_FALSE (settingsWritten.empty());
     EXPECT_GT (settingsWritten.back(), sent);
 
-    const auto settings = juce::parseXML (settingsFile());
-    ASSERT_NE (settings, nullptr);
-    auto* gui = settings->getChildByName ("GUI");
-    ASSERT_NE (gui, nullptr);
-    EXPECT_EQ (gui->getIntAttribute ("boundsX"), 41);
-    EXPECT_EQ (gui->getIntAttribute ("boundsY"), 29);
+    EXPECT_EQ (savedWindowPosition(), juce::Point<int> (41, 29));
 
     const auto saved = juce::parseXML (dropped);
     ASSERT_NE (saved, nullptr) << dropped.loadFileAsString().substring (0, 200);
