@@ -4,6 +4,7 @@
 #include "app/AppDataFolder.h"
 #include "app/AppLogFile.h"
 #include "app/CrashHandler.h"
+#include "firmware/FirmwareUpdaterService.h"
 #include "foundation/DebugLog.h"
 
 #include <cstdio>
@@ -159,11 +160,22 @@ void QuorventApplication::resumed()   { runtimeProperties.triggerAppResumed(); }
 
 void QuorventApplication::timerCallback()
 {
+    if (quitState.load() == RuntimeProperties::QuitStateQuit)
+    {
+        quit();
+        return;
+    }
+
+    // Past its grace a quit without prompts goes ahead, except over a file
+    // being flashed: the firmware service lets the quit go once it is done.
     const bool graceOver = quitWithoutPromptsDeadline != 0
                         && (juce::int32) (juce::Time::getMillisecondCounter() - quitWithoutPromptsDeadline) >= 0;
 
-    if (quitState.load() == RuntimeProperties::QuitStateQuit || graceOver)
+    if (graceOver && ! FirmwareUpdaterService::isFlashingAFile())
+    {
+        DebugLog ("QuorventApplication", "Quitting without waiting any longer for what held the quit");
         quit();
+    }
 }
 
 void QuorventApplication::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) {}

@@ -36,7 +36,8 @@ public:
     static constexpr int timerPeriodMs = 125;
 
     // How long a quit without prompts waits for a component that puts it off
-    // (a transfer to the device) before it goes ahead anyway.
+    // (a transfer to the device) before it goes ahead anyway; a file being
+    // flashed is always waited for.
     static constexpr int quitWithoutPromptsGraceMs = 3000;
 
     explicit QuorventApplication (const juce::Identifier& rootType);

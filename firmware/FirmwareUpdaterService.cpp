@@ -133,6 +133,17 @@ void FirmwareUpdaterService::resetInstance()
     }
 }
 
+bool FirmwareUpdaterService::isFlashingAFile()
+{
+    std::lock_guard<std::mutex> guard (instanceLock());
+    auto& instance = instanceHolder();
+    if (instance == nullptr)
+        return false;
+
+    const std::lock_guard<std::mutex> flashing (instance->flashLock);
+    return instance->flashingFile;
+}
+
 FirmwareUpdaterService::FirmwareUpdaterService()
     : juce::Thread ("FW Update Thread"),
       flashingCommandTimeoutMs (FirmwareUpdaterUtility::flashingCommandTimeoutMs)

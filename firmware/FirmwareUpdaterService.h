@@ -103,6 +103,10 @@ public:
     // builds a fresh one. Message thread.
     static void resetInstance();
 
+    // True while the instance, if there is one, is flashing a file: a quit
+    // must not cut that short. Any thread.
+    static bool isFlashingAFile();
+
     ~FirmwareUpdaterService() override;
 
     //==============================================================================

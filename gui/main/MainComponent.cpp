@@ -417,17 +417,17 @@ bool MainComponent::isQuittingWithoutPrompts() const
 
 void MainComponent::checkRefusedQuit()
 {
-    // The prompt and the save it starts decide for themselves; a quit the
-    // desktop asked for goes ahead on its own.
-    if (savePromptOpen || saveRunning || loadingOverlay == nullptr || isQuittingWithoutPrompts())
+    // The prompt and the save it starts decide for themselves.
+    if (savePromptOpen || saveRunning || loadingOverlay == nullptr)
         return;
 
     if (ValueTreeWrapper::readValue<int> (runtimeProperties.getValueTree(), RuntimeProperties::PreferredQuitStatePropertyId)
         != RuntimeProperties::QuitStateStay)
         return;
 
+    // A quit the desktop asked for waits too, with nobody there to tell.
     waitingToQuit = true;
-    if (quitWaitCard != nullptr && quitWaitCard->isVisible())
+    if (isQuittingWithoutPrompts() || (quitWaitCard != nullptr && quitWaitCard->isVisible()))
         return;
 
     quitWaitCard = addQuitCard (quitWaitMessage, TwoButtonDialog::ButtonAction (juce::String(), nullptr),

@@ -3,13 +3,16 @@
 // "$MIVU_QUIT_WORK/tool/mivu_capsense_bootloader" on a fake connected
 // device, asks to quit once the tool has started, and prints when it asked
 // (and what it got) and when its shut-down came, in wall-clock milliseconds.
+// With MIVU_QUIT_BY_SIGNAL set it asks by SIGTERM instead.
 #include "app/QuorventApplication.h"
 #include "device/MivuProperties.h"
 #include "device/MivuRuntimeProperties.h"
 #include "firmware/FirmwareUpdaterService.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -64,8 +67,18 @@ namespace
 
             poll.stopTimer();
             const auto asked = juce::Time::currentTimeMillis();
-            systemRequestedQuit();
-            std::printf ("quit asked %lld answer %d\n", (long long) asked, getQuitState());
+
+            // As the desktop asks at the session's end, or as the close button does.
+            if (std::getenv ("MIVU_QUIT_BY_SIGNAL") != nullptr)
+            {
+                ::kill (::getpid(), SIGTERM);
+                std::printf ("quit asked %lld answer -1\n", (long long) asked);
+            }
+            else
+            {
+                systemRequestedQuit();
+                std::printf ("quit asked %lld answer %d\n", (long long) asked, getQuitState());
+            }
             std::fflush (stdout);
         }
 

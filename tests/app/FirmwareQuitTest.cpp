@@ -22,63 +22,79 @@ namespace
 
 TEST (FirmwareQuitE2E, TheApplicationQuitsOnlyOnceTheFileBeingFlashedIsDoneAndTheLogFileSaysWhatWasLeft)
 {
-    TempFolder temp;
-    const auto work = temp.folder.getChildFile ("work");
-    const auto tool = work.getChildFile ("tool/mivu_capsense_bootloader");
-    ASSERT_TRUE (tool.getParentDirectory().createDirectory());
-    const juce::File standIn (MIVU_FLASH_STANDIN);
-    ASSERT_TRUE (standIn.copyFileTo (tool));
-    ASSERT_TRUE (standIn.getSiblingFile ("StandInState.sh").copyFileTo (tool.getSiblingFile ("StandInState.sh")));
-    ASSERT_TRUE (tool.setExecutePermission (true));
-    ASSERT_TRUE (tool.getSiblingFile ("run-seconds").replaceWithText ("2"));
-    for (auto name : { "a_touch.cyacd", "b_touch.cyacd" })
-        ASSERT_TRUE (work.getChildFile ("files").getChildFile (name).create().wasOk());
+    // The session's end goes ahead without what holds a quit after a few
+    // seconds, but never over a file being flashed: its tool runs longer.
+    struct Case { const char* how; const char* runSeconds; bool bySignal; };
+    const Case cases[] = {
+        { "the close button", "2", false },
+        { "SIGTERM", "5", true },
+    };
 
-    ::setenv ("MIVU_QUIT_WORK", work.getFullPathName().toRawUTF8(), 1);
-    const auto output = temp.folder.getChildFile ("output.txt");
-    const auto pid = mivutest::spawnWithConfigHome (MIVU_FIRMWARE_QUIT_CHILD, temp.folder, output);
-    ::unsetenv ("MIVU_QUIT_WORK");
-    ASSERT_GT (pid, 0);
-
-    int status = 0;
-    const bool ended = mivutest::pumpUntil ([&] { return ::waitpid (pid, &status, WNOHANG) == pid; }, 60000);
-    if (! ended)
+    for (const auto& c : cases)
     {
-        ::kill (pid, SIGKILL);
-        ::waitpid (pid, nullptr, 0);
-    }
-    ASSERT_TRUE (ended) << output.loadFileAsString();
-    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << output.loadFileAsString();
+        SCOPED_TRACE (c.how);
+        TempFolder temp;
+        const auto work = temp.folder.getChildFile ("work");
+        const auto tool = work.getChildFile ("tool/mivu_capsense_bootloader");
+        ASSERT_TRUE (tool.getParentDirectory().createDirectory());
+        const juce::File standIn (MIVU_FLASH_STANDIN);
+        ASSERT_TRUE (standIn.copyFileTo (tool));
+        ASSERT_TRUE (standIn.getSiblingFile ("StandInState.sh").copyFileTo (tool.getSiblingFile ("StandInState.sh")));
+        ASSERT_TRUE (tool.setExecutePermission (true));
+        ASSERT_TRUE (tool.getSiblingFile ("run-seconds").replaceWithText (c.runSeconds));
+        for (auto name : { "a_touch.cyacd", "b_touch.cyacd" })
+            ASSERT_TRUE (work.getChildFile ("files").getChildFile (name).create().wasOk());
 
-    // Asked while the tool ran and put off; the shut-down came after the
-    // tool had ended, and the second file was never started.
-    juce::int64 askedAt = 0, shutdownAt = 0;
-    int answer = -1;
-    for (auto& line : juce::StringArray::fromLines (output.loadFileAsString()))
-    {
-        if (line.startsWith ("quit asked "))
+        ::setenv ("MIVU_QUIT_WORK", work.getFullPathName().toRawUTF8(), 1);
+        if (c.bySignal)
+            ::setenv ("MIVU_QUIT_BY_SIGNAL", "1", 1);
+        const auto output = temp.folder.getChildFile ("output.txt");
+        const auto pid = mivutest::spawnWithConfigHome (MIVU_FIRMWARE_QUIT_CHILD, temp.folder, output);
+        ::unsetenv ("MIVU_QUIT_WORK");
+        ::unsetenv ("MIVU_QUIT_BY_SIGNAL");
+        ASSERT_GT (pid, 0);
+
+        int status = 0;
+        const bool ended = mivutest::pumpUntil ([&] { return ::waitpid (pid, &status, WNOHANG) == pid; }, 60000);
+        if (! ended)
         {
-            askedAt = line.fromFirstOccurrenceOf ("quit asked ", false, false).getLargeIntValue();
-            answer = line.fromFirstOccurrenceOf (" answer ", false, false).getIntValue();
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
         }
-        if (line.startsWith ("shutdown "))
-            shutdownAt = line.fromFirstOccurrenceOf ("shutdown ", false, false).getLargeIntValue();
+        ASSERT_TRUE (ended) << output.loadFileAsString();
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << output.loadFileAsString();
+
+        // Asked while the tool ran and put off; the shut-down came after the
+        // tool had ended, and the second file was never started.
+        juce::int64 askedAt = 0, shutdownAt = 0;
+        int answer = -1;
+        for (auto& line : juce::StringArray::fromLines (output.loadFileAsString()))
+        {
+            if (line.startsWith ("quit asked "))
+            {
+                askedAt = line.fromFirstOccurrenceOf ("quit asked ", false, false).getLargeIntValue();
+                answer = line.fromFirstOccurrenceOf (" answer ", false, false).getIntValue();
+            }
+            if (line.startsWith ("shutdown "))
+                shutdownAt = line.fromFirstOccurrenceOf ("shutdown ", false, false).getLargeIntValue();
+        }
+        if (! c.bySignal)
+            EXPECT_EQ (answer, 0) << output.loadFileAsString();
+
+        const auto starts = timesIn (tool.getSiblingFile ("starts.log"));
+        const auto ends = timesIn (tool.getSiblingFile ("ends.log"));
+        ASSERT_EQ (starts.size(), 1u);
+        ASSERT_EQ (ends.size(), 1u);
+        EXPECT_LT ((double) askedAt, ends[0]);
+        EXPECT_GE ((double) shutdownAt + 1.0, ends[0]);
+        EXPECT_TRUE (tool.getSiblingFile ("argv.log").loadFileAsString().contains ("a_touch.cyacd"));
+
+        juce::StringArray texts;
+        for (auto& line : juce::StringArray::fromLines (temp.folder.getChildFile ("Quorvent/Mivu/FWUpdateLog.txt").loadFileAsString()))
+            if (line.isNotEmpty())
+                texts.add (line.fromFirstOccurrenceOf (" - ", false, false));
+        EXPECT_TRUE (texts.contains ("Quit requested - finishing a_touch.cyacd first")) << texts.joinIntoString ("\n");
+        EXPECT_TRUE (texts.contains ("Update stopped by quit - not flashed: b_touch.cyacd"));
+        EXPECT_EQ (texts[texts.size() - 1], "Upload Failed");
     }
-    EXPECT_EQ (answer, 0) << output.loadFileAsString();
-
-    const auto starts = timesIn (tool.getSiblingFile ("starts.log"));
-    const auto ends = timesIn (tool.getSiblingFile ("ends.log"));
-    ASSERT_EQ (starts.size(), 1u);
-    ASSERT_EQ (ends.size(), 1u);
-    EXPECT_LT ((double) askedAt, ends[0]);
-    EXPECT_GE ((double) shutdownAt + 1.0, ends[0]);
-    EXPECT_TRUE (tool.getSiblingFile ("argv.log").loadFileAsString().contains ("a_touch.cyacd"));
-
-    juce::StringArray texts;
-    for (auto& line : juce::StringArray::fromLines (temp.folder.getChildFile ("Quorvent/Mivu/FWUpdateLog.txt").loadFileAsString()))
-        if (line.isNotEmpty())
-            texts.add (line.fromFirstOccurrenceOf (" - ", false, false));
-    EXPECT_TRUE (texts.contains ("Quit requested - finishing a_touch.cyacd first")) << texts.joinIntoString ("\n");
-    EXPECT_TRUE (texts.contains ("Update stopped by quit - not flashed: b_touch.cyacd"));
-    EXPECT_EQ (texts[texts.size() - 1], "Upload Failed");
 }

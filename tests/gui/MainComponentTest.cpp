@@ -1061,8 +1061,10 @@ TEST_F (QuitFlow, AQuitTheDesktopAsksForShowsNeitherThePromptNorTheWaitingCard)
     EXPECT_EQ (deviceWrites.count, 0);
     EXPECT_EQ (bufferWrites.count, 0);
 
-    // A transfer still refuses it (the application goes ahead after its
-    // grace period), but nobody is asked to wait.
+    // A transfer still refuses it, and the quit is asked again once the
+    // transfer ends, but nobody is asked to wait.
+    int retries = 0, lastAnswer = -1;
+    main.requestQuit = [&] { ++retries; lastAnswer = requestQuit(); };
     PresetEntry preset;
     preset.init ({}, true);
     preset.setValue<juce::String> ("Warm", PresetEntry::NamePropertyId, true);
@@ -1075,6 +1077,10 @@ TEST_F (QuitFlow, AQuitTheDesktopAsksForShowsNeitherThePromptNorTheWaitingCard)
     EXPECT_EQ (requestQuit(), RuntimeProperties::QuitStateStay);
     mivutest::pumpFor (200);
     EXPECT_TRUE (main.quitWaitCard == nullptr || ! main.quitWaitCard->isVisible());
-    EXPECT_FALSE (main.isWaitingToQuit());
+    EXPECT_TRUE (main.dialogs.isEmpty());
+    EXPECT_TRUE (main.isWaitingToQuit());
+
     device.toggleValue (MivuProperties::TriggerLoadPresetCompletePropertyId, true);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return retries == 1; }, 5000));
+    EXPECT_EQ (lastAnswer, RuntimeProperties::QuitStateQuit);
 }
