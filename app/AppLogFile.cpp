@@ -59,5 +59,7 @@ std::unique_ptr<juce::FileLogger> AppLogFile::open (const juce::File& appDirecto
 
 void AppLogFile::close()
 {
+    // Lines of the last moments (the quit itself) still reach the file.
+    QuorLogger::flushProcessLog();
     QuorLogger::setCurrentLogger (nullptr);
 }

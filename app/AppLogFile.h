@@ -42,7 +42,8 @@ public:
                                                    const juce::String& appName,
                                                    const juce::String& appVersion);
 
-    // Detaches the current logger: lines go to standard error again.
+    // Writes the lines still queued, then detaches the current logger:
+    // later lines go to standard error again.
     static void close();
 
 private:
