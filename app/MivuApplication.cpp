@@ -157,6 +157,15 @@ void MivuApplication::systemRequestedQuit()
     if (unsaved.isEmpty() || main == nullptr)
         return;
 
+    // The desktop is closing: the log says what is lost, nobody is there to
+    // read a card.
+    if (ValueTreeWrapper::readValue<bool> (runtimeProperties.getValueTree(), RuntimeProperties::QuitWithoutPromptsPropertyId))
+    {
+        unsavedToldAtQuit = true;
+        DebugLog ("MivuApplication", "Not saved at quit: " + unsaved.joinIntoString (", "));
+        return;
+    }
+
     // Put off once, to say what is lost; closing the card quits.
     unsavedToldAtQuit = true;
     runtimeProperties.setValue<int> (RuntimeProperties::QuitStateStay, RuntimeProperties::PreferredQuitStatePropertyId, false);
