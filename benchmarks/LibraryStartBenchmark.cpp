@@ -101,6 +101,10 @@ namespace
             folder.getChildFile (name + PresetManager::presetFileExtension)
                 .replaceWithText (source.replace ("name=\"Mivu\"", "name=\"" + name + "\""));
         }
+        // A library of files written long ago: settled, so read at once.
+        const auto longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+        for (const auto& file : data.findChildFiles (juce::File::findFiles, true))
+            file.setLastModificationTime (longAgo);
         return data;
     }
 

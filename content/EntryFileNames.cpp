@@ -7,6 +7,7 @@
 #include "foundation/SafeFileOperations.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -46,14 +47,22 @@ void EntryFileNames::sortByName (juce::ValueTree list)
     for (int i = 0; i < n; ++i)
         names.push_back (list.getChild (i)[namePropertyId()].toString().toStdString());
 
-    if (std::is_sorted (names.begin(), names.end()))
+    // Usually a sorted list with a few entries appended: only the tail is
+    // sorted, then merged with the rest. Stable, so entries of one name keep
+    // their order and need not move.
+    const auto sortedPart = (int) (std::is_sorted_until (names.begin(), names.end()) - names.begin());
+    if (sortedPart == n)
         return;
 
-    std::vector<int> previousIndexOf ((size_t) n);
-    std::iota (previousIndexOf.begin(), previousIndexOf.end(), 0);
-    // Stable: entries of one name keep their order and need not move.
-    std::stable_sort (previousIndexOf.begin(), previousIndexOf.end(),
-                      [&names] (int a, int b) { return names[(size_t) a] < names[(size_t) b]; });
+    auto byName = [&names] (int a, int b) { return names[(size_t) a] < names[(size_t) b]; };
+    std::vector<int> head ((size_t) sortedPart), tail ((size_t) (n - sortedPart));
+    std::iota (head.begin(), head.end(), 0);
+    std::iota (tail.begin(), tail.end(), sortedPart);
+    std::stable_sort (tail.begin(), tail.end(), byName);
+
+    std::vector<int> previousIndexOf;
+    previousIndexOf.reserve ((size_t) n);
+    std::merge (head.begin(), head.end(), tail.begin(), tail.end(), std::back_inserter (previousIndexOf), byName);
 
     ChildListWrapper::reorderChildren (list, previousIndexOf);
 }

@@ -3,6 +3,7 @@
 #include "foundation/XmlDocumentEnd.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace
 {
@@ -155,14 +156,15 @@ namespace
     // stays: it is the one JUCE's own look-ups return.
     void dropRepeatedAttributes (juce::XmlElement& element)
     {
-        juce::StringArray names;
+        // Attribute names are pooled strings: one text, one address. This
+        // runs on every element of every library file read.
+        const int count = element.getNumAttributes();
+        std::unordered_set<const void*> names;
+        names.reserve ((size_t) count);
         bool repeated = false;
 
-        for (int i = 0; i < element.getNumAttributes(); ++i)
-        {
-            repeated = repeated || names.contains (element.getAttributeName (i));
-            names.add (element.getAttributeName (i));
-        }
+        for (int i = 0; i < count && ! repeated; ++i)
+            repeated = ! names.insert (element.getAttributeName (i).getCharPointer().getAddress()).second;
 
         if (repeated)
         {
