@@ -68,6 +68,18 @@ Mivu::~Mivu()
     commsEventThread.stopThread (threadStopTimeoutMs);
     dequeueThread.stopThread (threadStopTimeoutMs);
 
+    // A payload event a link's thread is running finishes before anything it
+    // uses goes; no other starts, as the engine is shutting down.
+    for (;;)
+    {
+        {
+            const juce::ScopedLock sl (commsEventLock);
+            if (! commsEventRunning)
+                break;
+        }
+        commsEventFinished.wait (threadStopTimeoutMs);
+    }
+
     // Queued work is dropped without running: destroying an action never calls it.
     {
         const juce::ScopedLock sl (commsEventLock);
@@ -156,14 +168,16 @@ void Mivu::init (juce::ValueTree settingsRoot, juce::ValueTree newRuntimeRoot)
 
 void Mivu::initComms()
 {
-    // Link threads only copy what they hand over; parsing runs on commsEventThread.
+    // Link threads only copy what they hand over; parsing runs on commsEventThread,
+    // or on a link's own reader thread while the comms-event thread has nothing
+    // to do, which spares the answer a hand-over.
     auto payloadCallback = [this] (const juce::uint8* data, juce::uint16 length, juce::uint8 sequenceNumber)
     {
         auto copy = std::make_shared<std::vector<juce::uint8>> (data, data + length);
         queueCommsEvent ([this, copy, sequenceNumber]
         {
             parsePayload (copy->data(), (juce::uint16) copy->size(), sequenceNumber);
-        });
+        }, isLinkReaderThread());
     };
 
     // A link that takes frames again, or whose status changed, may be what
@@ -219,16 +233,61 @@ void Mivu::initThreads()
 }
 
 //==============================================================================
-void Mivu::queueCommsEvent (std::function<void()> event)
+bool Mivu::isLinkReaderThread() const
+{
+    // The engine's own threads and the message thread never parse for a link:
+    // a payload handed over from one of them (a link that answers inside its
+    // write, a test) waits for the comms-event thread as before.
+    const auto* current = juce::Thread::getCurrentThread();
+
+    return current != nullptr && current != &dequeueThread && current != &commsEventThread
+           && current != &deviceDetectionThread && current != &dfuCheckThread
+           && ! juce::MessageManager::existsAndIsCurrentThread();
+}
+
+void Mivu::queueCommsEvent (std::function<void()> event, bool mayRunOnCaller)
 {
     if (shuttingDown)
         return;
 
+    bool runHere = false;
     {
         const juce::ScopedLock sl (commsEventLock);
-        commsEvents.push_back (std::move (event));
+
+        if (shuttingDown)
+            return;
+
+        // Only with nothing waiting and nothing running, so that events still
+        // run one at a time and in the order they came.
+        if (mayRunOnCaller && commsEvents.empty() && ! commsEventRunning)
+            runHere = commsEventRunning = true;
+        else
+            commsEvents.push_back (std::move (event));
     }
-    commsEventThread.notify();
+
+    if (! runHere)
+    {
+        commsEventThread.notify();
+        return;
+    }
+
+    event();
+    finishCommsEvent();
+}
+
+void Mivu::finishCommsEvent()
+{
+    bool more;
+    {
+        const juce::ScopedLock sl (commsEventLock);
+        commsEventRunning = false;
+        more = ! commsEvents.empty();
+    }
+    commsEventFinished.signal();
+
+    // What came in while it ran waits for the comms-event thread.
+    if (more)
+        commsEventThread.notify();
 }
 
 void Mivu::dequeueCommsEvent()
@@ -236,17 +295,23 @@ void Mivu::dequeueCommsEvent()
     std::function<void()> event;
     {
         const juce::ScopedLock sl (commsEventLock);
-        if (! commsEvents.empty())
+        if (! commsEvents.empty() && ! commsEventRunning)
         {
             event = std::move (commsEvents.front());
             commsEvents.pop_front();
+            commsEventRunning = true;
         }
     }
 
     if (event)
+    {
         event();
+        finishCommsEvent();
+    }
     else
+    {
         commsEventThread.wait (-1);   // until an event is queued or the thread is stopped
+    }
 }
 
 void Mivu::dequeueSendCommand()

@@ -395,6 +395,9 @@ public:
 
     juce::CriticalSection commsEventLock;
     std::deque<std::function<void()>> commsEvents;
+    // An event is running, on the comms-event thread or on a link's thread.
+    bool commsEventRunning = false;
+    juce::WaitableEvent commsEventFinished;
 
     // Pending audio-engine parameter changes per part, id -> value.
     juce::CriticalSection audioEngineSetCommandLock;
@@ -446,6 +449,9 @@ private:
 
     void dequeueSendCommand();
     void dequeueCommsEvent();
+    void finishCommsEvent();
+    // True on a thread that may run a link's payload event itself.
+    bool isLinkReaderThread() const;
     // The stall check of the send thread; returns how long the thread may
     // block before it has to check again (-1: until woken).
     int checkForStall();
@@ -456,7 +462,10 @@ private:
     void pollPass (std::vector<PollEntry>& polls);
 
 public:
-    void queueCommsEvent (std::function<void()> event);
+    // Queues the event for the comms-event thread. With mayRunOnCaller set it
+    // runs at once on the calling thread instead, if no other event is
+    // waiting or running.
+    void queueCommsEvent (std::function<void()> event, bool mayRunOnCaller = false);
 
 private:
     //==========================================================================
