@@ -177,6 +177,12 @@ TEST (MivuAppProperties, LastLoopAndPresetReachTheirCallbacksAsParsedTrees)
     tree.setProperty (MivuAppProperties::LastLoadedPresetPropertyId, "not xml at all", nullptr);
     EXPECT_EQ (presetCalls, 1);
     EXPECT_FALSE (lastPreset.isValid());
+
+    // The text comes from the settings file: nested fifty thousand deep it
+    // is no tree either, rather than a stack overflow.
+    const auto deep = juce::String::repeatedString ("<a>", 50000) + juce::String::repeatedString ("</a>", 50000);
+    tree.setProperty (MivuAppProperties::LastLoadedLoopPropertyId, deep, nullptr);
+    EXPECT_FALSE (lastLoop.isValid());
 }
 
 TEST (MivuAppProperties, ToolPathsAreAbsoluteFilesOrNothing)
