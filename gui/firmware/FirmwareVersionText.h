@@ -15,7 +15,9 @@ namespace FirmwareVersionText
     juce::String versionLine (const MivuProperties& device);
 
     // Text white: the colour of the firmware prompts' texts.
-    inline const juce::Colour textWhite = juce::Colours::white.withAlpha ((juce::uint8) 0xe6);
+    // Spelled out: a copy of a juce::Colours constant taken during static
+    // initialisation may run before that constant is built.
+    inline const juce::Colour textWhite { 0xe6ffffff };
 
     // Repaints the component from a posted call whenever the feed's
     // "downloaded" flag changes (the service writes it from its thread); a

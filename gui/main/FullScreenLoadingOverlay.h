@@ -24,8 +24,10 @@ public:
     const juce::String& getMessage() const noexcept { return message; }
     juce::Rectangle<int> getTextBand() const;
 
-    inline static const juce::Colour veilColour { juce::Colours::white.withAlpha ((juce::uint8) 0x80) };
-    inline static const juce::Colour shadowColour { juce::Colours::black.withAlpha ((juce::uint8) 0xbf) };
+    // Spelled out: a copy of a juce::Colours constant taken during static
+    // initialisation may run before that constant is built.
+    inline static const juce::Colour veilColour { 0x80ffffff };
+    inline static const juce::Colour shadowColour { 0xbf000000 };
 
     MivuWaitingAnimation waitingAnimation;
 

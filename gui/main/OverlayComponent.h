@@ -12,7 +12,9 @@ public:
     OverlayComponent();
     ~OverlayComponent() override;
 
-    inline static const juce::Colour veilColour { juce::Colours::white.withAlpha ((juce::uint8) 0x99) };
+    // Spelled out: a copy of a juce::Colours constant taken during static
+    // initialisation may run before that constant is built.
+    inline static const juce::Colour veilColour { 0x99ffffff };
 
     std::function<void()> onClick;
 

@@ -30,8 +30,10 @@ public:
     ~GlobalSettingsComponent() override;
 
     inline static const juce::String tutorialVideosUrl { "https://www.mivu.example/tutorials" };
-    inline static const juce::Colour firmwareIconUnknown { juce::Colours::red };
-    inline static const juce::Colour firmwareIconUpdateAvailable { juce::Colours::lightgreen };
+    // Spelled out: a copy of a juce::Colours constant taken during static
+    // initialisation may run before that constant is built.
+    inline static const juce::Colour firmwareIconUnknown { 0xffff0000 };        // red
+    inline static const juce::Colour firmwareIconUpdateAvailable { 0xff90ee90 }; // light green
     inline static const juce::Colour firmwareIconUpToDate { 0xff4c4d5a };
     static constexpr int togglePendingMs = 1000;
     static constexpr int mobileMidiPendingMs = 10000;
@@ -64,7 +66,7 @@ public:
     juce::Rectangle<int> getScrollThumbTrack() const;
     static constexpr int scrollThumbWidth = 5;
     static constexpr int scrollThumbInset = 6;
-    inline static const juce::Colour scrollThumbColour { juce::Colours::white.withAlpha ((juce::uint8) 0x99) };
+    inline static const juce::Colour scrollThumbColour { 0x99ffffff };
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
