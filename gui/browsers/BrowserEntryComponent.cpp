@@ -8,7 +8,7 @@
 
 namespace
 {
-    std::unique_ptr<juce::Drawable> menuDots (juce::Colour colour)
+    std::unique_ptr<juce::Drawable> recolouredMenuDots (juce::Colour colour)
     {
         auto drawable = juce::Drawable::createFromImageData (BinaryData::Icon_Menu_svg, (size_t) BinaryData::Icon_Menu_svgSize);
         if (drawable != nullptr)
@@ -18,25 +18,15 @@ namespace
 }
 
 BrowserEntryComponent::MenuDots::MenuDots()
-    : white (menuDots (juce::Colours::white)),
-      shadow (menuDots (juce::Colour (0x66000000)))
+    : white (recolouredMenuDots (juce::Colours::white)),
+      shadow (recolouredMenuDots (juce::Colour (0x66000000)))
 {
-}
-
-namespace
-{
-    std::unique_ptr<juce::Drawable> copyOf (const std::unique_ptr<juce::Drawable>& drawable)
-    {
-        return drawable != nullptr ? drawable->createCopy() : nullptr;
-    }
 }
 
 BrowserEntryComponent::BrowserEntryComponent (juce::Colour colour, HandleLookup lookup, CanBeVisuallySelected canBeSelectedFlag)
     : tileFont (MivuGUI::MivuFonts::headingFont()),
       handleLookup (std::move (lookup)),
       defaultImage (juce::ImageCache::getFromMemory (BinaryData::Stock_art_0_1_mivu_png, BinaryData::Stock_art_0_1_mivu_pngSize)),
-      menuIcon (copyOf (juce::SharedResourcePointer<MenuDots>()->white)),
-      menuIconShadow (copyOf (juce::SharedResourcePointer<MenuDots>()->shadow)),
       canBeSelected (canBeSelectedFlag == selectable),
       tileColour (colour)
 {
@@ -102,10 +92,10 @@ void BrowserEntryComponent::paint (juce::Graphics& g)
 
     if (menuButtonArea.getWidth() > 2.0f)
     {
-        if (menuIconShadow != nullptr)
-            menuIconShadow->drawWithin (g, menuButtonArea.translated (1.0f, 1.0f), juce::RectanglePlacement::centred, 1.0f);
-        if (menuIcon != nullptr)
-            menuIcon->drawWithin (g, menuButtonArea, juce::RectanglePlacement::centred, 1.0f);
+        if (menuDots->shadow != nullptr)
+            menuDots->shadow->drawWithin (g, menuButtonArea.translated (1.0f, 1.0f), juce::RectanglePlacement::centred, 1.0f);
+        if (menuDots->white != nullptr)
+            menuDots->white->drawWithin (g, menuButtonArea, juce::RectanglePlacement::centred, 1.0f);
     }
 }
 

@@ -51,7 +51,6 @@ public:
     HandleLookup handleLookup;
     juce::Rectangle<float> iconArea;
     juce::Image defaultImage;
-    std::unique_ptr<juce::Drawable> menuIcon, menuIconShadow;
     juce::Rectangle<float> menuButtonArea;
     bool selected = false;
     const bool canBeSelected;
@@ -63,13 +62,15 @@ public:
     static constexpr int menuHitMargin = 10;
 
     // The two recoloured copies of "Icon Menu.svg", parsed once while any
-    // tile or grid holds this through a juce::SharedResourcePointer; each
-    // tile takes its own copies of them.
+    // tile or grid holds this through a juce::SharedResourcePointer; every
+    // tile draws these same two.
     struct MenuDots
     {
         MenuDots();
         std::unique_ptr<juce::Drawable> white, shadow;
     };
+
+    juce::SharedResourcePointer<MenuDots> menuDots;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserEntryComponent)

@@ -17,7 +17,6 @@ LoopBrowserEntryComponent::LoopBrowserEntryComponent (juce::ValueTree entry, juc
     nameLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (nameLabel);
 
-    deviceProperties.wrap (runtime);
     appProperties.wrap (persistent);
     loopEntry.wrap (entry);
 

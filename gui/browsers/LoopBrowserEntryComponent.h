@@ -29,7 +29,6 @@ public:
     void duplicate();
 
     juce::Label nameLabel;
-    MivuProperties deviceProperties;
     MivuAppProperties appProperties;
     inline static const std::array<const char*, 3> menuItems { "Info", "Duplicate", "Delete" };
     LoopEntry loopEntry;

@@ -4,9 +4,13 @@
 
 #include <BinaryData.h>
 
+NewEntryComponent::PlusIcon::PlusIcon()
+    : drawable (juce::Drawable::createFromImageData (BinaryData::new_plus_symbol_svg, (size_t) BinaryData::new_plus_symbol_svgSize))
+{
+}
+
 NewEntryComponent::NewEntryComponent (juce::Colour frameColour, const juce::String& typeWord)
     : BrowserEntryComponent (frameColour, {}, notSelectable),
-      icon (juce::Drawable::createFromImageData (BinaryData::new_plus_symbol_svg, (size_t) BinaryData::new_plus_symbol_svgSize)),
       label ("New " + typeWord)
 {
     menuButtonHidden = true;
@@ -27,8 +31,8 @@ void NewEntryComponent::entryPaint (juce::Graphics& g, juce::Rectangle<float> bo
     g.setColour (MivuColors::BrowserBackgroundGradientTop);
     g.fillRect (bounds);
 
-    if (icon != nullptr)
-        icon->drawWithin (g, iconBounds, juce::RectanglePlacement::stretchToFit, 1.0f);
+    if (icon->drawable != nullptr)
+        icon->drawable->drawWithin (g, iconBounds, juce::RectanglePlacement::stretchToFit, 1.0f);
 
     g.setFont (tileFont);
     g.setColour (juce::Colour (0x66000000));

@@ -14,7 +14,13 @@ public:
     inline static const juce::Identifier DummyTreeId { "NewEntryComponentDummyTree" };
 
     std::function<void()> onClick;
-    std::unique_ptr<juce::Drawable> icon;
+    // "new_plus_symbol.svg", parsed once for every grid's new-entry tile.
+    struct PlusIcon
+    {
+        PlusIcon();
+        std::unique_ptr<juce::Drawable> drawable;
+    };
+    juce::SharedResourcePointer<PlusIcon> icon;
     juce::Rectangle<float> iconBounds;
     juce::String label;
 
