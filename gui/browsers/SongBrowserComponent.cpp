@@ -1,5 +1,6 @@
 #include "gui/browsers/SongBrowserComponent.h"
 
+#include "content/CommaList.h"
 #include "gui/browsers/BrowserLayers.h"
 #include "gui/browsers/SongBrowserEntryComponent.h"
 #include "gui/browsers/SongInfoDialog.h"
@@ -55,13 +56,17 @@ void SongBrowserComponent::forEachEntry (std::function<void (juce::ValueTree)> v
 
 bool SongBrowserComponent::entryMatchesTag (juce::ValueTree entry, juce::String token)
 {
-    // Songs compare their tags lower-cased, unlike loops and presets.
-    SongEntry song;
-    song.wrap (entry);
-    std::set<juce::String> tags;
-    for (const auto& tag : song.tagSet)
-        tags.insert (tag.toLowerCase());
-    return tagOrNameBeginsWith (tags, entry.getProperty (SongEntry::NamePropertyId).toString(), token);
+    // Songs compare their tags lower-cased, unlike loops and presets. Either
+    // match will do, and the name is the cheaper look: it goes first.
+    token = token.toLowerCase();
+    if (token.isEmpty() || entry.getProperty (SongEntry::NamePropertyId).toString().toLowerCase().startsWith (token))
+        return true;
+
+    for (const auto& tag : CommaList::split (entry.getProperty (SongEntry::TagListPropertyId).toString()))
+        if (tag.trim().toLowerCase().startsWith (token))
+            return true;
+
+    return false;
 }
 
 BrowserEntryComponent* SongBrowserComponent::createBrowserEntryComponent (juce::ValueTree entry, juce::ValueTree persistent,
