@@ -6,10 +6,15 @@
 PresetLibraryInterface::PresetLibraryInterface() = default;
 PresetLibraryInterface::~PresetLibraryInterface() = default;
 
-void PresetLibraryInterface::init (juce::ValueTree tree, juce::ValueTree runtimeRoot)
+void PresetLibraryInterface::init (juce::ValueTree, juce::ValueTree runtimeRoot)
 {
-    initIdle (tree, runtimeRoot);
+    bind (runtimeRoot);
     listenNow();
+}
+
+void PresetLibraryInterface::initIdle (juce::ValueTree, juce::ValueTree runtimeRoot)
+{
+    runtimeTree = runtimeRoot;
 }
 
 void PresetLibraryInterface::listenNow()
@@ -17,13 +22,17 @@ void PresetLibraryInterface::listenNow()
     if (listening)
         return;
 
+    if (! bound)
+        bind (runtimeTree);
+
     listening = true;
     runtimeProperties.startListening();
     mivuProperties.startListening();
 }
 
-void PresetLibraryInterface::initIdle (juce::ValueTree, juce::ValueTree runtimeRoot)
+void PresetLibraryInterface::bind (juce::ValueTree runtimeRoot)
 {
+    bound = true;
     runtimeProperties.wrap (runtimeRoot);
     mivuProperties.wrap (runtimeRoot);
     runtimeTree = runtimeRoot;

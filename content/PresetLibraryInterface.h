@@ -21,8 +21,9 @@ public:
     void init (juce::ValueTree tree, juce::ValueTree runtimeRoot);
 
     // As init, for an interface that may never be used (each preset tile has
-    // one): it listens to the device and run-time trees only from its first
-    // load on, so a thousand idle tiles cost those trees nothing.
+    // one): it binds to and listens to the device and run-time trees only
+    // from its first load on, so a thousand idle tiles cost those trees
+    // nothing and cost little to build.
     void initIdle (juce::ValueTree tree, juce::ValueTree runtimeRoot);
 
     void loadPreset (MivuMode::ModeId mode, juce::ValueTree preset,
@@ -40,8 +41,9 @@ public:
     std::function<void()> onLoadComplete;
 
 private:
+    void bind (juce::ValueTree runtimeRoot);
     void listenNow();
-    bool listening = false;
+    bool bound = false, listening = false;
 
     void finish (const std::function<void()>& continuation);
     void endBusyWithoutDevice (MivuProperties::ConnectionStatus status);

@@ -25,8 +25,13 @@ SongLibraryInterface::~SongLibraryInterface() = default;
 
 void SongLibraryInterface::init (juce::ValueTree runtimeRoot)
 {
-    initIdle (runtimeRoot);
+    bind (runtimeRoot);
     listenNow();
+}
+
+void SongLibraryInterface::initIdle (juce::ValueTree runtimeRoot)
+{
+    runtimeTree = runtimeRoot;
 }
 
 void SongLibraryInterface::listenNow()
@@ -34,14 +39,18 @@ void SongLibraryInterface::listenNow()
     if (listening)
         return;
 
+    if (! bound)
+        bind (runtimeTree);
+
     listening = true;
     confirmOverwrite = isConnected();
     runtimeProperties.startListening();
     mivuProperties.startListening();
 }
 
-void SongLibraryInterface::initIdle (juce::ValueTree runtimeRoot)
+void SongLibraryInterface::bind (juce::ValueTree runtimeRoot)
 {
+    bound = true;
     runtimeTree = runtimeRoot;
     tuningLibrary.wrap (runtimeRoot);
     runtimeProperties.wrap (runtimeRoot);

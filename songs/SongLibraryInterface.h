@@ -34,8 +34,9 @@ public:
     void init (juce::ValueTree runtimeRoot);
 
     // As init, for a facade that may never be used (each library tile has
-    // one): it listens to the device and run-time trees only from its first
-    // load or pull on, so a thousand idle tiles cost those trees nothing.
+    // one): it binds to and listens to the device and run-time trees only
+    // from its first load or pull on, so a thousand idle tiles cost those
+    // trees nothing and cost little to build.
     void initIdle (juce::ValueTree runtimeRoot);
 
     void newSong (std::function<void (juce::String proposedName, Continuation create)> askUser,
@@ -90,8 +91,9 @@ public:
     bool confirmOverwrite = false;
 
 private:
+    void bind (juce::ValueTree runtimeRoot);
     void listenNow();
-    bool listening = false;
+    bool bound = false, listening = false;
 
     bool isConnected() const;
     juce::ValueTree findSong (const juce::String& name) const;
