@@ -29,6 +29,19 @@ namespace
 
         XErrorHandler previous;
     };
+
+    void sendClientMessage (unsigned long window, const char* type, long first)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom (display, type, False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = first;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent (display, window, False, NoEventMask, &event);
+        XFlush (display);
+    }
 }
 
 namespace x11probe
@@ -150,15 +163,7 @@ namespace x11probe
     void sendDeleteWindow (unsigned long window)
     {
         const ScopedIgnoredErrors ignored;
-        XEvent event {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent (display, window, False, NoEventMask, &event);
-        XFlush (display);
+        sendClientMessage (window, "WM_PROTOCOLS", (long) XInternAtom (display, "WM_DELETE_WINDOW", False));
     }
 
     void sync()
@@ -176,13 +181,7 @@ namespace x11probe
     void nudge (unsigned long window)
     {
         const ScopedIgnoredErrors ignored;
-        XEvent event {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom (display, "MIVU_TEST_NUDGE", False);
-        event.xclient.format = 32;
-        XSendEvent (display, window, False, NoEventMask, &event);
-        XFlush (display);
+        sendClientMessage (window, "MIVU_TEST_NUDGE", 0);
     }
 }
 
