@@ -14,6 +14,7 @@
 // the start-up benchmark does:  xvfb-run -a -s "-screen 0 1280x800x24" <this>.
 // MIVU_APPLICATION picks the binary, as for the start-up benchmark.
 
+#include "tests/support/ChildWithConfigHome.h"
 #include "tests/support/DevicePeer.h"
 #include "tests/support/DevicePeerDeviceState.h"
 #include "tests/support/UniqueTempFolder.h"
@@ -22,8 +23,6 @@
 #include <juce_core/juce_core.h>
 
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +31,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
 
 namespace
 {
@@ -75,32 +73,9 @@ exec "$2"
 
         explicit Application (const juce::String& port)
         {
-            std::vector<std::string> environment;
-            for (char** e = environ; *e != nullptr; ++e)
-                if (! juce::String (*e).startsWith ("XDG_CONFIG_HOME="))
-                    environment.emplace_back (*e);
-            environment.push_back ("XDG_CONFIG_HOME=" + home.getFullPathName().toStdString());
-
-            std::vector<char*> envp;
-            for (auto& e : environment)
-                envp.push_back (e.data());
-            envp.push_back (nullptr);
-
-            std::string unshareTool = "/usr/bin/unshare", mountFlag = "-m", shell = "/bin/sh", dashC = "-c",
-                        script = privateDevScript, name = "mivu-app-idle", portArg = port.toStdString(),
-                        program = applicationPath();
-            char* argv[] = { unshareTool.data(), mountFlag.data(), shell.data(), dashC.data(), script.data(),
-                             name.data(), portArg.data(), program.data(), nullptr };
-
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init (&actions);
-            posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
-
-            if (posix_spawn (&pid, unshareTool.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-                pid = -1;
-
-            posix_spawn_file_actions_destroy (&actions);
+            pid = mivutest::spawnWithConfigHome ({ "/usr/bin/unshare", "-m", "/bin/sh", "-c", privateDevScript,
+                                                   "mivu-app-idle", port.toStdString(), applicationPath() },
+                                                 home);
         }
 
         ~Application()
