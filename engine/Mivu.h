@@ -9,6 +9,7 @@
 #include "engine/BulkTransferOperation.h"
 #include "engine/MivuCommands.h"
 #include "engine/PollEntry.h"
+#include "firmware/DfuListingCache.h"
 #include "foundation/LambdaHiResTimer.h"
 #include "foundation/LambdaThread.h"
 #include "foundation/MivuAppProperties.h"
@@ -377,6 +378,10 @@ public:
     std::atomic<bool> sendEventBusy { false };
 
     SingaledThread dfuCheckThread { "DfuCheckThread" };
+    // The firmware-mode check's last listing that found nothing, taken again
+    // while the tool, the environment and the USB devices stand as they were.
+    // Used on the check's thread only; tests may replace it before a check.
+    std::unique_ptr<DfuListingCache> dfuListingCache = std::make_unique<DfuListingCache>();
 
     struct StallWatchdog
     {

@@ -645,6 +645,7 @@ void Mivu::checkForDfuMode()
         // A listing that hangs is stopped before the engine's teardown stops
         // waiting for this thread.
         utility.deviceListingTimeoutMs = juce::jmin (utility.deviceListingTimeoutMs, 4000);
+        utility.listingCache = dfuListingCache.get();
         found = utility.findDevice (false);
     }
 

@@ -67,7 +67,16 @@ bool DfuUpdaterUtility::findDevice (bool)
         return false;
     }
 
+    std::string inputs;
+    if (listingCache != nullptr)
+    {
+        inputs = listingCache->inputsFor (updaterExecutable);
+        if (listingCache->foundNothingWith (inputs))
+            return false;
+    }
+
     juce::String lastLine;
+    bool mentionsADevice = false;
     juce::StringArray arguments { "-l" };
     const int exitCode = executeCommand (arguments, [&] (const juce::String& line)
     {
@@ -79,8 +88,15 @@ bool DfuUpdaterUtility::findDevice (bool)
         if (line.isNotEmpty())
             lastLine = line;
 
+        mentionsADevice = mentionsADevice || line.contains ("DFU");
         examineListingLine (line);
     }, deviceListingTimeoutMs);
+
+    // Only a listing that ran to its end and said nothing about any device
+    // in firmware-update mode (found, or found and not opened) may answer
+    // the next checks.
+    if (listingCache != nullptr)
+        listingCache->listingEnded (inputs, exitCode == 0 && ! mentionsADevice);
 
     if (exitCode == noExitStatus)
         return false;

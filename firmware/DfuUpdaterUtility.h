@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firmware/DfuListingCache.h"
 #include "firmware/FirmwareUpdaterUtility.h"
 #include "firmware/IntelHexReader.h"
 
@@ -21,8 +22,14 @@ public:
 
     // Runs the tool with "-l" and answers whether a device in firmware-update
     // mode is listed with both its internal-flash and option-byte settings.
-    // Problems go to onError. The argument has no effect.
+    // Problems go to onError. The argument has no effect. With a listing
+    // cache, a listing that found nothing is taken again while its inputs
+    // stand unchanged (DfuListingCache), and the tool is not started.
     bool findDevice (bool);
+
+    // Set by a caller that asks again and again (the engine's firmware-mode
+    // check); none: every call runs the tool.
+    DfuListingCache* listingCache = nullptr;
 
     // Flashes one HEX image: checks it whole, writes its segment files into
     // the driver's own working folder, finds the device, reads its option

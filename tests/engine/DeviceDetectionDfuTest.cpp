@@ -117,6 +117,42 @@ TEST_F (DeviceDetectionDfu, NoDeviceAnUnusableToolOrOneThatFailsSendDetectionBac
     }
 }
 
+TEST_F (DeviceDetectionDfu, ChecksTakeAnEmptyListingAgainUntilADeviceAppearsOnUsb)
+{
+    ScopedEnvironment standInCase ("MIVU_STANDIN_DFU_CASE", "none");
+    mivutest::ScopedTempFolder usb ("mivu-detection-usb");
+    ASSERT_TRUE (usb.folder.getChildFile ("001").createDirectory());
+
+    setPorts ({ "/dev/ttyACM0" });
+    startEngine();
+    holdDetection();
+    engine->dfuListingCache = std::make_unique<DfuListingCache> (usb.folder);
+    createService (tool.executable);
+
+    // Each one as its thread runs it when detection signals it.
+    auto check = [&]
+    {
+        engine->setDeviceDetectionState (State::checkDfuMode);
+        engine->checkForDfuMode();
+    };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        check();
+        EXPECT_TRUE (waitForState (State::waitingForOpenToComplete));
+        holdDetection();
+    }
+    EXPECT_EQ (tool.runs().size(), 1u);
+
+    // The device comes back in firmware-update mode, on a USB node of its own.
+    tool.setListingCase ("device");
+    ASSERT_TRUE (usb.folder.getChildFile ("001/004").create());
+    check();
+    EXPECT_EQ (engine->getDeviceDetectionState(), State::deviceInDfuMode);
+    EXPECT_TRUE (waitForStatus (2));
+    EXPECT_EQ (tool.runs().size(), 2u);
+}
+
 // Slow: the tool's listing hangs until its time limit.
 class DeviceDetectionDfuE2E : public DeviceDetectionDfu {};
 

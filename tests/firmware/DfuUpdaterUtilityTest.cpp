@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using mivutest::ScopedEnvironment;
@@ -203,4 +206,137 @@ TEST (FirmwareUpdaterUtility, ToolInheritsNoOpenDescriptorOfTheApplication)
     ::close (descriptor);
 
     EXPECT_TRUE (lines.contains ("descriptor closed")) << lines.joinIntoString ("\n");
+}
+
+//==============================================================================
+namespace
+{
+    // Checks as the engine makes them: a new driver each time, one cache.
+    struct CachedChecks
+    {
+        explicit CachedChecks (int maximumAgeMs = DfuListingCache::defaultMaximumAgeMs)
+            : cache (usb.folder, maximumAgeMs)
+        {
+            usb.folder.getChildFile ("001").createDirectory();
+            usb.folder.getChildFile ("001/001").create();
+        }
+
+        bool check()
+        {
+            RecordedUtility recorded (tool.executable);
+            recorded.utility.listingCache = &cache;
+            const bool found = recorded.utility.findDevice (false);
+            errors.addArray (recorded.errors);
+            return found;
+        }
+
+        int runs() const { return (int) tool.runs().size(); }
+
+        StandInDfuTool tool;
+        mivutest::ScopedTempFolder usb { "mivu-dfu-usb" };
+        DfuListingCache cache;
+        juce::StringArray errors;
+    };
+}
+
+TEST (DfuListingCache, ListingThatFoundNothingAnswersUntilTheToolTheEnvironmentOrTheUsbDevicesChange)
+{
+    ScopedEnvironment standInCase ("MIVU_STANDIN_DFU_CASE", "none");
+    CachedChecks checks;
+
+    EXPECT_FALSE (checks.check());
+    EXPECT_FALSE (checks.check());
+    EXPECT_FALSE (checks.check());
+    EXPECT_EQ (checks.runs(), 1);
+
+    struct Change { const char* what; std::function<void()> make; };
+    const auto node = checks.usb.folder.getChildFile ("001/009");
+    const Change changes[] = {
+        { "a USB device comes", [&] { node.create(); } },
+        { "its access rights change", [&] { ::chmod (node.getFullPathName().toRawUTF8(), 0666); } },
+        { "a USB device goes", [&] { node.deleteFile(); } },
+        { "the environment changes", [&] { ::setenv ("MIVU_DFU_CACHE_TEST", "1", 1); } },
+        { "the tool is replaced", [&]
+          {
+              const auto replacement = checks.tool.folder.getChildFile ("dfu-util.new");
+              checks.tool.executable.copyFileTo (replacement);
+              replacement.setExecutePermission (true);
+              replacement.moveFileTo (checks.tool.executable);
+          } },
+    };
+
+    int runs = 1;
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        change.make();
+        EXPECT_FALSE (checks.check());
+        EXPECT_EQ (checks.runs(), ++runs);
+        EXPECT_FALSE (checks.check());
+        EXPECT_EQ (checks.runs(), runs) << "taken again while nothing changed";
+    }
+    ::unsetenv ("MIVU_DFU_CACHE_TEST");
+    EXPECT_TRUE (checks.errors.isEmpty()) << checks.errors.joinIntoString ("\n");
+}
+
+TEST (DfuListingCache, ListingThatMentionsADeviceOrFailsIsNeverTakenAgain)
+{
+    const ListingCase cases[] = {
+        { "device", true, "" },
+        { "other-dfu", false, "" },
+        { "denied", false, "Cannot open DFU device 0483:df11" },
+        { "usb-error", false, "exit code 74" },
+        { "crash", false, "signal" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.standInCase);
+        ScopedEnvironment standInCase ("MIVU_STANDIN_DFU_CASE", c.standInCase);
+        CachedChecks checks;
+
+        for (int run = 1; run <= 3; ++run)
+        {
+            EXPECT_EQ (checks.check(), c.found);
+            EXPECT_EQ (checks.runs(), run);
+        }
+
+        if (juce::String (c.errorFragment).isEmpty())
+            EXPECT_TRUE (checks.errors.isEmpty()) << checks.errors.joinIntoString ("\n");
+        else
+            EXPECT_EQ (checks.errors.size(), 3) << checks.errors.joinIntoString ("\n");
+    }
+}
+
+TEST (DfuListingCache, DeviceThatAppearsIsFoundAtTheNextCheckAndAnOldAnswerIsNotTaken)
+{
+    {
+        ScopedEnvironment standInCase ("MIVU_STANDIN_DFU_CASE", "none");
+        CachedChecks checks;
+        EXPECT_FALSE (checks.check());
+
+        // The device re-enumerates in firmware-update mode: a new node.
+        checks.tool.setListingCase ("device");
+        checks.usb.folder.getChildFile ("001/012").create();
+        EXPECT_TRUE (checks.check());
+        EXPECT_TRUE (checks.check());
+        EXPECT_EQ (checks.runs(), 3);
+    }
+
+    // Past its age an answer is not taken, whatever else stands.
+    ScopedEnvironment standInCase ("MIVU_STANDIN_DFU_CASE", "none");
+    for (const int maximumAgeMs : { 0, 200 })
+    {
+        SCOPED_TRACE (maximumAgeMs);
+        CachedChecks checks (maximumAgeMs);
+        EXPECT_FALSE (checks.check());
+        EXPECT_FALSE (checks.check());
+        EXPECT_EQ (checks.runs(), maximumAgeMs == 0 ? 2 : 1);
+
+        const auto aged = juce::Time::getMillisecondCounterHiRes() + maximumAgeMs;
+        while (juce::Time::getMillisecondCounterHiRes() <= aged)
+            juce::Thread::sleep (10);
+        EXPECT_FALSE (checks.check());
+        EXPECT_EQ (checks.runs(), maximumAgeMs == 0 ? 3 : 2);
+    }
 }
