@@ -101,7 +101,11 @@ void QuorventApplication::initialise (const juce::String& commandLine)
     runtimeProperties.setValue<juce::String> (getApplicationVersion(), RuntimeProperties::AppVersionPropertyId, false);
     runtimeProperties.setValue<juce::String> (appDirectory.getFullPathName(), RuntimeProperties::AppDataPathPropertyId, false);
 
-    runtimeProperties.onQuitStateChange = [this] (RuntimeProperties::QuitState state) { quitState.exchange ((int) state); };
+    runtimeProperties.onQuitStateChange = [this] (RuntimeProperties::QuitState state)
+    {
+        quitState.exchange ((int) state);
+        watchQuit();
+    };
     runtimeProperties.startListening();
 
     // Starts the writer, loads the file without saving it back and, for a
@@ -121,7 +125,6 @@ void QuorventApplication::initialise (const juce::String& commandLine)
     appInit (commandLine);
 
     triggerAsyncUpdate();
-    startTimer (timerPeriodMs);
 }
 
 void QuorventApplication::shutdown()
@@ -142,6 +145,13 @@ void QuorventApplication::systemRequestedQuit()
 
     quitState.exchange (ValueTreeWrapper::readValue<int> (runtimeProperties.getValueTree(),
                                                           RuntimeProperties::PreferredQuitStatePropertyId));
+    watchQuit();
+}
+
+void QuorventApplication::watchQuit()
+{
+    if (! isTimerRunning())
+        startTimer (timerPeriodMs);
 }
 
 void QuorventApplication::quitWithoutPrompts()
@@ -175,7 +185,13 @@ void QuorventApplication::timerCallback()
     {
         DebugLog ("QuorventApplication", "Quitting without waiting any longer for what held the quit");
         quit();
+        return;
     }
+
+    // Put off with no deadline: the next request or quit-state change starts
+    // the timer again.
+    if (quitWithoutPromptsDeadline == 0)
+        stopTimer();
 }
 
 void QuorventApplication::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) {}

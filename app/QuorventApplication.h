@@ -77,6 +77,8 @@ public:
 
     // The agreed quit state the timer looks at (RuntimeProperties::QuitState).
     int getQuitState() const noexcept { return quitState.load(); }
+    // Whether the timer that ends the event loop is watching a quit request.
+    bool isWatchingQuit() const noexcept { return isTimerRunning(); }
 
 protected:
     // "Mivu" inside "Quorvent" inside the user's application-data folder.
@@ -98,6 +100,9 @@ protected:
     std::unique_ptr<MainMenuModel> menuModel;
 
 private:
+    // The timer runs from the first quit request on, so an idle application
+    // is not woken for it.
+    void watchQuit();
     void timerCallback() override;
 
     juce::uint32 quitWithoutPromptsDeadline = 0;

@@ -172,6 +172,28 @@ TEST_F (QuorventApplicationTest, OnlyAnObjectionInsideTheTriggerPutsTheQuitOff)
     EXPECT_EQ (application.getQuitState(), 1);
 }
 
+TEST_F (QuorventApplicationTest, TheQuitTimerRunsOnlyWhileAQuitIsAsked)
+{
+    auto& application = start();
+    mivutest::pumpFor (2 * QuorventApplication::timerPeriodMs);
+    EXPECT_FALSE (application.isWatchingQuit()) << "an idle application is not woken for quits";
+
+    Listener busy (application.getRuntimeTree());
+    busy.onSystemRequestedQuit = [&] { busy.putOffQuit(); };
+    application.systemRequestedQuit();
+    EXPECT_EQ (application.getQuitState(), 0);
+
+    // Put off with nothing left to wait for, it goes quiet again.
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return ! application.isWatchingQuit(); }, 2000));
+
+    // Let go later: watched again, and the loop would end at the next tick
+    // (not pumped from here on).
+    Listener done (application.getRuntimeTree());
+    done.letQuitGo();
+    EXPECT_EQ (application.getQuitState(), 1);
+    EXPECT_TRUE (application.isWatchingQuit());
+}
+
 TEST_F (QuorventApplicationTest, ARequestAfterAnObjectionIsAskedAfresh)
 {
     auto& application = start();
