@@ -61,8 +61,17 @@ QuorLogger::~QuorLogger()
 
 void QuorLogger::append (const juce::String& line)
 {
-    const juce::ScopedLock sl (lock);
-    filling->add (line);
+    bool first;
+    {
+        const juce::ScopedLock sl (lock);
+        first = filling->isEmpty();
+        filling->add (line);
+    }
+
+    // The writer sleeps while there is nothing to write; the first line of
+    // a batch wakes it.
+    if (first)
+        notify();
 }
 
 void QuorLogger::writeLines (juce::StringArray& lines, bool giveUpIfBusy)
@@ -99,7 +108,11 @@ void QuorLogger::run()
 {
     while (! threadShouldExit())
     {
-        juce::Thread::sleep (100);
+        wait (-1);
+
+        // Lines of the next 100 ms go out together.
+        if (! threadShouldExit())
+            juce::Thread::sleep (100);
 
         juce::StringArray* taken;
         {

@@ -2,8 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
-// The process's one log writer. Lines queued by DebugLog are written every
-// 100 ms to the current juce::Logger, or to standard error while none is set.
+// The process's one log writer. Lines queued by DebugLog are written in
+// batches, at most 100 ms after the first line of a batch, to the current
+// juce::Logger, or to standard error while none is set. With nothing to
+// write the writer sleeps until a line comes.
 class QuorLogger : public juce::Thread
 {
 public:
