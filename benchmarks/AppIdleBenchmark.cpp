@@ -12,7 +12,9 @@
 // the right to make namespaces) and the unshare tool; without them the
 // benchmark is skipped. Needs an X display with a window manager's atoms, as
 // the start-up benchmark does:  xvfb-run -a -s "-screen 0 1280x800x24" <this>.
-// MIVU_APPLICATION picks the binary, as for the start-up benchmark.
+// MIVU_APPLICATION picks the binary, as for the start-up benchmark. A bare
+// JUCE window (JuceWindowFloor.cpp) is measured the same way, as the floor
+// that the framework itself sets on this display.
 
 #include "tests/support/ChildWithConfigHome.h"
 #include "tests/support/DevicePeer.h"
@@ -71,10 +73,10 @@ exec "$2"
         pid_t pid = -1;
         juce::File home = mivutest::makeUniqueTempFolder ("mivu-app-idle-bench");
 
-        explicit Application (const juce::String& port)
+        Application (const juce::String& port, const std::string& program)
         {
             pid = mivutest::spawnWithConfigHome ({ "/usr/bin/unshare", "-m", "/bin/sh", "-c", privateDevScript,
-                                                   "mivu-app-idle", port.toStdString(), applicationPath() },
+                                                   "mivu-app-idle", port.toStdString(), program },
                                                  home);
         }
 
@@ -125,28 +127,31 @@ exec "$2"
     double childrenSeconds (pid_t pid)
     {
         const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
-        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), true);
+        // Trimmed: a leading blank would give an empty first field.
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), true);
         return (double) (fields[13].getLargeIntValue() + fields[14].getLargeIntValue()) / (double) sysconf (_SC_CLK_TCK);
     }
 
-    // The application itself, below unshare and the shell it execs into.
-    pid_t applicationPid (pid_t launched)
+    // The program itself, below unshare and the shell it execs into (the
+    // system keeps the first 15 bytes of its name).
+    pid_t programPid (pid_t launched, const std::string& program)
     {
         const auto comm = juce::File ("/proc/" + juce::String (launched) + "/comm").loadFileAsString().trim();
-        return comm == "MivuCompanion" ? launched : -1;
+        return comm == juce::File (program).getFileName().substring (0, 15) ? launched : -1;
     }
 
-    void measure (benchmark::State& state, const juce::String& port, const std::function<bool()>& ready)
+    void measure (benchmark::State& state, const juce::String& port, const std::function<bool()>& ready,
+                  const std::string& program = applicationPath())
     {
         for (auto _ : state)
         {
-            Application app (port);
+            Application app (port, program);
             pid_t pid = -1;
             const auto start = juce::Time::getMillisecondCounterHiRes();
 
             while (app.isRunning() && pid < 0 && juce::Time::getMillisecondCounterHiRes() - start < 10000)
             {
-                pid = applicationPid (app.pid);
+                pid = programPid (app.pid, program);
                 usleep (20000);
             }
 
@@ -219,7 +224,19 @@ exec "$2"
 
         measure (state, peer.getPath(), polled);
     }
+
+    // What the framework alone costs on this display: the part of the
+    // figures above that no change of ours can take away.
+    void frameworkWindowIdle (benchmark::State& state)
+    {
+       #ifdef MIVU_FLOOR_APPLICATION
+        measure (state, {}, [] { return true; }, MIVU_FLOOR_APPLICATION);
+       #else
+        state.SkipWithError ("built without the bare window program");
+       #endif
+    }
 }
 
+BENCHMARK (frameworkWindowIdle)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (1);
 BENCHMARK (appIdleWithoutDevice)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (1);
 BENCHMARK (appIdleConnected)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (1);
