@@ -32,27 +32,30 @@ namespace
         const char* standInCase;
         bool found;
         const char* errorFragment;  // empty: no report expected
+        // Says nothing about any DFU device and ends well: a listing cache
+        // may answer with it again.
+        bool takenAgain = false;
     };
-}
 
-TEST (DfuUpdaterUtility, FindDeviceAnswersFromTheToolsListing)
-{
-    const ListingCase cases[] = {
+    const ListingCase listingCases[] = {
         { "device", true, "" },
         { "crlf", true, "" },
         // The listing's last line has no line ending.
         { "no-newline", true, "" },
-        { "none", false, "" },
-        { "runtime", false, "" },
+        { "none", false, "", true },
+        { "runtime", false, "", true },
         { "other-dfu", false, "" },
         { "denied", false, "Cannot open DFU device 0483:df11" },
         { "usb-error", false, "exit code 74" },
         { "crash", false, "signal" },
     };
+}
 
+TEST (DfuUpdaterUtility, FindDeviceAnswersFromTheToolsListing)
+{
     StandInDfuTool tool;
 
-    for (const auto& c : cases)
+    for (const auto& c : listingCases)
     {
         SCOPED_TRACE (c.standInCase);
         ScopedEnvironment standInCase ("MIVU_STANDIN_DFU_CASE", c.standInCase);
@@ -279,17 +282,9 @@ TEST (DfuListingCache, ListingThatFoundNothingAnswersUntilTheToolTheEnvironmentO
     EXPECT_TRUE (checks.errors.isEmpty()) << checks.errors.joinIntoString ("\n");
 }
 
-TEST (DfuListingCache, ListingThatMentionsADeviceOrFailsIsNeverTakenAgain)
+TEST (DfuListingCache, OnlyAListingThatSaysNothingOfADfuDeviceAndEndsWellIsTakenAgain)
 {
-    const ListingCase cases[] = {
-        { "device", true, "" },
-        { "other-dfu", false, "" },
-        { "denied", false, "Cannot open DFU device 0483:df11" },
-        { "usb-error", false, "exit code 74" },
-        { "crash", false, "signal" },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : listingCases)
     {
         SCOPED_TRACE (c.standInCase);
         ScopedEnvironment standInCase ("MIVU_STANDIN_DFU_CASE", c.standInCase);
@@ -298,9 +293,10 @@ TEST (DfuListingCache, ListingThatMentionsADeviceOrFailsIsNeverTakenAgain)
         for (int run = 1; run <= 3; ++run)
         {
             EXPECT_EQ (checks.check(), c.found);
-            EXPECT_EQ (checks.runs(), run);
+            EXPECT_EQ (checks.runs(), c.takenAgain ? 1 : run);
         }
 
+        // What a listing reports is reported at every check.
         if (juce::String (c.errorFragment).isEmpty())
             EXPECT_TRUE (checks.errors.isEmpty()) << checks.errors.joinIntoString ("\n");
         else
