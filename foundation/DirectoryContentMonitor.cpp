@@ -234,9 +234,9 @@ juce::ValueTree DirectoryContentMonitor::loadVT (juce::File file)
     }
 
     bool cutShort = false;
-    auto xml = OutsideText::parseXmlData (bytes, &cutShort);
+    auto tree = OutsideText::parseTreeData (bytes, &cutShort);
 
-    if (xml == nullptr)
+    if (! tree.isValid())
     {
         if (! cutShort)
             log ("File \"" + file.getFullPathName() + "\" is corrupted and cannot be read!");
@@ -252,8 +252,6 @@ juce::ValueTree DirectoryContentMonitor::loadVT (juce::File file)
 
         return {};
     }
-
-    auto tree = juce::ValueTree::fromXml (*xml);
 
     if (beingRead)
     {

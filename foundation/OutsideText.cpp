@@ -1,9 +1,11 @@
 #include "foundation/OutsideText.h"
 
 #include "foundation/XmlDocumentEnd.h"
+#include "foundation/XmlTreeReader.h"
 
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -58,9 +60,9 @@ int OutsideText::nestingDepth (const char* text, int limit)
 
     while (p != nullptr && (p = std::strchr (p, '<')) != nullptr)
     {
-        if (std::strncmp (p, "<!--", 4) == 0)
+        if (p[1] == '!' && std::strncmp (p, "<!--", 4) == 0)
             p = skipPast (p + 4, "-->");
-        else if (std::strncmp (p, "<![CDATA[", 9) == 0)
+        else if (p[1] == '!' && std::strncmp (p, "<![CDATA[", 9) == 0)
             p = skipPast (p + 9, "]]>");
         else if (p[1] == '?')
             p = skipPast (p + 2, "?>");
@@ -73,13 +75,17 @@ int OutsideText::nestingDepth (const char* text, int limit)
         }
         else
         {
+            // The '>' that ends the tag, past quoted values.
             const char* q = p + 1;
-            for (char quote = 0; *q != 0 && (quote != 0 || *q != '>'); ++q)
+            for (;;)
             {
-                if (quote != 0)
-                    quote = (*q == quote) ? 0 : quote;
-                else if (*q == '"' || *q == '\'')
-                    quote = *q;
+                q += std::strcspn (q, "\"'>");
+
+                if (*q != '"' && *q != '\'')
+                    break;
+
+                const char* close = std::strchr (q + 1, *q);
+                q = close != nullptr ? close + 1 : q + std::strlen (q);
             }
 
             if (*q == 0)
@@ -103,6 +109,22 @@ bool OutsideText::isWellFormedUtf8 (const void* data, size_t size)
 
     for (size_t i = 0; i < size;)
     {
+        // Runs of ASCII (no high bit, no zero byte) eight bytes at a time.
+        for (juce::uint64 word; i + 8 <= size; i += 8)
+        {
+            std::memcpy (&word, bytes + i, 8);
+
+            constexpr juce::uint64 highBits = 0x8080808080808080ull, ones = 0x0101010101010101ull;
+            const auto nonAscii = word & highBits;
+            const auto zeroByte = (word - ones) & ~word & highBits;
+
+            if ((nonAscii | zeroByte) != 0)
+                break;
+        }
+
+        if (i >= size)
+            break;
+
         const auto lead = bytes[i];
         if (lead == 0)
             return true;
@@ -143,10 +165,19 @@ bool OutsideText::isWellFormedUtf8 (const juce::String& text)
     return isWellFormedUtf8 (raw, std::strlen (raw));
 }
 
+namespace
+{
+    // The checks of isSafeToParseAsXml that come after the one of the bytes.
+    bool isSafeWellFormedXml (const char* text)
+    {
+        return OutsideText::nestingDepth (text) <= OutsideText::maximumNestingDepth
+            && ! hasInstructionInsideElements (text) && ! hasHexReferenceAtTheEnd (text);
+    }
+}
+
 bool OutsideText::isSafeToParseAsXml (const juce::String& text)
 {
-    return isWellFormedUtf8 (text) && nestingDepth (text.toRawUTF8()) <= maximumNestingDepth
-        && ! hasInstructionInsideElements (text.toRawUTF8()) && ! hasHexReferenceAtTheEnd (text.toRawUTF8());
+    return isWellFormedUtf8 (text) && isSafeWellFormedXml (text.toRawUTF8());
 }
 
 namespace
@@ -190,16 +221,120 @@ namespace
     }
 }
 
+namespace
+{
+    std::unique_ptr<juce::XmlElement> parseCheckedXml (const juce::String& text)
+    {
+        auto xml = juce::parseXML (text);
+        if (xml != nullptr)
+            dropRepeatedAttributes (*xml);
+
+        return xml;
+    }
+
+    enum class Verdict { noText, refused, parse };
+
+    // A document's text as JUCE would make it of the file's bytes. Most
+    // files are well-formed UTF-8, whose text is their bytes (after a mark,
+    // up to a zero byte): those are copied into a buffer the thread keeps
+    // rather than made into a string of their own (one text at a time on a
+    // thread).
+    class DocumentText
+    {
+    public:
+        ~DocumentText()
+        {
+            // A huge file leaves no huge buffer behind.
+            if (buffer().capacity() > (1u << 20))
+                std::vector<char>().swap (buffer());
+        }
+
+        void takeBytes (const char* start, size_t size)
+        {
+            auto& kept = buffer();
+            kept.reserve (size + 1);
+            kept.assign (start, start + size);
+            kept.push_back (0);
+            raw = kept.data();
+        }
+
+        void takeString (juce::String text)
+        {
+            string = std::move (text);
+            raw = string.toRawUTF8();
+            isString = true;
+        }
+
+        const char* get() const { return raw; }
+        juce::String asString() const { return isString ? string : juce::String::fromUTF8 (raw); }
+        bool madeByJuce() const { return isString; }
+
+    private:
+        static std::vector<char>& buffer()
+        {
+            thread_local std::vector<char> kept;
+            return kept;
+        }
+
+        juce::String string;
+        const char* raw = "";
+        bool isString = false;
+    };
+
+    // What the readers of bytes share: the bytes as text, and whether
+    // parseXml would hand that text to the parser.
+    Verdict textOfBytes (const juce::MemoryBlock& bytes, DocumentText& text, bool* cutShort)
+    {
+        if (cutShort != nullptr)
+            *cutShort = false;
+
+        // As JUCE's own file reading has it: two bytes or fewer hold no
+        // document (yet).
+        if (bytes.getSize() <= 2)
+        {
+            if (cutShort != nullptr)
+                *cutShort = true;
+
+            return Verdict::noText;
+        }
+
+        const auto* start = static_cast<const juce::uint8*> (bytes.getData());
+        const bool utf16 = ((start[0] == 0xFF && start[1] == 0xFE) || (start[0] == 0xFE && start[1] == 0xFF));
+
+        // UTF-16 is converted by JUCE into well-formed text; UTF-8 is taken as it is.
+        if (utf16)
+        {
+            text.takeString (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+        }
+        else
+        {
+            if (! OutsideText::isWellFormedUtf8 (bytes.getData(), bytes.getSize()))
+                return Verdict::noText;
+
+            const bool marked = start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF;
+            text.takeBytes (reinterpret_cast<const char*> (start) + (marked ? 3 : 0), bytes.getSize() - (marked ? 3 : 0));
+        }
+
+        // Text that is the well-formed bytes themselves needs no second look.
+        const auto* raw = text.get();
+        const bool safe = (! text.madeByJuce() || OutsideText::isWellFormedUtf8 (text.asString())) && isSafeWellFormedXml (raw);
+        return safe && XmlDocumentEnd::shapeOf (raw) == XmlDocumentEnd::Shape::whole ? Verdict::parse : Verdict::refused;
+    }
+
+    void tellWhetherCutShort (const char* text, bool* cutShort)
+    {
+        if (cutShort != nullptr)
+            *cutShort = XmlDocumentEnd::shapeOf (text) == XmlDocumentEnd::Shape::cutShort
+                        && OutsideText::nestingDepth (text) <= OutsideText::maximumNestingDepth;
+    }
+}
+
 std::unique_ptr<juce::XmlElement> OutsideText::parseXml (const juce::String& text)
 {
     if (! isSafeToParseAsXml (text) || XmlDocumentEnd::shapeOf (text.toRawUTF8()) != XmlDocumentEnd::Shape::whole)
         return nullptr;
 
-    auto xml = juce::parseXML (text);
-    if (xml != nullptr)
-        dropRepeatedAttributes (*xml);
-
-    return xml;
+    return parseCheckedXml (text);
 }
 
 std::unique_ptr<juce::XmlElement> OutsideText::parseXmlFile (const juce::File& file)
@@ -213,32 +348,37 @@ std::unique_ptr<juce::XmlElement> OutsideText::parseXmlFile (const juce::File& f
 
 std::unique_ptr<juce::XmlElement> OutsideText::parseXmlData (const juce::MemoryBlock& bytes, bool* cutShort)
 {
-    if (cutShort != nullptr)
-        *cutShort = false;
+    DocumentText text;
+    const auto verdict = textOfBytes (bytes, text, cutShort);
 
-    // As JUCE's own file reading has it: two bytes or fewer hold no document
-    // (yet).
-    if (bytes.getSize() <= 2)
-    {
-        if (cutShort != nullptr)
-            *cutShort = true;
-
-        return nullptr;
-    }
-
-    const auto* start = static_cast<const juce::uint8*> (bytes.getData());
-    const bool utf16 = ((start[0] == 0xFF && start[1] == 0xFE) || (start[0] == 0xFE && start[1] == 0xFF));
-
-    // UTF-16 is converted by JUCE into well-formed text; UTF-8 is taken as it is.
-    if (! utf16 && ! isWellFormedUtf8 (bytes.getData(), bytes.getSize()))
+    if (verdict == Verdict::noText)
         return nullptr;
 
-    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-    auto xml = parseXml (text);
+    auto xml = verdict == Verdict::parse ? parseCheckedXml (text.asString()) : nullptr;
 
-    if (xml == nullptr && cutShort != nullptr)
-        *cutShort = XmlDocumentEnd::shapeOf (text.toRawUTF8()) == XmlDocumentEnd::Shape::cutShort
-                    && nestingDepth (text.toRawUTF8()) <= maximumNestingDepth;
+    if (xml == nullptr)
+        tellWhetherCutShort (text.get(), cutShort);
 
     return xml;
+}
+
+juce::ValueTree OutsideText::parseTreeData (const juce::MemoryBlock& bytes, bool* cutShort)
+{
+    DocumentText text;
+    const auto verdict = textOfBytes (bytes, text, cutShort);
+
+    if (verdict == Verdict::noText)
+        return {};
+
+    juce::ValueTree tree;
+
+    // Plain documents go straight into the tree; the rest the long way.
+    if (verdict == Verdict::parse && ! XmlTreeReader::read (text.get(), tree))
+        if (auto xml = parseCheckedXml (text.asString()))
+            tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid())
+        tellWhetherCutShort (text.get(), cutShort);
+
+    return tree;
 }

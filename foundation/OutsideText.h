@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
 
@@ -47,4 +48,9 @@ public:
     // whether the text ends before its document does (a file still being
     // written, or cut off).
     static std::unique_ptr<juce::XmlElement> parseXmlData (const juce::MemoryBlock& bytes, bool* cutShort = nullptr);
+
+    // As parseXmlData, as the tree juce::ValueTree::fromXml makes of the
+    // document element (invalid where that gives null); plain documents are
+    // read into it without the XmlElement tree (XmlTreeReader).
+    static juce::ValueTree parseTreeData (const juce::MemoryBlock& bytes, bool* cutShort = nullptr);
 };

@@ -24,21 +24,24 @@ namespace
     // null when the text ends first, strayBracket for a '<' inside the tag.
     const char* endOfTag (const char* p)
     {
-        for (++p; *p != 0 && *p != '>'; ++p)
+        for (++p;; ++p)
         {
+            p += std::strcspn (p, "<>\"'");
+
+            if (*p == 0)
+                return nullptr;
+
+            if (*p == '>')
+                return p;
+
             if (*p == '<')
                 return strayBracket;
 
-            if (*p == '"' || *p == '\'')
-            {
-                p = std::strchr (p + 1, *p);
+            p = std::strchr (p + 1, *p);
 
-                if (p == nullptr)
-                    return nullptr;
-            }
+            if (p == nullptr)
+                return nullptr;
         }
-
-        return *p == '>' ? p : nullptr;
     }
 
     // The '>' that ends a declaration such as a document type, past its
@@ -81,13 +84,20 @@ XmlDocumentEnd::Shape XmlDocumentEnd::shapeOf (const char* text)
             if (depth == 0 && ! isBlank (*p))
                 return S::malformed;
 
-            ++p;
+            // Inside the root only the next tag matters.
+            if (depth > 0 && (p = std::strchr (p, '<')) == nullptr)
+                break;
+
+            if (depth == 0)
+                ++p;
+
             continue;
         }
 
         const bool outside = depth == 0;
 
-        if (std::strncmp (p, "<!--", 4) == 0 || std::strncmp (p, "<?", 2) == 0 || std::strncmp (p, "<![CDATA[", 9) == 0)
+        if ((p[1] == '!' || p[1] == '?')
+            && (std::strncmp (p, "<!--", 4) == 0 || std::strncmp (p, "<?", 2) == 0 || std::strncmp (p, "<![CDATA[", 9) == 0))
         {
             const char* close = p[1] == '?' ? "?>" : (p[2] == '-' ? "-->" : "]]>");
             const char* end = std::strstr (p + 2, close);
