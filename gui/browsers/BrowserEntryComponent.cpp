@@ -6,6 +6,8 @@
 
 #include <BinaryData.h>
 
+#include <iterator>
+
 namespace
 {
     std::unique_ptr<juce::Drawable> recolouredMenuDots (juce::Colour colour)
@@ -21,6 +23,34 @@ BrowserEntryComponent::MenuDots::MenuDots()
     : white (recolouredMenuDots (juce::Colours::white)),
       shadow (recolouredMenuDots (juce::Colour (0x66000000)))
 {
+}
+
+juce::Image BrowserEntryComponent::ScaledPictures::get (const juce::Image& picture, int width, int height)
+{
+    // Newest last; an entry holds its picture, so no other picture can take
+    // over its pixels' address while it is kept.
+    for (auto it = recent.rbegin(); it != recent.rend(); ++it)
+    {
+        if (it->picture == picture && it->scaled.getWidth() == width && it->scaled.getHeight() == height)
+        {
+            auto found = std::move (*it);
+            recent.erase (std::next (it).base());
+            recent.push_back (std::move (found));
+            return recent.back().scaled;
+        }
+    }
+
+    // Drawn as a paint would draw it, with the same resampling.
+    juce::Image scaled (picture.hasAlphaChannel() ? juce::Image::ARGB : juce::Image::RGB, width, height, true);
+    {
+        juce::Graphics g (scaled);
+        g.drawImage (picture, juce::Rectangle<float> ((float) width, (float) height), juce::RectanglePlacement::stretchToFit);
+    }
+
+    if (recent.size() >= kept)
+        recent.erase (recent.begin());
+    recent.push_back ({ picture, scaled });
+    return scaled;
 }
 
 BrowserEntryComponent::BrowserEntryComponent (juce::Colour colour, HandleLookup lookup, CanBeVisuallySelected canBeSelectedFlag)
@@ -72,8 +102,13 @@ void BrowserEntryComponent::paint (juce::Graphics& g)
     g.setOpacity (1.0f);
 
     const auto& picture = tileImage.isValid() ? tileImage : defaultImage;
-    if (picture.isValid())
-        g.drawImage (picture, tileBounds, juce::RectanglePlacement::stretchToFit);
+    if (picture.isValid() && ! tileBounds.isEmpty())
+    {
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const int width = juce::roundToInt (tileBounds.getWidth() * scale), height = juce::roundToInt (tileBounds.getHeight() * scale);
+        g.drawImage (scaledPictures->get (picture, juce::jmax (1, width), juce::jmax (1, height)), tileBounds,
+                     juce::RectanglePlacement::stretchToFit);
+    }
 
     entryPaint (g, tileBounds);
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // One square tile of a library browser: a picture inside a rounded frame of
 // the tile colour, an optional white selection frame, and three dots that
@@ -71,6 +72,26 @@ public:
     };
 
     juce::SharedResourcePointer<MenuDots> menuDots;
+
+    // Pictures already drawn at a tile's size, so a repaint copies pixels
+    // instead of resampling the whole picture. Shared by all tiles (many
+    // show the same default picture); the last few are kept.
+    class ScaledPictures
+    {
+    public:
+        juce::Image get (const juce::Image& picture, int width, int height);
+
+    private:
+        struct Scaled
+        {
+            juce::Image picture, scaled;
+        };
+
+        static constexpr size_t kept = 64;
+        std::vector<Scaled> recent;
+    };
+
+    juce::SharedResourcePointer<ScaledPictures> scaledPictures;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserEntryComponent)
