@@ -7,9 +7,8 @@
 #include "foundation/SafeFileOperations.h"
 
 #include <algorithm>
-#include <iterator>
+#include <cstring>
 #include <numeric>
-#include <string>
 #include <vector>
 
 namespace
@@ -40,29 +39,45 @@ void EntryFileNames::sortByName (juce::ValueTree list)
 {
     const int n = list.getNumChildren();
 
-    // UTF-8 bytes order like the characters' codes, so the names are read
-    // once and compared as plain bytes.
-    std::vector<std::string> names;
+    // The names as stored (a copy only counts a reference). UTF-8 bytes
+    // order like the characters' codes, so they compare as plain bytes.
+    std::vector<juce::String> names;
     names.reserve ((size_t) n);
     for (int i = 0; i < n; ++i)
-        names.push_back (list.getChild (i)[namePropertyId()].toString().toStdString());
+        names.push_back (list.getChild (i)[namePropertyId()].toString());
 
-    // Usually a sorted list with a few entries appended: only the tail is
-    // sorted, then merged with the rest. Stable, so entries of one name keep
+    auto byName = [&names] (int a, int b)
+    {
+        return std::strcmp (names[(size_t) a].toRawUTF8(), names[(size_t) b].toRawUTF8()) < 0;
+    };
+
+    // Usually a sorted list with a few entries appended or one renamed: a
+    // few runs already in order. Runs are merged pairwise, a pass over the
+    // list per halving of their number. Stable, so entries of one name keep
     // their order and need not move.
-    const auto sortedPart = (int) (std::is_sorted_until (names.begin(), names.end()) - names.begin());
-    if (sortedPart == n)
+    std::vector<int> runBounds { 0 };
+    for (int i = 1; i < n; ++i)
+        if (byName (i, i - 1))
+            runBounds.push_back (i);
+    if (runBounds.size() == 1)
         return;
+    runBounds.push_back (n);
 
-    auto byName = [&names] (int a, int b) { return names[(size_t) a] < names[(size_t) b]; };
-    std::vector<int> head ((size_t) sortedPart), tail ((size_t) (n - sortedPart));
-    std::iota (head.begin(), head.end(), 0);
-    std::iota (tail.begin(), tail.end(), sortedPart);
-    std::stable_sort (tail.begin(), tail.end(), byName);
-
-    std::vector<int> previousIndexOf;
-    previousIndexOf.reserve ((size_t) n);
-    std::merge (head.begin(), head.end(), tail.begin(), tail.end(), std::back_inserter (previousIndexOf), byName);
+    std::vector<int> previousIndexOf ((size_t) n), merged ((size_t) n);
+    std::iota (previousIndexOf.begin(), previousIndexOf.end(), 0);
+    while (runBounds.size() > 2)
+    {
+        std::vector<int> mergedBounds { 0 };
+        for (size_t r = 0; r + 1 < runBounds.size(); r += 2)
+        {
+            const auto first = previousIndexOf.begin();
+            const int a = runBounds[r], b = runBounds[r + 1], c = r + 2 < runBounds.size() ? runBounds[r + 2] : b;
+            std::merge (first + a, first + b, first + b, first + c, merged.begin() + a, byName);
+            mergedBounds.push_back (c);
+        }
+        previousIndexOf.swap (merged);
+        runBounds.swap (mergedBounds);
+    }
 
     ChildListWrapper::reorderChildren (list, previousIndexOf);
 }

@@ -58,6 +58,8 @@ TEST (ListSort, MovesOnlyWhatIsOutOfPlaceAndTellsAWrapperOnce)
         { "reversed", { "D", "C", "B", "A" }, 3 },
         { "by character code: upper case first", { "b", "a", "B" }, 2 },
         { "equal names stay as they are", { "A", "A", "B", "A" }, 1 },
+        { "runs out of order", { "E", "F", "C", "D", "A", "B" }, 4 },
+        { "equal names in two runs keep their order", { "B", "A", "B", "A" }, 2 },
         { "empty", {}, 0 },
     };
 
@@ -104,6 +106,9 @@ TEST (ListSort, MovesOnlyWhatIsOutOfPlaceAndTellsAWrapperOnce)
 
         if (juce::String (c.what) == "equal names stay as they are")
             EXPECT_EQ (list.getChild (0), entries[0]);
+        if (juce::String (c.what) == "equal names in two runs keep their order")
+            EXPECT_EQ (std::vector<juce::ValueTree> (list.begin(), list.end()),
+                       (std::vector<juce::ValueTree> { entries[1], entries[3], entries[0], entries[2] }));
 
         list.removeListener (&plain);
     }
