@@ -3,6 +3,9 @@
 #include "gui/browsers/NewEntryComponent.h"
 #include "gui/widgets/MivuColors.h"
 
+#include <algorithm>
+#include <cmath>
+
 BrowserListComponent::BrowserListComponent()
 {
     addAndMakeVisible (scrollOverlay);
@@ -52,6 +55,7 @@ void BrowserListComponent::setFilter (juce::String filter)
         showOrHide (slot, passesFilter (slot.entry, tokens));
 
     collectShownTiles();
+    layOutEveryTile = true;
     resized();
 }
 
@@ -83,6 +87,7 @@ BrowserEntryComponent::HandleLookup BrowserListComponent::getHandleLookup()
 void BrowserListComponent::rebuildBrowserEntryList()
 {
     removeAllTiles();
+    layOutEveryTile = true;
 
     if (showNewEntryComponent)
     {
@@ -152,8 +157,6 @@ void BrowserListComponent::reorderBrowserEntryComponents (const std::vector<int>
 {
     if (previousIndexOf.size() == slots.size())
     {
-        std::vector<Slot> reordered;
-        reordered.reserve (slots.size());
         std::vector<bool> taken (slots.size(), false);
         bool permutation = true;
 
@@ -165,11 +168,16 @@ void BrowserListComponent::reorderBrowserEntryComponents (const std::vector<int>
                 break;
             }
             taken[(size_t) i] = true;
-            reordered.push_back (slots[(size_t) i]);
         }
 
         if (permutation)
+        {
+            std::vector<Slot> reordered;
+            reordered.reserve (slots.size());
+            for (auto i : previousIndexOf)
+                reordered.push_back (std::move (slots[(size_t) i]));
             slots = std::move (reordered);
+        }
     }
 
     if (! followsEntries())
@@ -257,6 +265,7 @@ void BrowserListComponent::addBrowserEntryComponent (juce::ValueTree entry)
     {
         buildTile (slot);
         tiles.push_back (slot.tile);
+        notYetPlaced.push_back (slot.tile);
     }
     slots.push_back (std::move (slot));
 }
@@ -346,22 +355,67 @@ void BrowserListComponent::resized()
     const int bandTop = -margin, bandBottom = H + margin;
 
     const auto top = (float) offset;
-    double lineY = 0.0;
-    for (size_t i = 0; i < tiles.size(); ++i)
+    std::vector<std::shared_ptr<BrowserEntryComponent>> placed;
+    auto layOut = [&] (size_t i)
     {
-        const auto column = i % (size_t) perRow;
-        if (column == 0 && i > 0)
-            lineY += cell;
+        auto* tile = tiles[i].get();
+        if (tile == nullptr)
+            return;
 
-        if (tiles[i] == nullptr)
-            continue;
-
-        const float left = columnX[column], y = (float) (lineY + tileMargin) + top;
+        const float left = columnX[i % (size_t) perRow];
+        const float y = (float) ((double) (i / (size_t) perRow) * cell + tileMargin) + top;
         auto bounds = juce::Rectangle<int>::leftTopRightBottom ((int) left, (int) y, (int) (left + d), (int) (y + d));
-        if (bounds.getBottom() < bandTop || bounds.getY() > bandBottom)
+        const bool near = bounds.getBottom() >= bandTop && bounds.getY() <= bandBottom;
+        if (near)
+            placed.push_back (tiles[i]);
+        else
             bounds.setPosition (-2 * bounds.getWidth() - 10000, 0);
-        tiles[i]->setBounds (bounds);
+        // A tile near the view keeps its drawing, so moving it repaints
+        // nothing; a parked one lets go of it.
+        tile->setBufferedToImage (near);
+        tile->setBounds (bounds);
+    };
+
+    // Once the tiles are parked at their size, only the rows near the band
+    // (one more each side) are laid out; the tiles placed last time that
+    // are not placed now, and new ones, are parked.
+    if (layOutEveryTile || d != laidOutSide)
+    {
+        for (size_t i = 0; i < tiles.size(); ++i)
+            layOut (i);
     }
+    else
+    {
+        const auto rows = (tiles.size() + (size_t) perRow - 1) / (size_t) perRow;
+        const auto rowAt = [&] (double y) { return (y - tileMargin - (double) top) / cell; };
+        const auto firstRow = (size_t) juce::jmax (0.0, std::floor (rowAt ((double) bandTop - side)) - 1.0);
+        const auto lastRow = (size_t) juce::jlimit (0.0, (double) rows, std::ceil (rowAt ((double) bandBottom)) + 1.0);
+        for (auto i = firstRow * (size_t) perRow; i < juce::jmin (tiles.size(), (lastRow + 1) * (size_t) perRow); ++i)
+            layOut (i);
+
+        std::vector<BrowserEntryComponent*> placedNow;
+        for (auto& tile : placed)
+            placedNow.push_back (tile.get());
+        std::sort (placedNow.begin(), placedNow.end());
+        const int parkedSide = (int) d;
+        for (auto& waiting : { &placedNearView, &notYetPlaced })
+        {
+            for (auto& handle : *waiting)
+            {
+                auto tile = handle.lock();
+                if (tile == nullptr || tile->getParentComponent() != this || std::binary_search (placedNow.begin(), placedNow.end(), tile.get()))
+                    continue;
+                const int w = tile->getWidth() > 0 ? tile->getWidth() : parkedSide;
+                tile->setBufferedToImage (false);
+                tile->setBounds (-2 * w - 10000, 0, w, tile->getHeight() > 0 ? tile->getHeight() : parkedSide);
+            }
+        }
+    }
+
+    layOutEveryTile = false;
+    laidOutSide = d;
+    notYetPlaced.clear();
+    placedNearView.assign (placed.begin(), placed.end());
 }
 
 void BrowserListComponent::layOutWithFlexBox (float d, int offset, int contentHeight)

@@ -109,6 +109,13 @@ private:
     std::vector<Slot> slots;
     std::shared_ptr<BrowserEntryComponent> newEntryTile;
 
+    // After a layout of every tile (the first, after a search or a rebuild,
+    // or for a new tile size) only the tiles near the view are laid out;
+    // these were placed near it last time, and these not laid out yet.
+    bool layOutEveryTile = true;
+    float laidOutSide = -1.0f;
+    std::vector<std::weak_ptr<BrowserEntryComponent>> placedNearView, notYetPlaced;
+
     // Keeps the tiles' menu art parsed across rebuilds.
     juce::SharedResourcePointer<BrowserEntryComponent::MenuDots> menuDots;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);

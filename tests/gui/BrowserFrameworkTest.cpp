@@ -283,6 +283,62 @@ TEST (BrowserGrid, TilesFarFromTheViewWaitOutOfSightAndTakeTheirCellsWhenScrolle
         EXPECT_EQ (browser.tiles[(size_t) i]->getBounds(), cellOf (i, 0)) << i;
 }
 
+TEST (BrowserGrid, AReorderPlacesTilesComingNearTheViewAndParksThoseLeavingIt)
+{
+    ListBrowser browser (false);
+    for (int i = 0; i < 300; ++i)
+        browser.add ("Entry " + juce::String (i));
+    browser.setSize (900, 600);
+    browser.init ({}, {});
+
+    auto cellOf = [] (int i) { return juce::Rectangle<int> (10 + 175 * (i % 5), 10 + 175 * (i / 5), 155, 155); };
+    auto tileOf = [&browser] (const juce::String& name) -> BrowserEntryComponent*
+    {
+        for (auto& tile : browser.tiles)
+            if (tile->getBrowserEntryVT()[nameId].toString() == name)
+                return tile.get();
+        return nullptr;
+    };
+    auto parked = [&browser] (BrowserEntryComponent* tile)
+    {
+        return ! browser.getLocalBounds().intersects (tile->getBounds()) && tile->getWidth() == 155
+               && tile->getCachedComponentImage() == nullptr;
+    };
+
+    // Rows up to 1600 px (a screen and 1000 px) are placed: tiles 0 to 49.
+    ASSERT_NE (tileOf ("Entry 49"), nullptr);
+    EXPECT_EQ (tileOf ("Entry 49")->getBounds(), cellOf (49));
+    EXPECT_NE (tileOf ("Entry 49")->getCachedComponentImage(), nullptr) << "a tile near the view keeps its drawing";
+    EXPECT_TRUE (parked (tileOf ("Entry 50")));
+
+    // The last entry moved first: it takes the first cell, every placed
+    // tile moves on by one, and the one pushed past the band is parked.
+    browser.list.moveChild (299, 0, nullptr);
+    std::vector<int> previousIndexOf { 299 };
+    for (int i = 0; i < 299; ++i)
+        previousIndexOf.push_back (i);
+    browser.reorderBrowserEntryComponents (previousIndexOf);
+
+    EXPECT_EQ (tileOf ("Entry 299")->getBounds(), cellOf (0));
+    EXPECT_NE (tileOf ("Entry 299")->getCachedComponentImage(), nullptr);
+    for (int i : { 0, 4, 5, 48 })
+        EXPECT_EQ (tileOf ("Entry " + juce::String (i))->getBounds(), cellOf (i + 1)) << i;
+    EXPECT_TRUE (parked (tileOf ("Entry 49")));
+    EXPECT_TRUE (parked (tileOf ("Entry 200")));
+
+    // A new tile far below waits parked at its size.
+    browser.addBrowserEntryComponent (browser.add ("Entry 300"));
+    browser.resized();
+    ASSERT_NE (tileOf ("Entry 300"), nullptr);
+    EXPECT_TRUE (parked (tileOf ("Entry 300")));
+
+    // Scrolled to the end, the last rows are placed, the first parked.
+    const auto end = browser.scrollOverlay.getScrollRange().getEnd();
+    browser.scrollOverlay.setScrollPosition (end);
+    EXPECT_EQ (tileOf ("Entry 300")->getBounds(), cellOf (300).translated (0, -(int) end));
+    EXPECT_TRUE (parked (tileOf ("Entry 299")));
+}
+
 TEST (BrowserTile, LaysOutItsMenuAreaTextLinesAndIcon)
 {
     TestTile tile ({}, {});
