@@ -5,8 +5,8 @@
 // probe on the message thread reports the longest wait of a message posted
 // every 2 ms (no pass of the message loop is longer), and the time until the
 // song grid shows every song in name order, against the floor of the folder
-// pass (1 ms a file). Then a rename with the grid open: the first song
-// renamed so that it sorts last.
+// pass (1 ms a file). Then renames with the grid open: the first song
+// renamed so that it sorts last, nine times; the slowest and the median.
 // Needs an X display: xvfb-run -a -s "-screen 0 1280x800x24" <this benchmark>.
 
 #include "BinaryData.h"
@@ -23,8 +23,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -177,7 +179,8 @@ namespace
             return;
         }
 
-        double fillMs = 0.0, presetsMs = 0.0, longestMs = 0.0, renameMs = 0.0, renameLongestMs = 0.0;
+        constexpr int renames = 9;
+        double fillMs = 0.0, presetsMs = 0.0, longestMs = 0.0, renameMs = 0.0, renameLongestMs = 0.0, renameMedianMs = 0.0;
         for (auto _ : state)
         {
             MessageLoopProbe probe;
@@ -198,16 +201,26 @@ namespace
                 break;
             }
 
-            // The first song renamed so that it sorts last, the grid open.
+            // The first song renamed so that it sorts last, the grid open,
+            // a few times over: the slowest and the middle one are reported.
             mivutest::pumpFor (1500);
-            probe.reset();
-            auto first = screen.songLibrary().getChild (0);
-            const auto renameStart = nowMs();
-            first.setProperty (SongEntry::NamePropertyId, "zz Renamed", nullptr);
-            renameMs = nowMs() - renameStart;
-            mivutest::pumpUntil ([&] { return screen.gridFilled (songs); }, 60000);
-            mivutest::pumpFor (200);
-            renameLongestMs = probe.longestMs();
+            std::vector<double> listenersMs, longestPassMs;
+            for (int r = 0; r < renames; ++r)
+            {
+                probe.reset();
+                auto first = screen.songLibrary().getChild (0);
+                const auto renameStart = nowMs();
+                first.setProperty (SongEntry::NamePropertyId, "zz Renamed " + juce::String (r).paddedLeft ('0', 2), nullptr);
+                listenersMs.push_back (nowMs() - renameStart);
+                mivutest::pumpUntil ([&] { return screen.gridFilled (songs); }, 60000);
+                mivutest::pumpFor (200);
+                longestPassMs.push_back (probe.longestMs());
+            }
+            std::sort (listenersMs.begin(), listenersMs.end());
+            std::sort (longestPassMs.begin(), longestPassMs.end());
+            renameMs = listenersMs.back();
+            renameLongestMs = longestPassMs.back();
+            renameMedianMs = longestPassMs[longestPassMs.size() / 2];
             state.SetIterationTime (fillMs / 1000.0);
         }
 
@@ -219,6 +232,7 @@ namespace
         state.counters["longest_pass_ms"] = longestMs;
         state.counters["rename_listeners_ms"] = renameMs;
         state.counters["rename_longest_pass_ms"] = renameLongestMs;
+        state.counters["rename_median_pass_ms"] = renameMedianMs;
         data.deleteRecursively();
     }
 }
