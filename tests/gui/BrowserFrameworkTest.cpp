@@ -82,6 +82,20 @@ namespace
         }
     };
 
+    // 300 entries, five to a row in cells of 175, a view of 600 px.
+    struct TallGrid
+    {
+        TallGrid()
+        {
+            for (int i = 0; i < 300; ++i)
+                browser.add ("Entry " + juce::String (i));
+            browser.setSize (900, 600);
+            browser.init ({}, {});
+        }
+
+        ListBrowser browser { false };
+    };
+
     juce::StringArray names (std::initializer_list<const char*> items)
     {
         juce::StringArray result;
@@ -255,11 +269,8 @@ TEST (BrowserGrid, ShortContentKeepsOffsetZeroAndTheRangeTallContentScrolls)
 
 TEST (BrowserGrid, TilesFarFromTheViewWaitOutOfSightAndTakeTheirCellsWhenScrolledTo)
 {
-    ListBrowser browser (false);
-    for (int i = 0; i < 300; ++i)
-        browser.add ("Entry " + juce::String (i));
-    browser.setSize (900, 600);
-    browser.init ({}, {});
+    TallGrid grid;
+    auto& browser = grid.browser;
 
     // Five to a row in cells of 175.
     auto cellOf = [] (int i, int scroll) { return juce::Rectangle<int> (10 + 175 * (i % 5), 10 + 175 * (i / 5) - scroll, 155, 155); };
@@ -285,11 +296,8 @@ TEST (BrowserGrid, TilesFarFromTheViewWaitOutOfSightAndTakeTheirCellsWhenScrolle
 
 TEST (BrowserGrid, AReorderPlacesTilesComingNearTheViewAndParksThoseLeavingIt)
 {
-    ListBrowser browser (false);
-    for (int i = 0; i < 300; ++i)
-        browser.add ("Entry " + juce::String (i));
-    browser.setSize (900, 600);
-    browser.init ({}, {});
+    TallGrid grid;
+    auto& browser = grid.browser;
 
     auto cellOf = [] (int i) { return juce::Rectangle<int> (10 + 175 * (i % 5), 10 + 175 * (i / 5), 155, 155); };
     auto tileOf = [&browser] (const juce::String& name) -> BrowserEntryComponent*
