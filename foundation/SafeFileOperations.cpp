@@ -198,11 +198,19 @@ juce::Result SafeFileOperations::readFile (const juce::File& file, juce::MemoryB
     if (fd < 0)
         return failure ("Cannot read", file, errno);
 
-    char buffer[65536];
+    // Read in place, into room for the size the file has now and a byte
+    // more, so the end is seen without growing; a file that grows (or tells
+    // no size) gets more room as it comes.
+    struct stat info;
+    size_t used = 0;
+    bytes.setSize (::fstat (fd, &info) == 0 && info.st_size > 0 ? (size_t) info.st_size + 1 : 65536);
 
     for (;;)
     {
-        const auto got = ::read (fd, buffer, sizeof (buffer));
+        if (used == bytes.getSize())
+            bytes.setSize (used * 2);
+
+        const auto got = ::read (fd, static_cast<char*> (bytes.getData()) + used, bytes.getSize() - used);
 
         if (got < 0)
         {
@@ -218,10 +226,11 @@ juce::Result SafeFileOperations::readFile (const juce::File& file, juce::MemoryB
         if (got == 0)
             break;
 
-        bytes.append (buffer, (size_t) got);
+        used += (size_t) got;
     }
 
     ::close (fd);
+    bytes.setSize (used);
     return juce::Result::ok();
 }
 

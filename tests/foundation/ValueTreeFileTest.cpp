@@ -405,3 +405,41 @@ TEST (SafeFileOperations, AReplacedFileKeepsItsPermissionsAndALinkStaysALink)
     EXPECT_TRUE (link.isSymbolicLink());
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles), 2) << "no temporary file left";
 }
+
+TEST (SafeFileOperations, ReadsWholeFilesOfEverySizeAndThoseThatTellNone)
+{
+    const auto folder = mivutest::makeUniqueTempFolder ("mivu-read-file");
+    juce::Random random (7);
+
+    // Around the sizes where the room it reads into is made or grows.
+    for (const size_t size : { (size_t) 0, (size_t) 1, (size_t) 4095, (size_t) 65535, (size_t) 65536, (size_t) 65537, (size_t) 300000 })
+    {
+        SCOPED_TRACE (size);
+        juce::MemoryBlock written (size);
+        for (size_t i = 0; i < size; ++i)
+            written[i] = (char) random.nextInt (256);
+
+        const auto file = folder.getChildFile ("bytes" + juce::String ((juce::int64) size));
+        ASSERT_TRUE (size == 0 ? file.create().wasOk() : file.replaceWithData (written.getData(), written.getSize()));
+
+        juce::MemoryBlock read ("left over", 9);
+        ASSERT_TRUE (SafeFileOperations::readFile (file, read).wasOk());
+        EXPECT_TRUE (read == written);
+    }
+
+    // A file whose size says nothing of its content.
+    juce::MemoryBlock read;
+    const juce::File told ("/proc/self/cmdline");
+    juce::FileInputStream in (told);
+    ASSERT_TRUE (in.openedOk());
+    juce::MemoryBlock expected;
+    in.readIntoMemoryBlock (expected);
+    ASSERT_TRUE (SafeFileOperations::readFile (told, read).wasOk());
+    EXPECT_GT (read.getSize(), 0u);
+    EXPECT_TRUE (read == expected);
+
+    juce::MemoryBlock missing ("left over", 9);
+    EXPECT_TRUE (SafeFileOperations::readFile (folder.getChildFile ("missing"), missing).failed());
+    EXPECT_EQ (missing.getSize(), 0u);
+    folder.deleteRecursively();
+}
