@@ -24,15 +24,28 @@ namespace
         return (unsigned char) c < 0x80;
     }
 
-    // FNV-1a, for the caches.
+    // For the caches: eight bytes at a time, then mixed.
     juce::uint32 hashOf (const char* start, size_t size)
     {
-        juce::uint32 hash = 2166136261u;
+        auto hash = (juce::uint64) size * 0x9E3779B97F4A7C15ull;
+        size_t i = 0;
 
-        for (size_t i = 0; i < size; ++i)
-            hash = (hash ^ (unsigned char) start[i]) * 16777619u;
+        for (juce::uint64 word; i + 8 <= size; i += 8)
+        {
+            std::memcpy (&word, start + i, 8);
+            hash = (hash ^ word) * 0xC2B2AE3D27D4EB4Full;
+        }
 
-        return hash;
+        juce::uint64 tail = 0;
+
+        for (size_t k = 0; i + k < size; ++k)
+            tail |= (juce::uint64) (unsigned char) start[i + k] << (8 * k);
+
+        // MurmurHash3's finaliser.
+        hash ^= tail;
+        hash = (hash ^ (hash >> 33)) * 0xFF51AFD7ED558CCDull;
+        hash = (hash ^ (hash >> 33)) * 0xC4CEB9FE1A85EC53ull;
+        return (juce::uint32) (hash ^ (hash >> 33));
     }
 
     // Names and short values met before, kept per thread in small tables
@@ -81,7 +94,7 @@ namespace
         }
 
     private:
-        static constexpr size_t numNames = 2048, numValues = 4096, shortValue = 64;
+        static constexpr size_t numNames = 4096, numValues = 8192, shortValue = 64;
 
         struct NameSlot { size_t size = 0; juce::Identifier id; };
         struct ValueSlot { size_t size = 0; juce::String text; juce::var value; };
