@@ -1,6 +1,6 @@
 #include "foundation/OutsideText.h"
-#include "foundation/XmlDocumentEnd.h"
 #include "foundation/XmlTreeReader.h"
+#include "tests/support/XmlTheLongWay.h"
 
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -14,93 +14,21 @@ namespace
         return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
     }
 
-    // What the folder monitor read before the reader existed: JUCE's string
-    // of the bytes, checked and parsed, then made a tree; and whether it was
-    // told cut short.
-    juce::ValueTree theLongWay (const juce::MemoryBlock& bytes, bool* cutShort = nullptr)
+    juce::ValueTree theLongWay (const juce::MemoryBlock& bytes)
     {
-        bool cut = bytes.getSize() <= 2;
-        juce::ValueTree tree;
-        const auto* start = static_cast<const juce::uint8*> (bytes.getData());
-        const bool utf16 = ! cut && ((start[0] == 0xFF && start[1] == 0xFE) || (start[0] == 0xFE && start[1] == 0xFF));
-
-        if (! cut && (utf16 || OutsideText::isWellFormedUtf8 (bytes.getData(), bytes.getSize())))
-        {
-            const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-
-            if (auto xml = OutsideText::parseXml (text))
-                tree = juce::ValueTree::fromXml (*xml);
-            else
-                cut = XmlDocumentEnd::shapeOf (text.toRawUTF8()) == XmlDocumentEnd::Shape::cutShort
-                      && OutsideText::nestingDepth (text.toRawUTF8()) <= OutsideText::maximumNestingDepth;
-        }
-
-        if (cutShort != nullptr)
-            *cutShort = cut;
-
-        return tree;
+        return mivutest::treeTheLongWay (bytes);
     }
 
-    // Both readers of bytes against the long way, the cut-short verdict too.
-    ::testing::AssertionResult readsAsTheLongWay (const juce::MemoryBlock& bytes);
-
-    // Equal down to the order of the properties and the types of their values.
-    ::testing::AssertionResult sameTree (const juce::ValueTree& a, const juce::ValueTree& b, const juce::String& path = "/")
+    ::testing::AssertionResult sameTree (const juce::ValueTree& a, const juce::ValueTree& b)
     {
-        if (a.isValid() != b.isValid())
-            return ::testing::AssertionFailure() << path << ": one tree is invalid";
-
-        if (! a.isValid())
-            return ::testing::AssertionSuccess();
-
-        if (a.getType() != b.getType())
-            return ::testing::AssertionFailure() << path << ": " << a.getType().toString() << " against " << b.getType().toString();
-
-        if (a.getNumProperties() != b.getNumProperties())
-            return ::testing::AssertionFailure() << path << a.getType().toString() << ": " << a.getNumProperties()
-                                                 << " properties against " << b.getNumProperties();
-
-        for (int i = 0; i < a.getNumProperties(); ++i)
-        {
-            const auto name = a.getPropertyName (i);
-
-            if (name != b.getPropertyName (i) || ! a[name].equalsWithSameType (b[name]))
-                return ::testing::AssertionFailure() << path << a.getType().toString() << ": property " << i << " "
-                                                     << name.toString() << "=\"" << a[name].toString() << "\" against "
-                                                     << b.getPropertyName (i).toString() << "=\"" << b[b.getPropertyName (i)].toString() << "\"";
-        }
-
-        if (a.getNumChildren() != b.getNumChildren())
-            return ::testing::AssertionFailure() << path << a.getType().toString() << ": " << a.getNumChildren()
-                                                 << " children against " << b.getNumChildren();
-
-        for (int i = 0; i < a.getNumChildren(); ++i)
-            if (auto result = sameTree (a.getChild (i), b.getChild (i), path + a.getType().toString() + "/" + juce::String (i) + "/"); ! result)
-                return result;
-
-        return ::testing::AssertionSuccess();
+        const auto difference = mivutest::treeDifference (a, b);
+        return difference.isEmpty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << difference;
     }
 
     ::testing::AssertionResult readsAsTheLongWay (const juce::MemoryBlock& bytes)
     {
-        bool cutShortTheLongWay = false;
-        const auto expected = theLongWay (bytes, &cutShortTheLongWay);
-
-        bool cutShort = ! cutShortTheLongWay, cutShortAsXml = ! cutShortTheLongWay;
-        const auto tree = OutsideText::parseTreeData (bytes, &cutShort);
-        const auto xml = OutsideText::parseXmlData (bytes, &cutShortAsXml);
-
-        if (auto result = sameTree (tree, expected); ! result)
-            return result;
-
-        if (auto result = sameTree (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree(), expected); ! result)
-            return result << " (as XML)";
-
-        if (cutShort != cutShortTheLongWay || cutShortAsXml != cutShortTheLongWay)
-            return ::testing::AssertionFailure() << "told cut short: " << cutShort << " and as XML " << cutShortAsXml
-                                                 << ", the long way " << cutShortTheLongWay;
-
-        return ::testing::AssertionSuccess();
+        const auto difference = mivutest::readingDifference (bytes);
+        return difference.isEmpty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << difference;
     }
 
     // A document of every kind of thing the reader takes, for the mutations.
