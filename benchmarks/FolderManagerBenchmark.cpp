@@ -99,6 +99,12 @@ static void BM_FirstPassFillsBothLibraries (benchmark::State& state)
         }
     }
 
+    // Files written long ago: settled, so read at once, and the pass is
+    // timed rather than the settle rule's wait.
+    const auto longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    for (const auto& file : data.findChildFiles (juce::File::findFiles, true))
+        file.setLastModificationTime (longAgo);
+
     double presetSeconds = 0.0, songSeconds = 0.0, sortSeconds = 0.0;
     int sorts = 0;
 
