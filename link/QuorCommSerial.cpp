@@ -96,9 +96,11 @@ void QuorCommSerial::write (const juce::uint8* data, juce::uint16 length, juce::
     entry.pending = true;
 
     // The first write goes to the stream from here, without waiting for the
-    // output thread to wake; the thread keeps the resends and the time-out.
-    outputThread.writePendingFrame();
-    outputThread.entryChanged.signal();
+    // output thread to wake; the thread keeps the resends and the time-out,
+    // and is woken only when its wait would not end before this frame's
+    // resend is due, or when the write did not happen.
+    if (! outputThread.writePendingFrame() || outputThread.waitsWithoutLimit)
+        outputThread.entryChanged.signal();
 }
 
 void QuorCommSerial::setResponseReceived (juce::uint8 received)
@@ -120,12 +122,13 @@ void QuorCommSerial::setResponseReceived (juce::uint8 received)
         entry.responseReceived = true;
 
         // Written and answered: the link takes the next frame at once, so the
-        // sender need not wait for the output thread to clear the entry. A
-        // frame whose resend is due still goes out once more first.
+        // sender need not wait for the output thread to clear the entry, and
+        // the thread finds nothing to do when its wait ends. A frame whose
+        // resend is due still goes out once more first.
         if (entry.sentTimeMs != 0)
             outputThread.freeEntry();
-
-        outputThread.entryChanged.signal();
+        else
+            outputThread.entryChanged.signal();
     }
     else
         DebugLog ("ERROR - setResponseReceived sequence numbers don't match: expected: " + juce::String (expected)

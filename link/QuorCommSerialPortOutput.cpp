@@ -137,11 +137,13 @@ void QuorCommSerialPortOutput::run()
 
             // Blocks until there is something to do: with nothing in flight
             // until the next frame, with a frame written until its resend
-            // is due; an answer or a new frame cuts either wait short.
+            // is due (an answer frees the entry without waking the thread).
             if (! entry.pending)
                 waitMs = -1;
             else if (entry.sentTimeMs != 0 && ! entry.responseReceived)
                 waitMs = (int) juce::jmax ((juce::int64) 1, resendIntervalMs - (nowMs() - entry.sentTimeMs));
+
+            waitsWithoutLimit = waitMs < 0;
         }
 
         if (streamRefused)

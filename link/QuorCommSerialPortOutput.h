@@ -58,10 +58,17 @@ public:
     std::unique_ptr<SerialPortOutputStream> outputStream;
     PacketEntry outboundPacketEntry;
 
-    // Signalled when a frame is stored or answered and when the output
-    // stream's thread ends. The thread blocks on it: without a frame in
-    // flight until then, with one until its resend is due.
+    // Signalled when the thread has something to do before its wait ends
+    // (a frame to write, a frame stored while it waits without a limit) and
+    // when the output stream's thread ends. The thread blocks on it: without
+    // a frame in flight until then, with one until its resend is due.
     juce::WaitableEvent entryChanged;
+
+    // Under the entry's lock: the thread's last wait had no limit (nothing
+    // was in flight). A frame written meanwhile must wake it; one written
+    // while it waits for an earlier frame's resend time need not, as that
+    // wait ends before this frame's resend is due and the thread looks again.
+    bool waitsWithoutLimit = true;
 
     // Called with the entry's lock held whenever a frame leaves the entry
     // (answered, given up, dropped), so a sender waiting for the link to

@@ -277,6 +277,35 @@ TEST_F (LinkFixture, UnansweredFrameIsWrittenFiveTimesThenTimesOut)
     }
 }
 
+TEST_F (LinkFixture, AFrameWrittenWhileTheThreadWaitsOnAnEarlierOneIsResentOnItsOwnTime)
+{
+    // Frame 50 is answered at once, 51 never: 51 leaves while the output
+    // thread still waits out 50's resend time, and is resent counting from
+    // its own write.
+    peer.setScript ([] (const DevicePeer::Received& r)
+    {
+        return r.sequenceNumber == 50 ? std::optional<DevicePeer::Reply> (DevicePeer::Reply::ack())
+                                      : std::optional<DevicePeer::Reply> (DevicePeer::Reply::silence());
+    });
+    openOnPeer();
+
+    send (setSpeaker, 50);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return payloadCount() == 1 && link.isOutputAvailable(); }, 2000));
+    mivutest::pumpFor (150);
+    send (setVibration, 51);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return hasStatus (responseTimeout); }, 4000));
+
+    const auto frames = peer.getReceived();
+    ASSERT_EQ (sequenceNumbersOf (frames), (std::vector<int> { 50, 51, 51, 51, 51, 51 }));
+    for (size_t i = 2; i < frames.size(); ++i)
+    {
+        const double gap = frames[i].timeMs - frames[i - 1].timeMs;
+        EXPECT_GE (gap, 250.0) << i;
+        EXPECT_LE (gap, 450.0) << i;
+    }
+    EXPECT_EQ (getStatuses(), (std::vector<Status> { { responseTimeout, 51 } }));
+}
+
 TEST_F (LinkFixture, AnswerBetweenResendsStopsThem)
 {
     // Silent at first, answered on the second write.
