@@ -5,6 +5,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cstring>
+
 // What the folder monitor made of a file's bytes before library files were
 // read straight into their trees: JUCE's string of the bytes, checked and
 // parsed by OutsideText, then juce::ValueTree::fromXml; for the tests and
@@ -37,6 +39,21 @@ namespace mivutest
 
     // Where two trees differ, down to the order of the properties and the
     // types of their values; empty when they do not.
+    // Same type and value. Binary values are compared here: JUCE's own
+    // comparison hands an empty block's null data to memcmp.
+    inline bool sameValue (const juce::var& x, const juce::var& y)
+    {
+        if (x.isBinaryData() && y.isBinaryData())
+        {
+            const auto* first = x.getBinaryData();
+            const auto* second = y.getBinaryData();
+            return first->getSize() == second->getSize()
+                   && (first->getSize() == 0 || std::memcmp (first->getData(), second->getData(), first->getSize()) == 0);
+        }
+
+        return x.equalsWithSameType (y);
+    }
+
     inline juce::String treeDifference (const juce::ValueTree& a, const juce::ValueTree& b, const juce::String& path = "/")
     {
         if (a.isValid() != b.isValid())
@@ -57,7 +74,7 @@ namespace mivutest
         {
             const auto name = a.getPropertyName (i), other = b.getPropertyName (i);
 
-            if (name != other || ! a[name].equalsWithSameType (b[other]))
+            if (name != other || ! sameValue (a[name], b[other]))
                 return here + ": property " + juce::String (i) + " " + name.toString() + "=\"" + a[name].toString()
                        + "\" against " + other.toString() + "=\"" + b[other].toString() + "\"";
         }
