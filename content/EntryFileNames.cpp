@@ -30,11 +30,6 @@ const juce::Identifier& EntryFileNames::namePropertyId()
     return id;
 }
 
-int EntryFileNames::Sorter::compareElements (const juce::ValueTree& first, const juce::ValueTree& second)
-{
-    return first[namePropertyId()].toString().compare (second[namePropertyId()].toString());
-}
-
 void EntryFileNames::sortByName (juce::ValueTree list)
 {
     const int n = list.getNumChildren();

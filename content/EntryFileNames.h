@@ -15,13 +15,9 @@ public:
 
     static const juce::Identifier& namePropertyId();
 
-    // Children ordered by name, compared character code by character code
-    // and case-sensitively: "B", "a", "b".
-    struct Sorter
-    {
-        static int compareElements (const juce::ValueTree& first, const juce::ValueTree& second);
-    };
-
+    // Orders the children by name, compared character code by character
+    // code and case-sensitively ("B", "a", "b"); entries of one name keep
+    // their order. Listeners hear the moves as ChildListWrapper reports them.
     static void sortByName (juce::ValueTree list);
 
     // An entry that joins a list carrying the "cacheUuid" of an entry

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -733,6 +734,25 @@ namespace
             trees.songEditBufferInterface().setProperty (SongEditBufferInterface::EditBufferModifiedPropertyId, modified, nullptr);
         }
 
+        // A bass preset load as a browser starts it, the window's overlay
+        // up until the device answers.
+        void startPresetLoad()
+        {
+            if (presetLoad == nullptr)
+            {
+                preset.init ({}, true);
+                preset.setValue<juce::String> ("Warm", PresetEntry::NamePropertyId, true);
+                presetLoad = std::make_unique<PresetLibraryInterface>();
+                presetLoad->init (trees.persistentRoot, trees.runtimeRoot);
+            }
+
+            presetLoad->loadPreset (MivuMode::bass, preset.getValueTree(), [this] { ui.setLoadingIndicatorVisible (true, false, false); },
+                                    [this] { ui.setLoadingIndicatorVisible (false, false, false); });
+        }
+
+        PresetEntry preset;
+        std::unique_ptr<PresetLibraryInterface> presetLoad;
+
         // The application's side: the preferred state 1, the trigger, and
         // then the value the application would copy.
         int requestQuit()
@@ -982,12 +1002,6 @@ TEST_F (QuitFlow, AQuitRefusedDuringATransferSaysSoAndQuitsOnceTheTransferEnds)
     int retries = 0, lastAnswer = -1;
     main.requestQuit = [&] { ++retries; lastAnswer = requestQuit(); };
 
-    PresetEntry preset;
-    preset.init ({}, true);
-    preset.setValue<juce::String> ("Warm", PresetEntry::NamePropertyId, true);
-    PresetLibraryInterface load;
-    load.init (trees.persistentRoot, trees.runtimeRoot);
-
     struct Case { const char* what; std::function<void()> end; bool cancelled; };
     const Case cases[] {
         { "the device answers", [&] { device.toggleValue (MivuProperties::TriggerLoadPresetCompletePropertyId, true); }, false },
@@ -1002,8 +1016,7 @@ TEST_F (QuitFlow, AQuitRefusedDuringATransferSaysSoAndQuitsOnceTheTransferEnds)
         retries = 0;
         lastAnswer = -1;
 
-        load.loadPreset (MivuMode::bass, preset.getValueTree(), [&] { ui.setLoadingIndicatorVisible (true, false, false); },
-                         [&] { ui.setLoadingIndicatorVisible (false, false, false); });
+        startPresetLoad();
         ASSERT_NE (main.loadingOverlay, nullptr);
 
         // The window's close button, refused while the preset is on its way.
@@ -1065,13 +1078,7 @@ TEST_F (QuitFlow, AQuitTheDesktopAsksForShowsNeitherThePromptNorTheWaitingCard)
     // transfer ends, but nobody is asked to wait.
     int retries = 0, lastAnswer = -1;
     main.requestQuit = [&] { ++retries; lastAnswer = requestQuit(); };
-    PresetEntry preset;
-    preset.init ({}, true);
-    preset.setValue<juce::String> ("Warm", PresetEntry::NamePropertyId, true);
-    PresetLibraryInterface load;
-    load.init (trees.persistentRoot, trees.runtimeRoot);
-    load.loadPreset (MivuMode::bass, preset.getValueTree(), [&] { ui.setLoadingIndicatorVisible (true, false, false); },
-                     [&] { ui.setLoadingIndicatorVisible (false, false, false); });
+    startPresetLoad();
     ASSERT_NE (main.loadingOverlay, nullptr);
 
     EXPECT_EQ (requestQuit(), RuntimeProperties::QuitStateStay);
