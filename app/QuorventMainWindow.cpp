@@ -1,15 +1,66 @@
 #include "app/QuorventMainWindow.h"
 
+#include "foundation/DebugLog.h"
+#include "platform/WindowNames.h"
+
 QuorventMainWindow::QuorventMainWindow (const juce::String& name, juce::Colour backgroundColour,
                                         int requiredButtons, bool addToDesktop)
     : juce::DocumentWindow (name, backgroundColour, requiredButtons, addToDesktop)
 {
     setUsingNativeTitleBar (false);
     setLookAndFeel (&titleBarLAF);
+
+    // The base put the window on the desktop before this class existed.
+    if (isOnDesktop())
+        nameForDesktop();
+}
+
+void QuorventMainWindow::parentHierarchyChanged()
+{
+    juce::DocumentWindow::parentHierarchyChanged();
+
+    if (isOnDesktop() && getWindowHandle() != namedWindow)
+        nameForDesktop();
+}
+
+void QuorventMainWindow::nameForDesktop()
+{
+    namedWindow = getWindowHandle();
+    namingTries = 0;
+    timerCallback();
+}
+
+void QuorventMainWindow::timerCallback()
+{
+    // A window JUCE made a moment ago may not have reached the server yet.
+    constexpr int maxTries = 250;
+
+    if (getWindowHandle() != namedWindow)
+    {
+        stopTimer();
+        return;
+    }
+
+    if (WindowNames::apply (getWindowHandle(), DesktopTitle, DesktopInstanceName, DesktopClassName))
+    {
+        stopTimer();
+        return;
+    }
+
+    if (++namingTries < maxTries)
+    {
+        startTimer (20);
+        return;
+    }
+
+    stopTimer();
+    DebugLog ("QuorventMainWindow", "The window's title and class could not be set for the desktop");
 }
 
 QuorventMainWindow::~QuorventMainWindow()
 {
+    stopTimer();
+
     // The title-bar buttons and the content still refer to the look-and-feel.
     setLookAndFeel (nullptr);
 }

@@ -153,6 +153,39 @@ TEST_F (MainWindowTest, MovesAndResizesAreStoredInTheGeometryTree)
     }
 }
 
+TEST_F (MainWindowTest, TheDesktopKnowsTheWindowByTheApplicationsTitleAndClass)
+{
+    const std::string title = QuorventMainWindow::DesktopTitle.toStdString();
+    const std::vector<std::string> classNames { QuorventMainWindow::DesktopInstanceName.toStdString(),
+                                                QuorventMainWindow::DesktopClassName.toStdString() };
+    EXPECT_EQ (title, "Mivu Companion");
+
+    ASSERT_TRUE (pumpWithWindow ([&] { return x11probe::textProperty (native(), "_NET_WM_NAME") == title; }));
+    EXPECT_EQ (x11probe::textProperty (native(), "WM_NAME"), title);
+    EXPECT_EQ (x11probe::textProperty (native(), "WM_ICON_NAME"), title);
+    EXPECT_EQ (x11probe::classNames (native()), classNames);
+
+    // As a user's tools find it.
+    if (mivutest::xdo::available())
+    {
+        juce::ChildProcess search;
+        ASSERT_TRUE (search.start (juce::StringArray { "xdotool", "search", "--name", "^Mivu Companion$" }));
+        const auto found = juce::StringArray::fromLines (search.readAllProcessOutput().trim());
+        EXPECT_TRUE (found.contains (juce::String ((juce::uint64) native()))) << found.joinIntoString (" ");
+    }
+
+    // A new native window (the title bar switched to the system's and back)
+    // is named again.
+    window->setUsingNativeTitleBar (true);
+    window->setUsingNativeTitleBar (false);
+    ASSERT_TRUE (pumpWithWindow ([&] { return x11probe::isViewable (native())
+                                              && x11probe::textProperty (native(), "_NET_WM_NAME") == title; }));
+    EXPECT_EQ (x11probe::classNames (native()), classNames);
+
+    // The drawn title bar keeps its own text.
+    EXPECT_TRUE (window->getName().isEmpty());
+}
+
 TEST_F (MainWindowTest, TitleBarShowsTheNameCentredInWhiteAndThreeButtonsAtTheLeft)
 {
     // The pointer away from the buttons, wherever an earlier test left it.

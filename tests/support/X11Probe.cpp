@@ -274,3 +274,43 @@ namespace x11probe
         return XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child) != 0;
     }
 }
+
+namespace x11probe
+{
+    std::string textProperty (unsigned long window, const char* property)
+    {
+        const ScopedIgnoredErrors ignored;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, left = 0;
+        unsigned char* data = nullptr;
+        std::string text;
+
+        if (XGetWindowProperty (display, window, XInternAtom (display, property, False), 0, 4096, False,
+                                AnyPropertyType, &type, &format, &items, &left, &data) == Success && data != nullptr)
+        {
+            if (format == 8)
+                text.assign (reinterpret_cast<const char*> (data), items);
+            XFree (data);
+        }
+        return text;
+    }
+
+    std::vector<std::string> classNames (unsigned long window)
+    {
+        const ScopedIgnoredErrors ignored;
+        XClassHint hint {};
+        std::vector<std::string> names;
+
+        if (XGetClassHint (display, window, &hint))
+        {
+            names.emplace_back (hint.res_name != nullptr ? hint.res_name : "");
+            names.emplace_back (hint.res_class != nullptr ? hint.res_class : "");
+            if (hint.res_name != nullptr)
+                XFree (hint.res_name);
+            if (hint.res_class != nullptr)
+                XFree (hint.res_class);
+        }
+        return names;
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // What the X server itself says about our windows, through a connection of
@@ -54,4 +55,11 @@ namespace x11probe
     // Waits until the server has carried out every request sent so far, so
     // none of them (a nudge) reaches a window destroyed after this call.
     void sync();
+
+    // A text property of a window (WM_NAME, _NET_WM_NAME...) as its bytes,
+    // UTF-8 for the UTF8_STRING type; empty when the window has none.
+    std::string textProperty (unsigned long window, const char* property);
+
+    // WM_CLASS as the desktop reads it: instance name, then class name.
+    std::vector<std::string> classNames (unsigned long window);
 }
