@@ -67,6 +67,30 @@ void MivuRuntimeProperties::setSerialPortName (const juce::String& name)
     setValue<juce::String> (name, SerialPortNameId, false);
 }
 
+juce::String MivuRuntimeProperties::toText (const SerialPortOpenProblem& problem)
+{
+    return problem.isProblem() ? juce::String (problem.error) + " " + problem.port : juce::String();
+}
+
+MivuRuntimeProperties::SerialPortOpenProblem MivuRuntimeProperties::serialPortOpenProblemFrom (const juce::String& text)
+{
+    SerialPortOpenProblem problem;
+    problem.error = text.upToFirstOccurrenceOf (" ", false, false).getIntValue();
+    problem.port = text.fromFirstOccurrenceOf (" ", false, false);
+    return problem.isProblem() ? problem : SerialPortOpenProblem();
+}
+
+void MivuRuntimeProperties::setSerialPortOpenProblem (const SerialPortOpenProblem& problem)
+{
+    const ScopedOnlyNotifyOnChange onlyChanges (*this, true);
+    setValue<juce::String> (toText (problem), SerialPortOpenProblemId, false);
+}
+
+MivuRuntimeProperties::SerialPortOpenProblem MivuRuntimeProperties::getSerialPortOpenProblem() const
+{
+    return serialPortOpenProblemFrom (readValue<juce::String> (valueTree, SerialPortOpenProblemId));
+}
+
 void MivuRuntimeProperties::setOnConnectedDeviceSongName (const juce::String& name)
 {
     const ScopedOnlyNotifyOnChange always (*this, false);
@@ -134,5 +158,10 @@ void MivuRuntimeProperties::valueTreePropertyChanged (juce::ValueTree& tree, con
     else if (id == OnConnectedDeviceSongNameReceivedId)
     {
         dispatchValue<juce::String> (onConnectedDeviceSongNameReceived, valueTree, id);
+    }
+    else if (id == SerialPortOpenProblemId)
+    {
+        if (onSerialPortOpenProblemChange)
+            onSerialPortOpenProblemChange (serialPortOpenProblemFrom (readValue<juce::String> (valueTree, id)));
     }
 }

@@ -23,6 +23,10 @@ public:
     inline static const juce::Identifier FirmwareUploadLogId { "firmwareUploadLog" };
     inline static const juce::Identifier UsingLegacyCommsFormatId { "usingLegacyCommsFormat" };
     inline static const juce::Identifier OnConnectedDeviceSongNameReceivedId { "onConnectedDeviceSongNameReceivedId" };
+    // A port the device may sit behind that exists but could not be opened
+    // for a reason the user can mend (no permission, or busy): "<errno> <path>",
+    // empty while there is none. Written by the engine, told by the screens.
+    inline static const juce::Identifier SerialPortOpenProblemId { "serialPortOpenProblem" };
 
     // Reported on connection in place of a song name that was not valid text;
     // such a song goes by the name of a new song.
@@ -47,6 +51,20 @@ public:
     // A quit waits for the file being flashed.
     inline static const juce::String FirmwareUploadStatusFinishingBeforeQuit { "Finishing Upload Before Quit" };
 
+    // What "serialPortOpenProblem" holds; error 0 for none.
+    struct SerialPortOpenProblem
+    {
+        juce::String port;
+        int error = 0;
+
+        bool isProblem() const noexcept { return error != 0 && port.isNotEmpty(); }
+        bool operator== (const SerialPortOpenProblem& other) const { return port == other.port && error == other.error; }
+        bool operator!= (const SerialPortOpenProblem& other) const { return ! operator== (other); }
+    };
+
+    static juce::String toText (const SerialPortOpenProblem& problem);
+    static SerialPortOpenProblem serialPortOpenProblemFrom (const juce::String& text);
+
     MivuRuntimeProperties();
     ~MivuRuntimeProperties() override;
 
@@ -65,6 +83,9 @@ public:
 
     // Written at once on the caller's thread, own callbacks left out.
     void setSerialPortName (const juce::String& name);
+    // Written at once (message thread); only a change is announced.
+    void setSerialPortOpenProblem (const SerialPortOpenProblem& problem);
+    SerialPortOpenProblem getSerialPortOpenProblem() const;
     // Announced even when unchanged: every connection is news, also one to a
     // device holding the song of the last.
     void setOnConnectedDeviceSongName (const juce::String& name);
@@ -79,6 +100,7 @@ public:
     std::function<void()> onFirmwareUploadLog;
     std::function<void (bool)> onUsingLegacyCommsFormatChange;
     std::function<void (juce::String)> onConnectedDeviceSongNameReceived;
+    std::function<void (SerialPortOpenProblem)> onSerialPortOpenProblemChange;
 
     // "a,b" as two numbers; a missing or non-numeric token gives 0.
     static std::pair<juce::int16, juce::int16> parseProgress (const juce::String& text);

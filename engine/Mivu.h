@@ -501,6 +501,12 @@ private:
     void deviceDetectionStateEntered (DeviceDetectionState state);
     void runDetectionPass();
     void tryCurrentSerialPort (QuorComm& active);
+    // What the user is told of a port that exists but may not be opened or
+    // is busy ("serialPortOpenProblem"): set by a failed open with such a
+    // reason, gone once that port opens, fails otherwise or leaves the list.
+    // One port at a time, so two refused ports do not take turns.
+    void tellSerialPortOpenResult (const juce::String& port, int openError);
+    void forgetSerialPortOpenProblemOutside (const juce::StringArray& ports);
     juce::String getSerialPortAt (int index) const;
     // Drops everything that belongs to the lost connection: the command in
     // flight, the queue (running the completion markers' work), the polls'

@@ -6,6 +6,8 @@
 #include "link/QuorCommSerial.h"
 #include "platform/SerialPortLister.h"
 
+#include <cerrno>
+
 // Finding the device, proving that it answers, and keeping "connectedStatus"
 // in step with what the engine knows about the link.
 
@@ -217,6 +219,7 @@ void Mivu::runDetectionPass()
                 const juce::ScopedLock sl (serialPortListLock);
                 serialPortList = ports;
             }
+            forgetSerialPortOpenProblemOutside (ports);
 
             if (ports.isEmpty())
             {
@@ -323,6 +326,32 @@ void Mivu::tryCurrentSerialPort (QuorComm& active)
 
     if (changeDeviceDetectionState (State::tryCurrentPort, State::waitingForOpenToComplete) && onSerial)
         serialComm->open();
+}
+
+void Mivu::tellSerialPortOpenResult (const juce::String& port, int openError)
+{
+    // The group or the udev rule mends these; anything else is only logged.
+    const bool mendable = openError == EACCES || openError == EPERM || openError == EBUSY;
+
+    postToMessageThread ([this, port, openError, mendable]
+    {
+        const auto told = runtimeProperties.getSerialPortOpenProblem();
+
+        if (mendable && (! told.isProblem() || told.port == port))
+            runtimeProperties.setSerialPortOpenProblem ({ port, openError });
+        else if (! mendable && told.port == port)
+            runtimeProperties.setSerialPortOpenProblem ({});
+    });
+}
+
+void Mivu::forgetSerialPortOpenProblemOutside (const juce::StringArray& ports)
+{
+    postToMessageThread ([this, ports]
+    {
+        const auto told = runtimeProperties.getSerialPortOpenProblem();
+        if (told.isProblem() && ! ports.contains (told.port))
+            runtimeProperties.setSerialPortOpenProblem ({});
+    });
 }
 
 //==============================================================================
@@ -492,6 +521,9 @@ void Mivu::handleSerialStatusUpdate (QuorCommStatus status, juce::uint16 argumen
     switch (status)
     {
         case openingSuccess:
+            if (auto* serialLink = getSerialLink())
+                tellSerialPortOpenResult (serialLink->portPath, 0);
+
             if (state == State::waitingForOpenToComplete)
             {
                 setDeviceDetectionState (State::waitingForSystemInfo);
@@ -506,6 +538,8 @@ void Mivu::handleSerialStatusUpdate (QuorCommStatus status, juce::uint16 argumen
             return;
 
         case openingFailed:
+            if (auto* serialLink = getSerialLink())
+                tellSerialPortOpenResult (serialLink->portPath, serialLink->serialPort.getLastOpenError());
             setDeviceDetectionState (State::tryNextPort);
             return;
 

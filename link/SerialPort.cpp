@@ -4,11 +4,42 @@
 #include "platform/SerialSpeed.h"
 
 #include <cerrno>
+#include <cstring>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+namespace
+{
+    std::mutex openFunctionLock;
+    SerialPort::OpenFunction openFunction;
+}
+
+SerialPort::ScopedOpenOverride::ScopedOpenOverride (OpenFunction function)
+{
+    const std::lock_guard<std::mutex> guard (openFunctionLock);
+    openFunction = std::move (function);
+}
+
+SerialPort::ScopedOpenOverride::~ScopedOpenOverride()
+{
+    const std::lock_guard<std::mutex> guard (openFunctionLock);
+    openFunction = nullptr;
+}
+
+int SerialPort::openDevice (const char* devicePath, int flags)
+{
+    OpenFunction replacement;
+    {
+        const std::lock_guard<std::mutex> guard (openFunctionLock);
+        replacement = openFunction;
+    }
+
+    return replacement ? replacement (devicePath, flags) : ::open (devicePath, flags);
+}
 
 SerialPort::SerialPort()
     : logCallback ([] (juce::String source, juce::String message) { ::DebugLog (source, message); })
@@ -41,16 +72,29 @@ bool SerialPort::open (const juce::String& newPath)
         close();
 
     path = newPath;
-    DebugLog ("SerialPort::open", "opening port:" + path);
 
     // Close-on-exec: the flashing tools we start must not inherit the port.
-    const int fd = ::open (path.toRawUTF8(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openDevice (path.toRawUTF8(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int openError = fd == -1 ? errno : 0;
+    lastOpenError = openError;
 
     if (fd == -1)
     {
-        DebugLog ("SerialPort::open", "open() failed");
+        // Detection tries the port again and again: a reason already told
+        // for it is not written again.
+        const auto known = loggedOpenFailures.find (path);
+        if (known == loggedOpenFailures.end() || known->second != openError)
+        {
+            loggedOpenFailures[path] = openError;
+            DebugLog ("SerialPort::open", "opening port:" + path);
+            DebugLog ("SerialPort::open", "open() failed for " + path + ": " + juce::String (std::strerror (openError))
+                                              + " (errno " + juce::String (openError) + ")");
+        }
         return false;
     }
+
+    loggedOpenFailures.erase (path);
+    DebugLog ("SerialPort::open", "opening port:" + path);
 
     descriptor = fd;
 

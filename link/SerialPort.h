@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 
 // A terminal device opened in raw mode with reads that return after at most
 // half a second. Only the owner closes it; the stream threads that read and
@@ -16,6 +17,9 @@
 // elsewhere. Both directions are flushed when the port opens and before it
 // closes: bytes meant for a device we gave up on never reach it later, and
 // a new session never reads what an old one left.
+//
+// A port that cannot be opened says why once: the same reason again, at the
+// next try of detection, leaves no line.
 class SerialPort
 {
 public:
@@ -42,10 +46,36 @@ public:
 
     virtual void cancel() {}
 
+    // The error number of the last open that failed at the open call itself,
+    // 0 after one that got that far (any thread).
+    int getLastOpenError() const noexcept { return lastOpenError.load(); }
+
+    // The system's open call: path and flags in, a descriptor or -1 with
+    // errno set out. Tests put a refusal in its place (a port the user may
+    // not open, also when they run as root).
+    using OpenFunction = std::function<int (const char* path, int flags)>;
+
+    // Installs a replacement for its own lifetime.
+    class ScopedOpenOverride
+    {
+    public:
+        explicit ScopedOpenOverride (OpenFunction function);
+        ~ScopedOpenOverride();
+
+        ScopedOpenOverride (const ScopedOpenOverride&) = delete;
+        ScopedOpenOverride& operator= (const ScopedOpenOverride&) = delete;
+    };
+
     std::atomic<int> descriptor { -1 };
     juce::String path;
     std::function<void (juce::String source, juce::String message)> logCallback;
 
 private:
+    static int openDevice (const char* path, int flags);
+
+    std::atomic<int> lastOpenError { 0 };
+    // Per path, the reason its last open failed with, already logged.
+    std::map<juce::String, int> loggedOpenFailures;
+
     JUCE_DECLARE_NON_COPYABLE (SerialPort)
 };

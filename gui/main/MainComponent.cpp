@@ -2,7 +2,9 @@
 
 #include "gui/main/OpenGLInfo.h"
 #include "firmware/FirmwareUpdaterService.h"
+#include "foundation/DebugLog.h"
 #include "gui/dialogs/SongSyncDialog.h"
+#include "gui/dialogs/TextDialog.h"
 #include "gui/dialogs/TwoButtonDialog.h"
 #include "gui/firmware/FirmwareUpdateAvailable.h"
 #include "gui/firmware/FirmwareWarningDialog.h"
@@ -11,6 +13,7 @@
 #include "gui/widgets/MivuColors.h"
 #include "link/UniqueBluetoothMidiDevicePairingDialogue.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -109,6 +112,10 @@ void MainComponent::init (juce::ValueTree persistent, juce::ValueTree runtime)
     mivuProperties.startListening();
 
     mivuRuntimeProperties.onUsingLegacyCommsFormatChange = [this] (bool legacy) { onLegacyCommsFormatChanged (legacy); };
+    mivuRuntimeProperties.onSerialPortOpenProblemChange = [this] (MivuRuntimeProperties::SerialPortOpenProblem problem)
+    {
+        showPortProblem (problem);
+    };
     mivuRuntimeProperties.wrap (runtime);
     mivuRuntimeProperties.startListening();
 
@@ -119,6 +126,9 @@ void MainComponent::init (juce::ValueTree persistent, juce::ValueTree runtime)
 
     updateConnectionStatus ((MivuProperties::ConnectionStatus) ValueTreeWrapper::readValue<int> (
         mivuProperties.getValueTree(), MivuProperties::ConnectionStatusPropertyId));
+
+    // Found before the window opened.
+    showPortProblem (mivuRuntimeProperties.getSerialPortOpenProblem());
 
     songLibraryInterface.init (runtime);
 
@@ -255,6 +265,36 @@ void MainComponent::updateConnectionStatus (MivuProperties::ConnectionStatus sta
     // A running feed read or firmware job already deals with the device.
     if (status == MivuProperties::inDfuMode && ! FirmwareUpdaterService::getInstance().isThreadRunning())
         addDialog (new FwUpdateQueryDialog (runtimeRoot));
+}
+
+juce::String MainComponent::portProblemMessage (const MivuRuntimeProperties::SerialPortOpenProblem& problem)
+{
+    const auto reason = juce::String (std::strerror (problem.error));
+
+    if (problem.error == EBUSY)
+        return "The port " + problem.port + " is busy (" + reason + "): another program is using it. "
+               "ModemManager looks at new USB devices for a short while; if the port stays busy, close the "
+               "program that holds it, or install the udev rule of the README's \"First steps\", which keeps "
+               "ModemManager away from the Mivu.";
+
+    return "Mivu Companion may not open the port " + problem.port + " (" + reason + "). "
+           "Add your user to the group \"dialout\" (sudo adduser $USER dialout) and log in again, "
+           "or install the udev rule of the README's \"First steps\" and plug the Mivu in again.";
+}
+
+void MainComponent::showPortProblem (const MivuRuntimeProperties::SerialPortOpenProblem& problem)
+{
+    // What the card said no longer holds.
+    if (portProblemCard != nullptr)
+        portProblemCard->setVisible (false);
+
+    if (! problem.isProblem())
+        return;
+
+    DebugLog ("MainComponent", "Told the user: " + portProblemMessage (problem));
+    auto* card = new TextDialog (portProblemMessage (problem));
+    portProblemCard = card;
+    addDialog (card);
 }
 
 void MainComponent::addDialog (DialogBase* dialog)

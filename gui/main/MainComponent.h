@@ -105,6 +105,11 @@ public:
         "The song could not be saved because the Mivu was disconnected."
     };
 
+    // A port the Mivu may sit behind that could not be opened for a reason
+    // the user can mend: one card, shown again only once the reason changed.
+    juce::Component::SafePointer<DialogBase> portProblemCard;
+    static juce::String portProblemMessage (const MivuRuntimeProperties::SerialPortOpenProblem& problem);
+
     bool isRenderingThroughOpenGL() const noexcept { return openGLContext.getTargetComponent() != nullptr; }
 
     inline static const juce::String newerEditionMessage { "MIVU 2 DETECTED\n\n For Mivu 2, download the Mivu 2 app at\n" };
@@ -114,6 +119,7 @@ public:
 private:
     void onSerialNumberChanged (const juce::String& serial);
     void onLegacyCommsFormatChanged (bool legacy);
+    void showPortProblem (const MivuRuntimeProperties::SerialPortOpenProblem& problem);
     void offerFirmwareUpdateAtStartUp();
     void showSettings (bool shown);
     void showTutorials (bool shown);

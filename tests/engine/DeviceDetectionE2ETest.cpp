@@ -1,7 +1,13 @@
 #include "firmware/FirmwareUpdaterService.h"
 #include "platform/SerialPortLister.h"
 #include "tests/engine/EngineFixture.h"
+#include "foundation/DebugLog.h"
+#include "link/SerialPort.h"
 #include "tests/support/DevicePeer.h"
+#include "tests/support/LogCapture.h"
+
+#include <cerrno>
+#include <fcntl.h>
 
 #include <mutex>
 
@@ -148,6 +154,56 @@ TEST_F (DeviceDetectionE2E, UnpluggingClearsTheDeviceAndPluggingInAgainReconnect
     EXPECT_EQ (device().getProperty ("firmwareVersion").toString(), "1.2.3");
     EXPECT_TRUE (mivutest::pumpUntil ([&] { return serialPortName() == newPath; }, 5000));
     EXPECT_EQ (statusesSeen, (std::vector<int> { 1, 0, 1 }));
+}
+
+TEST_F (DeviceDetectionE2E, APortTheUserMayNotOpenIsLoggedOnceWithItsReasonToldAndForgottenOnceItOpens)
+{
+    // The system refuses the device's port as it does one of the group
+    // "dialout" to a user outside it, whoever runs the test.
+    peer.setGetReply (1, 1, systemInfo);
+    std::mutex lock;
+    bool refused = true;
+    int tries = 0;
+    SerialPort::ScopedOpenOverride seam ([&] (const char* path, int flags)
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            if (juce::String (path) == peer.getPath())
+                ++tries;
+            if (refused && juce::String (path) == peer.getPath())
+            {
+                errno = EACCES;
+                return -1;
+            }
+        }
+        return ::open (path, flags);
+    });
+    auto triesSoFar = [&] { const std::lock_guard<std::mutex> guard (lock); return tries; };
+
+    mivutest::LogCapture log;
+    startEngine();
+
+    auto problem = [this] { return runtimeRoot.getChildWithName ("MivuRuntime").getProperty ("serialPortOpenProblem").toString(); };
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return problem() == "13 " + peer.getPath(); }, 15000)) << problem();
+
+    // Detection keeps trying; the log said why once.
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return triesSoFar() >= 5; }, 30000)) << "hang guard: detection stopped trying";
+    DebugLog ("test", "after the tries");
+    ASSERT_TRUE (log.waitFor ("after the tries", 5000));
+    const auto reason = "open() failed for " + peer.getPath() + ": Permission denied (errno 13)";
+    int reasonLines = 0;
+    for (auto& line : log.lines())
+        reasonLines += line.contains (reason) ? 1 : 0;
+    EXPECT_EQ (reasonLines, 1) << log.lines().joinIntoString ("\n");
+    EXPECT_EQ (connectedStatus(), 0);
+
+    // The user joined the group: the next try connects and the problem goes.
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        refused = false;
+    }
+    ASSERT_TRUE (waitForStatus (1, 20000));
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return problem().isEmpty(); }, 5000));
 }
 
 TEST_F (DeviceDetectionE2E, PortThatNeverAnswersIsClosedAfterItsProbesAndTheNextPortIsTried)

@@ -1,6 +1,7 @@
 #include "content/PresetEntry.h"
 #include "content/PresetLibraryInterface.h"
 #include "device/MivuProperties.h"
+#include "device/MivuRuntimeProperties.h"
 #include "foundation/RuntimeProperties.h"
 #include "foundation/UiProperties.h"
 #include "gui/dialogs/DeleteDialog.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -448,6 +450,64 @@ TEST_F (MainWindowShown, ADialogThatHidesItselfAndOpensAnotherOutlivesItsHandler
     ASSERT_NE (second, nullptr);
     EXPECT_TRUE (second->isVisible());
     EXPECT_EQ (main.dialogs.size(), 1);
+}
+
+TEST_F (MainWindowShown, APortTheUserMayNotOpenIsToldInOneCardAgainOnlyOnceTheReasonChanged)
+{
+    MivuRuntimeProperties engine;
+    engine.wrap (trees.runtimeRoot);
+    auto cardText = [this]
+    {
+        auto* card = dynamic_cast<TextDialog*> (main.portProblemCard.getComponent());
+        return card != nullptr && card->isVisible() ? card->textView.editor.getText() : juce::String();
+    };
+    auto visibleCards = [this]
+    {
+        int n = 0;
+        for (auto* dialog : main.dialogs)
+            n += dialog->isVisible() ? 1 : 0;
+        return n;
+    };
+
+    struct Step { const char* what; juce::String port; int error; const char* says; const char* alsoSays; bool newCard; };
+    const Step steps[] = {
+        { "no permission", "/dev/ttyACM0", EACCES, "may not open the port /dev/ttyACM0 (Permission denied)", "\"dialout\"", true },
+        { "the same again, at the next try", "/dev/ttyACM0", EACCES, nullptr, nullptr, false },
+        { "busy now", "/dev/ttyACM0", EBUSY, "/dev/ttyACM0 is busy (Device or resource busy)", "ModemManager", true },
+        { "opened at last", {}, 0, nullptr, nullptr, false },
+        { "refused once more", "/dev/ttyACM1", EPERM, "/dev/ttyACM1 (Operation not permitted)", "udev rule", true },
+    };
+
+    DialogBase* shownBefore = nullptr;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        engine.setSerialPortOpenProblem ({ step.port, step.error });
+        mivutest::pumpFor (20);
+
+        if (step.says == nullptr)
+        {
+            if (step.error == 0)
+                EXPECT_TRUE (cardText().isEmpty()) << "the card goes once the port opened";
+            else
+                EXPECT_EQ (main.portProblemCard.getComponent(), shownBefore) << "no new card for the same reason";
+            continue;
+        }
+
+        EXPECT_TRUE (cardText().contains (step.says)) << cardText();
+        EXPECT_TRUE (cardText().contains (step.alsoSays)) << cardText();
+        EXPECT_NE (main.portProblemCard.getComponent(), shownBefore);
+        EXPECT_EQ (visibleCards(), 1);
+        shownBefore = main.portProblemCard.getComponent();
+    }
+
+    // The card in the window: its text in white on the card's colour.
+    const auto image = window.captureSettled();
+    ASSERT_TRUE (image.isValid());
+    const auto card = main.getLocalArea (main.portProblemCard.getComponent(),
+                                         main.portProblemCard->dialogArea.getSmallestIntegerContainer());
+    EXPECT_GT (mivutest::countPixels (image, card, MivuColors::InfoDialogBackground, 6), card.getWidth() * card.getHeight() / 3);
+    EXPECT_GT (mivutest::countPixels (image, card, juce::Colours::white, 40), 200);
 }
 
 TEST_F (MainWindowShown, ASecondPopupReplacesTheFirstAndHearsClicksOnlyAfterItsRegistration)

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -230,7 +233,7 @@ TEST (SerialPort, OpenFailuresLeaveThePortClosed)
 
     struct Case { juce::String path; const char* log; };
     const Case cases[] = {
-        { "/nonexistent/ttyACM0", "SerialPort::open: open() failed" },
+        { "/nonexistent/ttyACM0", "SerialPort::open: open() failed for /nonexistent/ttyACM0: No such file or directory (errno 2)" },
         { notATerminal.getFullPathName(), "SerialPort::open: can't get port settings to set timeouts" },
     };
 
@@ -248,6 +251,100 @@ TEST (SerialPort, OpenFailuresLeaveThePortClosed)
     }
 
     notATerminal.deleteFile();
+}
+
+TEST (SerialPort, AReasonAnOpenFailedForIsLoggedOncePerPortUntilItChanges)
+{
+    // The open call answers as the system would for a port of the dialout
+    // group or one another program holds; whoever runs the test.
+    Pty pty;
+    std::mutex lock;
+    int refusal = EACCES;
+    int calls = 0;
+    SerialPort::ScopedOpenOverride seam ([&] (const char* path, int flags)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        ++calls;
+        if (refusal == 0)
+            return ::open (path, flags);
+        errno = refusal;
+        return -1;
+    });
+
+    auto setRefusal = [&] (int error) { const std::lock_guard<std::mutex> guard (lock); refusal = error; };
+    const auto reason = [&] (int error) { return "open() failed for " + pty.path + ": " + juce::String (std::strerror (error)); };
+
+    LogCapture log;
+    SerialPort port;
+    log.attach (port);
+
+    auto linesWith = [&] (const juce::String& text)
+    {
+        int n = 0;
+        for (auto& line : log.get())
+            n += line.contains (text) ? 1 : 0;
+        return n;
+    };
+
+    struct Step { const char* what; int refusal; int tries; int permissionLines; int busyLines; int lastError; };
+    const Step steps[] = {
+        { "refused, tried again and again", EACCES, 5, 1, 0, EACCES },
+        { "busy now: the new reason is told", EBUSY, 3, 1, 1, EBUSY },
+        { "refused again", EACCES, 2, 2, 1, EACCES },
+        { "opened: what it failed for is forgotten", 0, 1, 2, 1, 0 },
+        { "refused after an open", EACCES, 4, 3, 1, EACCES },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        setRefusal (step.refusal);
+        for (int i = 0; i < step.tries; ++i)
+        {
+            EXPECT_EQ (port.open (pty.path), step.refusal == 0);
+            EXPECT_EQ (port.getLastOpenError(), step.lastError);
+        }
+        port.close();
+        EXPECT_EQ (linesWith (reason (EACCES)), step.permissionLines);
+        EXPECT_EQ (linesWith (reason (EBUSY)), step.busyLines);
+    }
+
+    EXPECT_EQ (calls, 15);
+    EXPECT_EQ (linesWith ("opening port:" + pty.path), 3 + 1 + 1) << "one for each told failure and each open";
+}
+
+TEST (SerialPort, APortFileTheUserMayNotOpenIsRefusedWithItsReason)
+{
+    // The real open call on a file of mode 000; root opens it regardless,
+    // where the seam's test above stands in.
+    Pty pty;
+    const auto link = juce::File::createTempFile ("ttyACM");
+    ASSERT_EQ (::symlink (pty.path.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    struct stat before {};
+    ASSERT_EQ (::stat (pty.path.toRawUTF8(), &before), 0);
+    ASSERT_EQ (::chmod (pty.path.toRawUTF8(), 0), 0);
+
+    const int probe = ::open (pty.path.toRawUTF8(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (probe != -1)
+    {
+        ::close (probe);
+        ::chmod (pty.path.toRawUTF8(), before.st_mode & 07777);
+        link.deleteFile();
+        GTEST_SKIP() << "this user (root?) opens a file of mode 000; the open call's seam covers the refusal";
+    }
+
+    LogCapture log;
+    SerialPort port;
+    log.attach (port);
+    EXPECT_FALSE (port.open (link.getFullPathName()));
+    EXPECT_FALSE (port.open (link.getFullPathName()));
+    EXPECT_EQ (port.getLastOpenError(), EACCES);
+    EXPECT_EQ (log.get().joinIntoString ("|"),
+               "SerialPort::open: opening port:" + link.getFullPathName()
+               + "|SerialPort::open: open() failed for " + link.getFullPathName() + ": Permission denied (errno 13)");
+
+    ::chmod (pty.path.toRawUTF8(), before.st_mode & 07777);
+    link.deleteFile();
 }
 
 TEST (SerialPort, EachDescriptorIsClosedExactlyOnce)
