@@ -138,12 +138,15 @@ void MivuApplication::showLibraryMessage (const juce::String& message)
     main->addDialog (new TextDialog (message));
 }
 
-void MivuApplication::systemRequestedQuit()
+bool MivuApplication::quitMayGoAhead()
 {
-    QuorventApplication::systemRequestedQuit();
+    // A firmware update that holds the quit comes first: the card is shown
+    // once the quit may really go.
+    if (! QuorventApplication::quitMayGoAhead())
+        return false;
 
-    if (getQuitState() != RuntimeProperties::QuitStateQuit || unsavedToldAtQuit)
-        return;
+    if (unsavedToldAtQuit)
+        return true;
 
     // The changes of the last moments are tried first, so that what the
     // card names is all that is lost.
@@ -155,33 +158,27 @@ void MivuApplication::systemRequestedQuit()
     auto* main = mainWindow != nullptr ? dynamic_cast<MainComponent*> (mainWindow->getContentComponent()) : nullptr;
 
     if (unsaved.isEmpty() || main == nullptr)
-        return;
+        return true;
+
+    unsavedToldAtQuit = true;
+    DebugLog ("MivuApplication", "Not saved at quit: " + unsaved.joinIntoString (", "));
 
     // The desktop is closing: the log says what is lost, nobody is there to
     // read a card.
     if (ValueTreeWrapper::readValue<bool> (runtimeProperties.getValueTree(), RuntimeProperties::QuitWithoutPromptsPropertyId))
-    {
-        unsavedToldAtQuit = true;
-        DebugLog ("MivuApplication", "Not saved at quit: " + unsaved.joinIntoString (", "));
-        return;
-    }
+        return true;
 
     // Put off once, to say what is lost; closing the card quits.
-    unsavedToldAtQuit = true;
-    runtimeProperties.setValue<int> (RuntimeProperties::QuitStateStay, RuntimeProperties::PreferredQuitStatePropertyId, false);
-    quitState.exchange (RuntimeProperties::QuitStateStay);
-    DebugLog ("MivuApplication", "Not saved at quit: " + unsaved.joinIntoString (", "));
-
-    auto* card = new TextDialog ("These could not be saved and are lost when Mivu quits: " + unsaved.joinIntoString (", ") + ".");
+    auto* card = new TextDialog (unsavedAtQuitMessage + unsaved.joinIntoString (", ") + ".");
     card->outsideClickLocked = true;
     card->closeButton.setVisible (false);
-    card->okButton.onClick = [card]
+    card->okButton.onClick = [this, card]
     {
         card->setVisible (false);
-        if (auto* app = juce::JUCEApplicationBase::getInstance())
-            app->systemRequestedQuit();
+        agreeOnQuitState (RuntimeProperties::QuitStateQuit);
     };
     main->addDialog (card);
+    return false;
 }
 
 bool MivuApplication::fitsWithin (juce::Rectangle<int> saved, juce::Rectangle<int> area)

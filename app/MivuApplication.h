@@ -26,10 +26,16 @@ public:
     void appInit (const juce::String& commandLine) override;
     void shutdown() override;
 
-    // Entries that could not be saved are named to the user once before the
-    // application quits; the quit goes on when the card is closed.
-    void systemRequestedQuit() override;
+    // The card's text before the names of what could not be saved.
+    inline static const juce::String unsavedAtQuitMessage { "These could not be saved and are lost when Mivu quits: " };
 
+protected:
+    // Entries that could not be saved are named to the user once before the
+    // application quits, whichever way the quit was agreed; the quit goes on
+    // when the card is closed.
+    bool quitMayGoAhead() override;
+
+public:
     // A later start on the same data folder: the window comes forward.
     void anotherInstanceStarted (const juce::String& commandLine) override;
 

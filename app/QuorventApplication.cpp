@@ -101,11 +101,7 @@ void QuorventApplication::initialise (const juce::String& commandLine)
     runtimeProperties.setValue<juce::String> (getApplicationVersion(), RuntimeProperties::AppVersionPropertyId, false);
     runtimeProperties.setValue<juce::String> (appDirectory.getFullPathName(), RuntimeProperties::AppDataPathPropertyId, false);
 
-    runtimeProperties.onQuitStateChange = [this] (RuntimeProperties::QuitState state)
-    {
-        quitState.exchange ((int) state);
-        watchQuit();
-    };
+    runtimeProperties.onQuitStateChange = [this] (RuntimeProperties::QuitState state) { agreeOnQuitState ((int) state); };
     runtimeProperties.startListening();
 
     // Starts the writer, loads the file without saving it back and, for a
@@ -143,8 +139,28 @@ void QuorventApplication::systemRequestedQuit()
     // Listeners run inside this write and may put the quit off by writing 0.
     runtimeProperties.triggerSystemRequestedQuit();
 
-    quitState.exchange (ValueTreeWrapper::readValue<int> (runtimeProperties.getValueTree(),
-                                                          RuntimeProperties::PreferredQuitStatePropertyId));
+    agreeOnQuitState (ValueTreeWrapper::readValue<int> (runtimeProperties.getValueTree(),
+                                                        RuntimeProperties::PreferredQuitStatePropertyId));
+}
+
+bool QuorventApplication::quitMayGoAhead()
+{
+    return ! FirmwareUpdaterService::putOffAgreedQuit();
+}
+
+void QuorventApplication::agreeOnQuitState (int state)
+{
+    if (state == RuntimeProperties::QuitStateQuit && ! quitMayGoAhead())
+    {
+        state = RuntimeProperties::QuitStateStay;
+
+        // So that the "quitState" 1 that lets it go later is a change.
+        if (ValueTreeWrapper::readValue<int> (runtimeProperties.getValueTree(), RuntimeProperties::QuitStatePropertyId)
+            == RuntimeProperties::QuitStateQuit)
+            runtimeProperties.setValue<int> (RuntimeProperties::QuitStateStay, RuntimeProperties::QuitStatePropertyId, false);
+    }
+
+    quitState.exchange (state);
     watchQuit();
 }
 

@@ -84,6 +84,16 @@ protected:
     // "Mivu" inside "Quorvent" inside the user's application-data folder.
     juce::File findAppDirectory();
 
+    // Every quit the components agreed to passes here, whether from a
+    // request (systemRequestedQuit) or from "quitState" 1 written by one that
+    // had put it off: false puts it off once more, and whatever holds it
+    // lets it go later through "quitState". Here a firmware update that has
+    // begun holds it; an override adds its own holds after this one's.
+    virtual bool quitMayGoAhead();
+
+    // The quit state as agreed, through quitMayGoAhead; starts the timer.
+    void agreeOnQuitState (int state);
+
     // First, so they go last: the folder stays held and the quit signals
     // caught until the last file has been written.
     DataFolderInstance dataFolderInstance;

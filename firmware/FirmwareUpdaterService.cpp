@@ -144,6 +144,18 @@ bool FirmwareUpdaterService::isFlashingAFile()
     return instance->flashingFile;
 }
 
+bool FirmwareUpdaterService::putOffAgreedQuit()
+{
+    FirmwareUpdaterService* instance = nullptr;
+    {
+        std::lock_guard<std::mutex> guard (instanceLock());
+        instance = instanceHolder().get();
+    }
+
+    // The instance is only reset on the message thread, where this runs.
+    return instance != nullptr && instance->quitAgreed();
+}
+
 FirmwareUpdaterService::FirmwareUpdaterService()
     : juce::Thread ("FW Update Thread"),
       flashingCommandTimeoutMs (FirmwareUpdaterUtility::flashingCommandTimeoutMs)
@@ -161,7 +173,6 @@ FirmwareUpdaterService::FirmwareUpdaterService()
     };
 
     deviceRuntimeProperties.onFirmwareUploadCancel = [this] { signalThreadShouldExit(); };
-    runtimeProperties.onSystemRequestedQuit = [this] { quitRequested(); };
 }
 
 void FirmwareUpdaterService::complete (const juce::File& appDataFolder, juce::ValueTree runtimeRoot)
@@ -1081,6 +1092,15 @@ void FirmwareUpdaterService::performUpdates (Request& request)
         return;
     }
 
+    // From here on the device is touched: a quit agreed to from now waits
+    // for the update, one agreed to before has stopped it.
+    {
+        const std::lock_guard<std::mutex> guard (flashLock);
+        if (threadShouldExit())
+            return;
+        updateUnderway = true;
+    }
+
     // DFU images first: the main processor is flashed before the others.
     auto files = request.files;
     std::stable_partition (files.begin(), files.end(), [] (const juce::File& file)
@@ -1098,7 +1118,7 @@ void FirmwareUpdaterService::performUpdates (Request& request)
 
     for (const auto& file : files)
     {
-        if (anyFailed || quitWaiting)
+        if (anyFailed || quitEndsUpdate)
         {
             notFlashed.add (file.getFileName());
             continue;
@@ -1147,7 +1167,7 @@ void FirmwareUpdaterService::performUpdates (Request& request)
     {
         // What the device is left without is always in the log; a quit that
         // stopped a pass with nothing failed also fails it.
-        const auto text = (quitWaiting ? "Update stopped by quit - not flashed: " : "Not flashed - ")
+        const auto text = (quitEndsUpdate ? "Update stopped by quit - not flashed: " : "Not flashed - ")
                           + notFlashed.joinIntoString (", ");
         if (anyFailed)
             logMessage (text);
@@ -1165,6 +1185,9 @@ void FirmwareUpdaterService::performUpdates (Request& request)
     }
 
     writeLogToFile();
+
+    const std::lock_guard<std::mutex> guard (flashLock);
+    updateUnderway = false;
 }
 
 bool FirmwareUpdaterService::performUpdate (FirmwareUpdaterUtility& driver, const juce::File& file,
@@ -1218,7 +1241,7 @@ bool FirmwareUpdaterService::performUpdate (FirmwareUpdaterUtility& driver, cons
     {
         // A tool that ran out of its time is not run again, nor is one that
         // failed while a quit waits.
-        if (attempt > 0 && (driver.lastCommandTimedOut || quitWaiting))
+        if (attempt > 0 && (driver.lastCommandTimedOut || quitEndsUpdate))
             break;
         flashed = driver.performUpdate (request.serialPortName, file, this);
     }
@@ -1233,35 +1256,43 @@ bool FirmwareUpdaterService::performUpdate (FirmwareUpdaterUtility& driver, cons
     return flashed;
 }
 
-void FirmwareUpdaterService::quitRequested()
+bool FirmwareUpdaterService::quitAgreed()
 {
-    bool putOff = false;
-    juce::String file;
+    const bool sessionEnds = ValueTreeWrapper::readValue<bool> (runtimeProperties.getValueTree(),
+                                                                RuntimeProperties::QuitWithoutPromptsPropertyId);
+    juce::String told;
     {
         const std::lock_guard<std::mutex> guard (flashLock);
-        if (flashingFile)
+
+        // The session's end does not wait for files not yet begun; a quit
+        // the user agreed to waits for the whole update.
+        const bool putOff = sessionEnds ? flashingFile : (updateUnderway || flashingFile);
+
+        if (! putOff)
         {
-            putOff = true;
-            file = fileInFlash;
+            if (requestInPass && isThreadRunning())
+            {
+                // Nothing reached the device yet: no tool starts during the shut-down.
+                logMessage ("Quit requested - update stopped");
+                signalThreadShouldExit();
+            }
+            return false;
         }
-        else if (requestInPass && isThreadRunning())
-        {
-            // Nothing is being flashed: the pass stops now, so no tool
-            // starts during the shut-down.
-            logMessage ("Quit requested - update stopped");
-            signalThreadShouldExit();
-        }
+
+        if (sessionEnds)
+            quitEndsUpdate = true;
+
+        if (! quitWaiting.exchange (true))
+            told = sessionEnds ? "Quit requested - finishing " + fileInFlash + " first"
+                               : juce::String ("Quit requested - finishing the update first");
     }
 
-    if (! putOff)
-        return;
-
-    runtimeProperties.setValue<int> (RuntimeProperties::QuitStateStay, RuntimeProperties::PreferredQuitStatePropertyId, false);
-    if (! quitWaiting.exchange (true))
+    if (told.isNotEmpty())
     {
-        logMessage ("Quit requested - finishing " + file + " first");
+        logMessage (told);
         setStatus (MivuRuntimeProperties::FirmwareUploadStatusFinishingBeforeQuit);
     }
+    return true;
 }
 
 void FirmwareUpdaterService::letQuitProceed()
@@ -1272,7 +1303,10 @@ void FirmwareUpdaterService::letQuitProceed()
     {
         if (! WrapperAliveFlag::isAlive (token))
             return;
-        runtimeProperties.setValue<int> (RuntimeProperties::QuitStateQuit, RuntimeProperties::QuitStatePropertyId, false);
         quitWaiting = false;
+        quitEndsUpdate = false;
+        // Announced even when it already reads 1 (a save's quit held here).
+        const ValueTreeWrapper::ScopedOnlyNotifyOnChange always (runtimeProperties, false);
+        runtimeProperties.setValue<int> (RuntimeProperties::QuitStateQuit, RuntimeProperties::QuitStatePropertyId, false);
     });
 }

@@ -107,6 +107,14 @@ public:
     // must not cut that short. Any thread.
     static bool isFlashingAFile();
 
+    // A quit the application agreed to (message thread). An update that has
+    // begun flashing puts it off and runs to its last file (a quit without
+    // prompts, the session ending, waits only for the file being flashed);
+    // the service then writes "quitState" 1. True when it put the quit off.
+    // Otherwise a pass that has not reached the device yet starts nothing
+    // more. A quit asked for and then refused never gets here.
+    static bool putOffAgreedQuit();
+
     ~FirmwareUpdaterService() override;
 
     //==============================================================================
@@ -210,9 +218,7 @@ private:
     bool performUpdate (FirmwareUpdaterUtility& driver, const juce::File& file, const Request& request);
     void startPassIfIdle();
 
-    // A quit while a file is being flashed waits for that file; any other
-    // quit stops the pass at once (message thread).
-    void quitRequested();
+    bool quitAgreed();
     void letQuitProceed();
 
     void setStatus (const juce::String& status);
@@ -250,7 +256,11 @@ private:
     std::mutex flashLock;
     bool flashingFile = false;
     juce::String fileInFlash;
+    // From the first file flashed to the end steps: the update has begun.
+    bool updateUnderway = false;
     std::atomic<bool> quitWaiting { false };
+    // The waiting quit ends the update after the file being flashed.
+    std::atomic<bool> quitEndsUpdate { false };
     std::atomic<int> flashingCommandTimeoutMs;
     // A flashing stage logged lines the log file does not hold yet.
     std::atomic<bool> logFileBehind { false };

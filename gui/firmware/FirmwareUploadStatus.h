@@ -27,14 +27,14 @@ public:
     inline static const juce::String updatingText { "Updating...\nTalk amongst yourselves." };
     inline static const juce::String failedText { "An error occurred during the firmware update." };
     inline static const juce::String succeededText { "Nailed it!" };
-    inline static const juce::String finishingBeforeQuitText { "Finishing the file being flashed,\nthen quitting." };
+    inline static const juce::String finishingBeforeQuitText { "Finishing the update,\nthen quitting." };
     inline static const juce::Colour succeededDotColour { 0xff5ecd89 };
     inline static const juce::Colour failedDotColour { 0xffe79290 };
     static constexpr int timerIntervalMs = 400;
     static constexpr float dotsRotation = 1.17f;
 
     int state = updating;
-    // A quit waits for the file being flashed (shown while updating).
+    // A quit waits for the update (shown while updating).
     bool quitWaiting = false;
     MivuGUI::MivuTextButton actionButton { MivuGUI::MivuTextButton::Primary };
     int currentDot = 0;

@@ -20,14 +20,15 @@ namespace
     }
 }
 
-TEST (FirmwareQuitE2E, TheApplicationQuitsOnlyOnceTheFileBeingFlashedIsDoneAndTheLogFileSaysWhatWasLeft)
+TEST (FirmwareQuitE2E, TheApplicationQuitsOnceTheUpdateOrAtTheSessionsEndTheFileBeingFlashedIsDone)
 {
-    // The session's end goes ahead without what holds a quit after a few
-    // seconds, but never over a file being flashed: its tool runs longer.
-    struct Case { const char* how; const char* runSeconds; bool bySignal; };
+    // The user's quit waits for the update's last file. The session's end
+    // goes ahead without what holds a quit after a few seconds, but never
+    // over a file being flashed: its tool runs longer.
+    struct Case { const char* how; const char* runSeconds; bool bySignal; size_t filesFlashed; const char* told; const char* last; };
     const Case cases[] = {
-        { "the close button", "2", false },
-        { "SIGTERM", "5", true },
+        { "the close button", "2", false, 2, "Quit requested - finishing the update first", "Upload Successful" },
+        { "SIGTERM", "5", true, 1, "Quit requested - finishing a_touch.cyacd first", "Upload Failed" },
     };
 
     for (const auto& c : cases)
@@ -55,17 +56,12 @@ TEST (FirmwareQuitE2E, TheApplicationQuitsOnlyOnceTheFileBeingFlashedIsDoneAndTh
         ASSERT_GT (pid, 0);
 
         int status = 0;
-        const bool ended = mivutest::pumpUntil ([&] { return ::waitpid (pid, &status, WNOHANG) == pid; }, 60000);
-        if (! ended)
-        {
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, nullptr, 0);
-        }
+        const bool ended = mivutest::waitForChild (pid, status, 60000);
         ASSERT_TRUE (ended) << output.loadFileAsString();
         EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << output.loadFileAsString();
 
-        // Asked while the tool ran and put off; the shut-down came after the
-        // tool had ended, and the second file was never started.
+        // Asked while the first file's tool ran and put off; the shut-down
+        // came after the last tool had ended.
         juce::int64 askedAt = 0, shutdownAt = 0;
         int answer = -1;
         for (auto& line : juce::StringArray::fromLines (output.loadFileAsString()))
@@ -83,18 +79,18 @@ TEST (FirmwareQuitE2E, TheApplicationQuitsOnlyOnceTheFileBeingFlashedIsDoneAndTh
 
         const auto starts = timesIn (tool.getSiblingFile ("starts.log"));
         const auto ends = timesIn (tool.getSiblingFile ("ends.log"));
-        ASSERT_EQ (starts.size(), 1u);
-        ASSERT_EQ (ends.size(), 1u);
+        ASSERT_EQ (starts.size(), c.filesFlashed);
+        ASSERT_EQ (ends.size(), c.filesFlashed);
         EXPECT_LT ((double) askedAt, ends[0]);
-        EXPECT_GE ((double) shutdownAt + 1.0, ends[0]);
+        EXPECT_GE ((double) shutdownAt + 1.0, ends.back());
         EXPECT_TRUE (tool.getSiblingFile ("argv.log").loadFileAsString().contains ("a_touch.cyacd"));
 
         juce::StringArray texts;
         for (auto& line : juce::StringArray::fromLines (temp.folder.getChildFile ("Quorvent/Mivu/FWUpdateLog.txt").loadFileAsString()))
             if (line.isNotEmpty())
                 texts.add (line.fromFirstOccurrenceOf (" - ", false, false));
-        EXPECT_TRUE (texts.contains ("Quit requested - finishing a_touch.cyacd first")) << texts.joinIntoString ("\n");
-        EXPECT_TRUE (texts.contains ("Update stopped by quit - not flashed: b_touch.cyacd"));
-        EXPECT_EQ (texts[texts.size() - 1], "Upload Failed");
+        EXPECT_TRUE (texts.contains (c.told)) << texts.joinIntoString ("\n");
+        EXPECT_EQ (texts.contains ("Update stopped by quit - not flashed: b_touch.cyacd"), c.bySignal);
+        EXPECT_EQ (texts[texts.size() - 1], c.last);
     }
 }

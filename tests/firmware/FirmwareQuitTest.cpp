@@ -9,7 +9,9 @@ namespace
 {
     // The application's side of a quit, over the rig's run-time tree: a
     // request writes 1, fires the trigger with itself left out and reads
-    // back what the listeners left; "quitState" 1 lets a put-off quit go.
+    // back what the listeners left; a quit they agreed to is put to the
+    // service, which may hold it, as every "quitState" 1 is. A listener of
+    // the test's own refuses when told to, as a busy transfer does.
     struct QuittingApplication : RuntimeProperties
     {
         explicit QuittingApplication (juce::ValueTree runtime)
@@ -17,19 +19,33 @@ namespace
             wrap (runtime);
             onQuitStateChange = [this] (QuitState state)
             {
-                if (state == QuitStateQuit)
+                if (state == QuitStateQuit && ! FirmwareUpdaterService::putOffAgreedQuit())
                     agreedAtMs = juce::Time::currentTimeMillis();
             };
             startListening();
+
+            objector.wrap (runtime);
+            objector.onSystemRequestedQuit = [this]
+            {
+                if (refuse)
+                    objector.setValue<int> (QuitStateStay, PreferredQuitStatePropertyId, false);
+            };
+            objector.startListening();
         }
 
-        int requestQuit()
+        // What the quit came to: 1 to quit now, 0 refused or put off.
+        int requestQuit (bool refused = false, bool sessionEnds = false)
         {
+            refuse = refused;
+            setValue<bool> (sessionEnds, QuitWithoutPromptsPropertyId, false);
             setValue<int> (QuitStateQuit, PreferredQuitStatePropertyId, false);
             triggerSystemRequestedQuit();
-            return readValue<int> (getValueTree(), PreferredQuitStatePropertyId);
+            const int agreed = readValue<int> (getValueTree(), PreferredQuitStatePropertyId);
+            return agreed == QuitStateQuit && FirmwareUpdaterService::putOffAgreedQuit() ? QuitStateStay : agreed;
         }
 
+        RuntimeProperties objector;
+        bool refuse = false;
         juce::int64 agreedAtMs = 0;
     };
 
@@ -41,65 +57,122 @@ namespace
                 texts.add (line.fromFirstOccurrenceOf (" - ", false, false));
         return texts;
     }
+
+    int count (const juce::StringArray& texts, const juce::String& text)
+    {
+        int n = 0;
+        for (auto& t : texts)
+            n += t == text ? 1 : 0;
+        return n;
+    }
 }
 
-TEST (FirmwareUpdateQuit, AQuitDuringAFlashWaitsForThatFileThenGoesOnAndTheLogFileSaysWhatWasLeft)
+TEST (FirmwareUpdateQuit, AQuitDuringAFlashWaitsForTheWholeUpdateOrAtTheSessionsEndForThatFileAlone)
 {
-    ServiceRig rig;
-    QuittingApplication app (rig.runtime);
-    rig.touch.setState ("run-seconds", "1");
+    struct Case { const char* what; bool sessionEnds; int filesFlashed; const char* toldOnce; const char* last; };
+    const Case cases[] = {
+        { "the user's quit", false, 2, "Quit requested - finishing the update first", "Upload Successful" },
+        { "the session's end", true, 1, "Quit requested - finishing a_touch.cyacd first", "Upload Failed" },
+    };
 
-    TempFolder chosen { "mivu-chosen" };
-    const auto first = chosen / "a_touch.cyacd", second = chosen / "b_touch.cyacd";
-    first.replaceWithText (":00\n");
-    second.replaceWithText (":00\n");
-    rig.service->updateFromFiles ({ first, second }, "/dev/ttyACM0");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ServiceRig rig;
+        QuittingApplication app (rig.runtime);
+        rig.touch.setState ("run-seconds", "1");
 
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return rig.touch.runs().size() == 1; }, 30000));
-    EXPECT_EQ (app.requestQuit(), RuntimeProperties::QuitStateStay) << "put off while the tool runs";
-    EXPECT_EQ (app.requestQuit(), RuntimeProperties::QuitStateStay) << "asked again, still put off";
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return app.agreedAtMs != 0; }, 30000));
-    ASSERT_TRUE (rig.waitForPass());
+        TempFolder chosen { "mivu-chosen" };
+        const auto first = chosen / "a_touch.cyacd", second = chosen / "b_touch.cyacd";
+        first.replaceWithText (":00\n");
+        second.replaceWithText (":00\n");
+        rig.service->updateFromFiles ({ first, second }, "/dev/ttyACM0");
 
-    // The quit went on only once the file's tool had ended; the second file
-    // was never started.
-    ASSERT_EQ (rig.touch.endTimesMs().size(), 1u);
-    EXPECT_GE ((double) app.agreedAtMs + 1.0, rig.touch.endTimesMs()[0]);
-    EXPECT_EQ (rig.touch.runs().size(), 1u);
-    EXPECT_TRUE (rig.statuses.contains ("Finishing Upload Before Quit"));
-    EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], "Upload Failed");
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return rig.touch.runs().size() == 1; }, 30000));
+        EXPECT_EQ (app.requestQuit (false, c.sessionEnds), RuntimeProperties::QuitStateStay) << "put off while the tool runs";
+        EXPECT_EQ (app.requestQuit (false, c.sessionEnds), RuntimeProperties::QuitStateStay) << "asked again, still put off";
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return app.agreedAtMs != 0; }, 30000));
+        ASSERT_TRUE (rig.waitForPass());
 
-    const auto texts = logFileTexts (rig);
-    int putOffLines = 0;
-    for (auto& text : texts)
-        putOffLines += text == "Quit requested - finishing a_touch.cyacd first" ? 1 : 0;
-    EXPECT_EQ (putOffLines, 1) << texts.joinIntoString ("\n");
-    EXPECT_TRUE (texts.contains ("Update stopped by quit - not flashed: b_touch.cyacd"));
-    EXPECT_EQ (texts[texts.size() - 1], "Upload Failed");
+        // The quit went on only once the last file's tool had ended.
+        ASSERT_EQ (rig.touch.endTimesMs().size(), (size_t) c.filesFlashed);
+        EXPECT_GE ((double) app.agreedAtMs + 1.0, rig.touch.endTimesMs().back());
+        EXPECT_EQ (rig.touch.runs().size(), (size_t) c.filesFlashed);
+        EXPECT_TRUE (rig.statuses.contains ("Finishing Upload Before Quit"));
+        EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], c.last);
+
+        const auto texts = logFileTexts (rig);
+        EXPECT_EQ (count (texts, c.toldOnce), 1) << texts.joinIntoString ("\n");
+        EXPECT_EQ (texts.contains ("Update stopped by quit - not flashed: b_touch.cyacd"), c.sessionEnds);
+        EXPECT_EQ (texts[texts.size() - 1], c.last);
+    }
 }
 
-TEST (FirmwareUpdateQuit, AQuitWhileNothingIsFlashedStopsThePassAtOnceAndTheLogFileSaysWhatWasLeft)
+TEST (FirmwareUpdateQuit, AQuitBetweenTwoFilesRefusedOrAgreedLetsTheUpdateRunToItsLastFileAtTheSessionsEndItStops)
 {
-    ServiceRig rig;
-    QuittingApplication app (rig.runtime);
-    rig.publishFeed ({ { "0.16.0", ServiceRig::fullBundle() } });
-    // The device does not come back after the HEX file: the pass waits.
-    rig.deviceGone = true;
+    struct Case { const char* what; bool refused; bool sessionEnds; int answer; bool allFlashed; const char* told; };
+    const Case cases[] = {
+        { "refused", true, false, RuntimeProperties::QuitStateStay, true, nullptr },
+        { "agreed, and held until the update ends", false, false, RuntimeProperties::QuitStateStay, true,
+          "Quit requested - finishing the update first" },
+        { "the session's end", false, true, RuntimeProperties::QuitStateQuit, false, "Quit requested - update stopped" },
+    };
 
-    rig.service->requestUpdate ("0.16.0", "/dev/ttyACM0");
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return rig.logTexts().contains ("Waiting for Mivu to restart"); }, 60000));
-    EXPECT_EQ (app.requestQuit(), RuntimeProperties::QuitStateQuit);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ServiceRig rig;
+        QuittingApplication app (rig.runtime);
+        rig.publishFeed ({ { "0.16.0", ServiceRig::fullBundle() } });
+        // The device does not come back after the HEX file until told: the
+        // pass waits between its files.
+        rig.deviceGone = true;
 
-    // The application then ends the service.
-    FirmwareUpdaterService::resetInstance();
+        rig.service->requestUpdate ("0.16.0", "/dev/ttyACM0");
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return rig.logTexts().contains ("Waiting for Mivu to restart"); }, 60000));
+        EXPECT_EQ (app.requestQuit (c.refused, c.sessionEnds), c.answer);
 
-    const auto texts = logFileTexts (rig);
-    EXPECT_TRUE (inOrder (texts, { "Quit requested - update stopped", "Unable to reconnect Mivu",
-                                   "Not flashed - Mivu_touch_0.16.0.cyacd, esp32_fw_0.16.0.zip" }))
-        << texts.joinIntoString ("\n");
-    EXPECT_TRUE (rig.touch.runs().empty());
-    EXPECT_TRUE (rig.esp32.runs().empty());
-    rig.service = &FirmwareUpdaterService::getInstance (rig.appData.folder, juce::ValueTree ("MivuApp"), rig.runtime);
+        if (c.sessionEnds)
+        {
+            // The application then ends the service.
+            FirmwareUpdaterService::resetInstance();
+        }
+        else
+        {
+            rig.deviceGone = false;
+            rig.setStatus (MivuProperties::connected);
+            ASSERT_TRUE (rig.waitForPass());
+        }
+
+        const auto texts = logFileTexts (rig);
+        EXPECT_EQ (rig.touch.runs().size(), c.allFlashed ? 1u : 0u) << texts.joinIntoString ("\n");
+        EXPECT_EQ (rig.esp32.runs().size(), c.allFlashed ? 1u : 0u);
+        EXPECT_FALSE (rig.dfu.receivedFiles().isEmpty()) << "the HEX image went first";
+
+        if (c.allFlashed)
+        {
+            EXPECT_EQ (texts[texts.size() - 1], "Upload Successful") << texts.joinIntoString ("\n");
+            EXPECT_EQ (app.agreedAtMs != 0, ! c.refused) << "a held quit goes on once the update has ended";
+            if (! c.refused)
+                EXPECT_GE ((double) app.agreedAtMs + 1.0, rig.esp32.endTimesMs().back());
+        }
+        else
+        {
+            EXPECT_TRUE (inOrder (texts, { "Quit requested - update stopped", "Unable to reconnect Mivu",
+                                           "Not flashed - Mivu_touch_0.16.0.cyacd, esp32_fw_0.16.0.zip" }))
+                << texts.joinIntoString ("\n");
+        }
+
+        int quitLines = 0;
+        for (auto& text : texts)
+            quitLines += text.startsWith ("Quit requested") ? 1 : 0;
+        EXPECT_EQ (quitLines, c.told == nullptr ? 0 : 1) << texts.joinIntoString ("\n");
+        if (c.told != nullptr)
+            EXPECT_TRUE (texts.contains (c.told));
+
+        if (c.sessionEnds)
+            rig.service = &FirmwareUpdaterService::getInstance (rig.appData.folder, juce::ValueTree ("MivuApp"), rig.runtime);
+    }
 }
 
 TEST (FirmwareUpdateQuit, ARunWithoutAFlashingStageLeavesTheLogFileOfTheLastOne)

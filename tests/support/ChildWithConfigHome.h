@@ -2,8 +2,12 @@
 
 #include <juce_core/juce_core.h>
 
+#include "tests/support/PumpUntil.h"
+
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -54,5 +58,18 @@ namespace mivutest
                                       const juce::File& outputFile = {})
     {
         return spawnWithConfigHome (std::vector<std::string> { program }, configHome, outputFile);
+    }
+
+    // Pumps the message loop until the child ends, its wait status in
+    // `status`; one still running after the hang guard is killed and false
+    // returned.
+    inline bool waitForChild (pid_t pid, int& status, int hangGuardMs)
+    {
+        if (mivutest::pumpUntil ([&] { return ::waitpid (pid, &status, WNOHANG) == pid; }, hangGuardMs))
+            return true;
+
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, nullptr, 0);
+        return false;
     }
 }
