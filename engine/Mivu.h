@@ -369,6 +369,9 @@ public:
     std::atomic<juce::uint16> detectionPassIntervalMs { 250 };
     std::atomic<int> currentPortIndex { 0 };
     juce::StringArray serialPortList;
+    // The listing last written to the log (detection thread only): a
+    // listing is logged when it changed, not at every pass.
+    juce::StringArray loggedSerialPortList { "(none yet)" };
     std::atomic<juce::uint16> maxPayload { 0 };
 
     juce::CriticalSection sendQueueLock;

@@ -221,6 +221,13 @@ void Mivu::runDetectionPass()
             }
             forgetSerialPortOpenProblemOutside (ports);
 
+            if (ports != loggedSerialPortList)
+            {
+                loggedSerialPortList = ports;
+                DebugLog ("Mivu_DeviceDetection", ports.isEmpty() ? juce::String ("No serial port to look for the Mivu on (no /dev/ttyACM* device)")
+                                                                  : "Serial ports to look for the Mivu on: " + ports.joinIntoString (", "));
+            }
+
             if (ports.isEmpty())
             {
                 changeDeviceDetectionState (State::getList, State::startDfuCheck);
