@@ -20,7 +20,7 @@ juce::Colour PresetBrowserComponent::activeModeColour (const juce::ValueTree& de
 
 juce::Colour PresetBrowserComponent::getBackgroundColour()
 {
-    return activeModeColour (deviceProperties.getValueTree());
+    return MivuMode::getModeColour ((int) mode);
 }
 
 void PresetBrowserComponent::setFilter (juce::String filter)

@@ -6,8 +6,9 @@
 #include "foundation/UiProperties.h"
 #include "gui/browsers/BrowserListComponent.h"
 
-// The presets of one mode as tiles, framed in the active mode's colour, the
-// tile of the mode's current preset selected. No new-entry tile.
+// The presets of one mode as tiles, framed in that mode's colour (the one
+// its pane has while it shows), the tile of the mode's current preset
+// selected. No new-entry tile.
 class PresetBrowserComponent : public BrowserListComponent
 {
 public:
@@ -16,6 +17,8 @@ public:
 
     void setFilter (juce::String filter) override;
     void newEntryCompClicked() override {}
+    // The browser's own mode's colour, whichever mode is active: all four
+    // browsers build their tiles at once.
     juce::Colour getBackgroundColour() override;
     void derivedInit (juce::ValueTree persistentRoot, juce::ValueTree runtimeRoot) override;
     void forEachEntry (std::function<void (juce::ValueTree)> visit) override;

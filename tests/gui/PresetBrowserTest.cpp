@@ -7,6 +7,7 @@
 #include "foundation/UiProperties.h"
 #include "gui/browsers/PresetBrowserComponent.h"
 #include "gui/browsers/PresetBrowserEntryComponent.h"
+#include "gui/browsers/PresetContentComponent.h"
 #include "gui/browsers/PresetInfoDialog.h"
 #include "gui/dialogs/DeleteDialog.h"
 #include "gui/dialogs/TextDialog.h"
@@ -182,15 +183,19 @@ namespace
     };
 }
 
-TEST_F (PresetBrowser, ShowsItsModesPresetsInListOrderFramedInTheActiveModesColour)
+TEST_F (PresetBrowser, ShowsItsModesPresetsInListOrderFramedInItsModesColour)
 {
     EXPECT_EQ (tileNames().joinIntoString ("|"), "Ambient Pad|Bass Line|Dark|Deep Bass|Factory|Warm");
     EXPECT_EQ (browser.getBackgroundColour(), MivuMode::modeData[1].colour);
     EXPECT_EQ (tile ("Warm").tileColour, MivuMode::modeData[1].colour);
     EXPECT_EQ (tile ("Warm").getName(), "PresetBrowserEntry: Warm");
 
-    trees.device().setProperty (MivuProperties::ActiveModePropertyId, 9, nullptr);
-    EXPECT_EQ (browser.getBackgroundColour(), juce::Colour (0x00000000));
+    // Its own mode's colour, whichever mode the device has.
+    for (int active : { (int) MivuMode::drums, 9 })
+    {
+        trees.device().setProperty (MivuProperties::ActiveModePropertyId, active, nullptr);
+        EXPECT_EQ (browser.getBackgroundColour(), MivuMode::modeData[1].colour) << active;
+    }
 
     struct Menu { const char* preset; const char* items; };
     const Menu menus[] = { { "Warm", "Info|Delete" }, { "Factory", "Info|Duplicate" } };
@@ -371,6 +376,45 @@ namespace
 
         std::unique_ptr<mivutest::BrowserWindow> w;
     };
+}
+
+TEST_F (PresetBrowser, ThePanesBrowsersBuiltWhileDrumsIsActiveFrameTheBassTilesInTheBassColour)
+{
+    mivutest::BrowserWindow::useTemporaryConfigFolder();
+    trees.device().setProperty (MivuProperties::ActiveModePropertyId, (int) MivuMode::drums, nullptr);
+
+    // All four browsers at once, as the browsers screen builds them.
+    PresetContentComponent pane;
+    mivutest::BrowserWindow w (trees, pane);
+    pane.init (trees.persistentRoot, trees.runtimeRoot);
+    auto* bass = dynamic_cast<PresetBrowserComponent*> (pane.browserFor ((int) MivuMode::bass));
+    ASSERT_NE (bass, nullptr);
+    ASSERT_EQ (bass->tiles.size(), std::size (bassPresets));
+    ASSERT_TRUE (w.show());
+
+    trees.device().setProperty (MivuProperties::ActiveModePropertyId, (int) MivuMode::bass, nullptr);
+    ASSERT_TRUE (bass->isVisible());
+    const auto bassColour = MivuMode::getModeColour ((int) MivuMode::bass);
+    auto& warm = *bass->tiles.back();
+    const auto tileArea = w.main->getLocalArea (&warm, warm.getLocalBounds());
+    EXPECT_TRUE (w.window->waitForPixels ([&] (const juce::Image& p)
+    {
+        return (bool) mivutest::pixelIs (p, tileArea.getX() + 1, tileArea.getCentreY(), bassColour, 8);
+    }, 10000));
+    const auto shot = w.window->captureSettled();
+    w.window->keepScreenshot ("bass-tiles-built-under-drums");
+
+    for (auto& t : bass->tiles)
+    {
+        const auto area = w.main->getLocalArea (t.get(), t->getLocalBounds());
+        SCOPED_TRACE (t->getName());
+        EXPECT_TRUE (mivutest::pixelIs (shot, area.getX() + 1, area.getCentreY(), bassColour, 8)) << "left frame";
+        EXPECT_TRUE (mivutest::pixelIs (shot, area.getCentreX(), area.getBottom() - 2, bassColour, 8)) << "bottom frame";
+    }
+
+    // The pane around them keeps the active mode's colour.
+    const auto paneSpot = w.main->getLocalPoint (&pane, juce::Point<int> (12, pane.getHeight() / 2));
+    EXPECT_TRUE (mivutest::pixelIs (shot, paneSpot.x, paneSpot.y, bassColour, 8)) << "the pane";
 }
 
 TEST_F (PresetBrowserWindow, DeleteAsksAndYesRemovesThePresetAndItsFile)
