@@ -54,16 +54,27 @@ void InfoDialogBase::paintOverChildren (juce::Graphics& g)
     g.drawFittedText (goneMessage, getGoneMessageArea(), juce::Justification::centred, 1, 0.8f);
 }
 
+juce::Rectangle<float> InfoDialogBase::clearOfCloseButton (juce::Rectangle<float> line) const
+{
+    const auto button = closeButton.getBounds().toFloat();
+    if (! closeButton.isVisible() || line.getBottom() <= button.getY() || line.getY() >= button.getBottom())
+        return line;
+
+    // Narrowed on both sides alike, so a centred text stays centred on the card.
+    const float inset = juce::jmax (0.0f, button.getRight() + closeButtonGap - line.getX());
+    return line.reduced (juce::jmin (inset, line.getWidth() / 2.0f), 0.0f);
+}
+
 void InfoDialogBase::resizeDialog (juce::Rectangle<float> area)
 {
     const float X = area.getX(), Y = area.getY(), W = area.getWidth(), H = area.getHeight();
 
     const float titleH = juce::jmin (0.13f * H, 50.0f);
-    titleArea = { X, Y + 16.0f, W, titleH };
+    titleArea = clearOfCloseButton ({ X, Y + 16.0f, W, titleH });
     titleFont = MivuGUI::MivuFonts::bodyFontBold().withHeight (titleH);
 
     const float subH = juce::jmin (0.1f * H, 26.0f);
-    subtitleArea = { X, Y + 16.0f + titleH - 0.2f * subH, W, subH };
+    subtitleArea = clearOfCloseButton ({ X, Y + 16.0f + titleH - 0.2f * subH, W, subH });
     subtitleFont = MivuGUI::MivuFonts::bodyFontBold().withHeight (subH);
 
     coverArea = { X + 0.1f * W, Y + 0.25f * H, 0.5f * H, 0.5f * H };

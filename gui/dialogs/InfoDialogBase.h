@@ -53,6 +53,12 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     juce::Rectangle<int> getGoneMessageArea() const;
 
+    // A text line of the card's width narrowed, where it runs level with
+    // the close button, to end `closeButtonGap` before it on either side:
+    // a long title is cut by its ellipsis, never drawn over the button.
+    juce::Rectangle<float> clearOfCloseButton (juce::Rectangle<float> line) const;
+    static constexpr float closeButtonGap = 8.0f;
+
     void resizeDialog (juce::Rectangle<float> area) override;
     float getDialogRatio() override { return 0.47f; }
     float getRelativeDialogWidth() override { return 0.9f; }

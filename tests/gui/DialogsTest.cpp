@@ -129,7 +129,10 @@ TEST (DialogBase, TheSubclassesPlaceTheirButtonsAndText)
     EXPECT_EQ (info.loadButton.getBounds(), info.rightButtonSlot);
     EXPECT_EQ (info.loadButton.getButtonText(), "LOAD");
     EXPECT_EQ (info.secondaryButton.getParentComponent(), nullptr);
-    EXPECT_EQ (info.titleArea, juce::Rectangle<float> (X, Y + 16.0f, W, 0.13f * H));
+    // The title runs level with the close button (50, 191, 25, 25): it ends
+    // 8 px before it, on both sides, so it stays centred on the card.
+    EXPECT_EQ (info.closeButton.getBounds(), juce::Rectangle<int> (50, 191, 25, 25));
+    EXPECT_EQ (info.titleArea, juce::Rectangle<float> (83.0f, Y + 16.0f, W - 2.0f * 43.0f, 0.13f * H));
     EXPECT_FLOAT_EQ (info.titleFont.getHeight(), 0.13f * H);
     EXPECT_EQ (info.subtitleArea, juce::Rectangle<float> (X, Y + 16.0f + 0.13f * H - 0.2f * 26.0f, W, 26.0f));
     EXPECT_EQ (info.coverArea, juce::Rectangle<float> (X + 0.1f * W, Y + 0.25f * H, 0.5f * H, 0.5f * H));

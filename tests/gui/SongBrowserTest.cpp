@@ -394,3 +394,26 @@ TEST_F (SongCard, ALongKeyIsDrawnWholeWithinItsCell)
     EXPECT_GT (mivutest::countPixels (shot, cell.withTrimmedLeft (cell.getWidth() - 20), juce::Colours::white, 80), 0) << "its end is drawn";
     EXPECT_EQ (mivutest::countPixels (shot, past, juce::Colours::white, 80), 0) << "nothing beyond its cell";
 }
+
+TEST_F (SongCard, ATitleOfSixtyTwoCharactersLeavesTheCloseButtonItsOwnPixels)
+{
+    const auto buttonArea = host.getLocalArea (card, card->closeButton.getBounds());
+    const auto titleArea = host.getLocalArea (card, card->titleArea.toNearestInt());
+    const auto shotOf = [this] (const juce::String& name)
+    {
+        song.setName (name);
+        card->repaint();
+        return window.captureSettled();
+    };
+
+    const auto alone = shotOf ({});
+    const auto titled = shotOf (juce::String::repeatedString ("W", 62));
+    window.keepScreenshot ("song-card-62-character-title");
+
+    EXPECT_GT (titleArea.getX(), buttonArea.getRight()) << "the title ends before the button";
+    EXPECT_GT (mivutest::countPixels (titled, titleArea.withTrimmedLeft (titleArea.getWidth() - 40), juce::Colours::white, 40), 0)
+        << "cut by its ellipsis at the right end";
+    for (int y = buttonArea.getY(); y < buttonArea.getBottom(); ++y)
+        for (int x = buttonArea.getX(); x < buttonArea.getRight(); ++x)
+            ASSERT_TRUE (mivutest::pixelIs (titled, x, y, alone.getPixelAt (x, y), 2)) << "the close button's pixel " << x << ", " << y;
+}
