@@ -3,6 +3,8 @@
 #include "content/PresetLibrary.h"
 #include "foundation/DebugLog.h"
 
+#include <utility>
+
 PresetLibraryInterface::PresetLibraryInterface() = default;
 PresetLibraryInterface::~PresetLibraryInterface() = default;
 
@@ -44,22 +46,29 @@ void PresetLibraryInterface::bind (juce::ValueTree runtimeRoot)
                                              RuntimeProperties::PreferredQuitStatePropertyId, false);
     };
 
-    mivuProperties.onLoadPresetComplete = [this] { finish (onLoadComplete); };
+    mivuProperties.onLoadPresetComplete = [this]
+    {
+        if (busy)
+            onLoadCutShort = nullptr;
+        finish (onLoadComplete);
+    };
     mivuProperties.onPresetPullComplete = [this] { finish (onPresetPullComplete); };
 
     mivuProperties.onConnectionStatusChange = [this] (MivuProperties::ConnectionStatus status)
     {
         if (busy && status != MivuProperties::connected)
-            endBusyWithoutDevice (status);
+            endBusyWithoutDevice (status, true);
     };
 }
 
 void PresetLibraryInterface::loadPreset (MivuMode::ModeId mode, juce::ValueTree preset,
-                                         std::function<void()> onStarted, std::function<void()> onComplete)
+                                         std::function<void()> onStarted, std::function<void()> onComplete,
+                                         std::function<void()> onCutShort)
 {
     listenNow();
     onLoadStarted = std::move (onStarted);
     onLoadComplete = std::move (onComplete);
+    onLoadCutShort = std::move (onCutShort);
 
     if (onLoadStarted)
         onLoadStarted();
@@ -67,12 +76,13 @@ void PresetLibraryInterface::loadPreset (MivuMode::ModeId mode, juce::ValueTree 
     busy = true;
     PresetLibrary::loadPreset (mode, preset, runtimeTree);
 
-    // Without a device nobody answers the completion marker.
+    // Without a device nobody answers the completion marker. One that went
+    // during the load has ended it already.
     const auto status = (MivuProperties::ConnectionStatus) ValueTreeWrapper::readValue<int> (
         mivuProperties.getValueTree(), MivuProperties::ConnectionStatusPropertyId);
 
     if (busy && status != MivuProperties::connected)
-        endBusyWithoutDevice (status);
+        endBusyWithoutDevice (status, false);
 }
 
 void PresetLibraryInterface::finish (const std::function<void()>& continuation)
@@ -86,10 +96,17 @@ void PresetLibraryInterface::finish (const std::function<void()>& continuation)
         continuation();
 }
 
-void PresetLibraryInterface::endBusyWithoutDevice (MivuProperties::ConnectionStatus status)
+void PresetLibraryInterface::endBusyWithoutDevice (MivuProperties::ConnectionStatus status, bool wentAway)
 {
+    // Taken once: the dropped marker that follows finds nothing to tell.
+    auto cutShort = wentAway ? std::exchange (onLoadCutShort, nullptr) : nullptr;
+    onLoadCutShort = nullptr;
+
     DebugLog ("PresetLibraryInterface",
               "Preset load ended without its completion: the device is not connected (status "
-                  + juce::String ((int) status) + ")");
+                  + juce::String ((int) status) + ")" + (cutShort ? "; the user is told the preset did not reach it" : ""));
     finish (onLoadComplete);
+
+    if (cutShort)
+        cutShort();
 }

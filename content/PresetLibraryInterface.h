@@ -26,8 +26,13 @@ public:
     // nothing and cost little to build.
     void initIdle (juce::ValueTree tree, juce::ValueTree runtimeRoot);
 
+    // `onCutShort`, when given, runs once after `onComplete` when the device
+    // went away while the preset was being sent.
     void loadPreset (MivuMode::ModeId mode, juce::ValueTree preset,
-                     std::function<void()> onStarted, std::function<void()> onComplete);
+                     std::function<void()> onStarted, std::function<void()> onComplete,
+                     std::function<void()> onCutShort = {});
+
+    inline static const juce::String loadCutShortMessage { "The preset did not reach the Mivu: it was disconnected." };
 
     bool isBusy() const noexcept { return busy; }
 
@@ -39,6 +44,7 @@ public:
     std::function<void()> onPresetPullComplete;
     std::function<void()> onLoadStarted;
     std::function<void()> onLoadComplete;
+    std::function<void()> onLoadCutShort;
 
 private:
     void bind (juce::ValueTree runtimeRoot);
@@ -46,7 +52,8 @@ private:
     bool bound = false, listening = false;
 
     void finish (const std::function<void()>& continuation);
-    void endBusyWithoutDevice (MivuProperties::ConnectionStatus status);
+    // `wentAway`: the device was there when the load began.
+    void endBusyWithoutDevice (MivuProperties::ConnectionStatus status, bool wentAway);
 
     JUCE_DECLARE_NON_COPYABLE (PresetLibraryInterface)
 };

@@ -79,6 +79,7 @@ void SongLibraryInterface::bind (juce::ValueTree runtimeRoot)
             return;
 
         loadInProgress = false;
+        onSendCutShort = nullptr;
         if (onDone)
             onDone();
     };
@@ -88,7 +89,7 @@ void SongLibraryInterface::bind (juce::ValueTree runtimeRoot)
         confirmOverwrite = status == MivuProperties::connected;
 
         if (status != MivuProperties::connected)
-            endWithoutDevice();
+            endWithoutDevice (true);
     };
 
     songLibrary.wrap (runtimeRoot);
@@ -107,7 +108,7 @@ juce::ValueTree SongLibraryInterface::findSong (const juce::String& name) const
     return songLibrary.getValueTree().getChildWithProperty (SongEntry::NamePropertyId, name);
 }
 
-void SongLibraryInterface::endWithoutDevice()
+void SongLibraryInterface::endWithoutDevice (bool wentAway)
 {
     if (! pullInProgress && ! loadInProgress)
         return;
@@ -119,23 +120,30 @@ void SongLibraryInterface::endWithoutDevice()
         dropped.add ("song upload");
 
     auto cutOff = pullInProgress ? std::exchange (onPullCutOff, nullptr) : nullptr;
+    // Taken once: the dropped marker that follows finds nothing to tell.
+    auto sendCutShort = loadInProgress && wentAway ? std::exchange (onSendCutShort, nullptr) : nullptr;
     pullInProgress = false;
     loadInProgress = false;
 
-    DebugLog ("SongLibraryInterface", "The device is not connected: ended the " + dropped.joinIntoString (" and the "));
+    DebugLog ("SongLibraryInterface", "The device is not connected: ended the " + dropped.joinIntoString (" and the ")
+                                          + (sendCutShort ? " (the user is told the song did not reach it)" : ""));
 
     if (cutOff)
         cutOff();
     else if (onDone)
         onDone();
+
+    if (sendCutShort)
+        sendCutShort();
 }
 
 //==============================================================================
 void SongLibraryInterface::newSong (std::function<void (juce::String, Continuation)> askUser,
-                                    Continuation start, Continuation done)
+                                    Continuation start, Continuation done, Continuation cutShort)
 {
     onStart = std::move (start);
     onDone = std::move (done);
+    onSendCutShort = std::move (cutShort);
 
     const auto name = songLibrary.getNextAvailableSongName (SongEntry::DefaultSongName);
     auto create = [this, name]
@@ -212,10 +220,11 @@ void SongLibraryInterface::adaptToSongTuning (juce::ValueTree song)
                                    tuningLibrary.getValueTree());
 }
 
-void SongLibraryInterface::loadSong (juce::ValueTree song, Continuation start, Continuation done)
+void SongLibraryInterface::loadSong (juce::ValueTree song, Continuation start, Continuation done, Continuation cutShort)
 {
     onStart = std::move (start);
     onDone = std::move (done);
+    onSendCutShort = std::move (cutShort);
 
     if (onStart)
         onStart();
@@ -231,9 +240,10 @@ void SongLibraryInterface::loadSongInternal (juce::ValueTree song)
     editBufferInterface.toggleValue (SongEditBufferInterface::LoadMetaDataFromLibraryPropertyId, false);
     confirmOverwrite = false;
 
-    // Nobody answers the completion marker without a device.
+    // Nobody answers the completion marker without a device. One that went
+    // during the upload has ended it already.
     if (! isConnected())
-        endWithoutDevice();
+        endWithoutDevice (false);
 }
 
 void SongLibraryInterface::doAsyncPullFromDevice (Continuation onPulled, Continuation onCutOff)
@@ -253,7 +263,7 @@ void SongLibraryInterface::doAsyncPullFromDevice (Continuation onPulled, Continu
     confirmOverwrite = false;
 
     if (! isConnected())
-        endWithoutDevice();
+        endWithoutDevice (false);
 }
 
 void SongLibraryInterface::saveSong (std::function<void (std::function<void (bool)>)> askUser,

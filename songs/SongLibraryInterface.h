@@ -40,8 +40,10 @@ public:
     void initIdle (juce::ValueTree runtimeRoot);
 
     void newSong (std::function<void (juce::String proposedName, Continuation create)> askUser,
-                  Continuation onStart, Continuation onDone);
-    void loadSong (juce::ValueTree song, Continuation onStart, Continuation onDone);
+                  Continuation onStart, Continuation onDone, Continuation onCutShort = {});
+    // `onCutShort`, when given, runs once after `onDone` when the device went
+    // away while the song was being sent (the marker never came).
+    void loadSong (juce::ValueTree song, Continuation onStart, Continuation onDone, Continuation onCutShort = {});
     // `onDeviceLost`, when given, runs in place of `onDone` when the device
     // is gone before the pulled song arrived (nothing is saved then).
     void saveSong (std::function<void (std::function<void (bool)> answer)> askUser,
@@ -57,6 +59,8 @@ public:
                    std::function<void (juce::ValueTree, NameCheck, ConfirmStep, ApplyStep)> openEditor,
                    ConfirmStep confirm, Continuation onStart, Continuation onDone,
                    std::function<void (juce::String message)> tellUser = {});
+
+    inline static const juce::String sendCutShortMessage { "The song did not reach the Mivu: it was disconnected." };
 
     inline static const juce::String editNotSavedMessage {
         "The Mivu was disconnected before the song could be read from it. Nothing was saved."
@@ -88,6 +92,7 @@ public:
     std::function<void (juce::String)> tellUser;
     Continuation onStart;
     Continuation onDone;
+    Continuation onSendCutShort;
     bool confirmOverwrite = false;
 
 private:
@@ -103,8 +108,9 @@ private:
     void applyWithoutDevice (juce::ValueTree song, juce::ValueTree editedSong);
 
     // Ends whatever transfer is in progress when the device is not there to
-    // finish it: nothing of a cut-off pull is saved.
-    void endWithoutDevice();
+    // finish it: nothing of a cut-off pull is saved. `wentAway`: the device
+    // was there when the transfer began, so a send was cut short.
+    void endWithoutDevice (bool wentAway);
 
     JUCE_DECLARE_NON_COPYABLE (SongLibraryInterface)
 };

@@ -1,6 +1,7 @@
 #include "gui/browsers/BrowserEntryComponent.h"
 
 #include "gui/browsers/BrowserLayers.h"
+#include "gui/dialogs/DialogHost.h"
 #include "gui/widgets/MivuColors.h"
 #include "gui/widgets/MivuFonts.h"
 
@@ -148,6 +149,19 @@ void BrowserEntryComponent::mouseUp (const juce::MouseEvent& e)
     }
 
     doMenuItem (0);
+}
+
+void BrowserEntryComponent::parentHierarchyChanged()
+{
+    if (auto* host = DialogHost::findFrom (*this))
+        lastHost = host;
+}
+
+juce::Component* BrowserEntryComponent::findHost()
+{
+    if (auto* host = DialogHost::findFrom (*this))
+        return host;
+    return lastHost.getComponent();
 }
 
 juce::Point<int> BrowserEntryComponent::getMenuAnchor() const

@@ -35,6 +35,12 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void parentHierarchyChanged() override;
+
+    // The window's dialog host above the tile, or the last one it was shown
+    // under: a tile the grid let go of while its card was open (a rebuild)
+    // still reaches the window. nullptr when there is none.
+    juce::Component* findHost();
 
     // Builds the popup of the tile's actions and hands it to the window's
     // host, anchored just below the dots.
@@ -94,5 +100,7 @@ public:
     juce::SharedResourcePointer<ScaledPictures> scaledPictures;
 
 private:
+    juce::Component::SafePointer<juce::Component> lastHost;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserEntryComponent)
 };

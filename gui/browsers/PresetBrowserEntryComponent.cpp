@@ -154,5 +154,6 @@ void PresetBrowserEntryComponent::loadHeldBy (std::shared_ptr<BrowserEntryCompon
         // The finished function holds this tile; let it go once it has run.
         if (auto keep = std::static_pointer_cast<PresetBrowserEntryComponent> (handle))
             juce::MessageManager::callAsync ([keep] { keep->presetInterface.onLoadComplete = nullptr; });
-    });
+    },
+    BrowserLayers::messageLater (findHost(), PresetLibraryInterface::loadCutShortMessage));
 }

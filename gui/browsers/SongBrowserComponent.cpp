@@ -4,6 +4,7 @@
 #include "gui/browsers/BrowserLayers.h"
 #include "gui/browsers/SongBrowserEntryComponent.h"
 #include "gui/browsers/SongInfoDialog.h"
+#include "gui/dialogs/DialogHost.h"
 #include "gui/widgets/MivuColors.h"
 #include "songs/SongEditBufferManager.h"
 #include "songs/SongEntry.h"
@@ -82,7 +83,8 @@ void SongBrowserComponent::addSong()
                                       showOverwriteVerificatonDialog (name, std::move (create));
                                   },
                                   [this] { uiProperties.setLoadingIndicatorVisible (true, false, false); },
-                                  [this] { uiProperties.setLoadingIndicatorVisible (false, false, false); });
+                                  [this] { uiProperties.setLoadingIndicatorVisible (false, false, false); },
+                                  BrowserLayers::messageLater (DialogHost::findFrom (*this), SongLibraryInterface::sendCutShortMessage));
 }
 
 void SongBrowserComponent::showOverwriteVerificatonDialog (juce::String name, std::function<void()> proceed)

@@ -197,5 +197,6 @@ void SongBrowserEntryComponent::loadHeldBy (std::shared_ptr<BrowserEntryComponen
                                        uiProperties.setLoadingIndicatorVisible (false, false, false);
                                        if (auto last = std::exchange (*handle, nullptr))
                                            juce::MessageManager::callAsync ([last] {});
-                                   });
+                                   },
+                                   BrowserLayers::messageLater (findHost(), SongLibraryInterface::sendCutShortMessage));
 }

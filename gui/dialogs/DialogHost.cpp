@@ -2,16 +2,21 @@
 
 #include "gui/dialogs/DialogBase.h"
 
-bool DialogHost::showFrom (juce::Component& opener, std::unique_ptr<DialogBase> dialog)
+juce::Component* DialogHost::findFrom (juce::Component& opener)
 {
     for (auto* c = &opener; c != nullptr; c = c->getParentComponent())
-    {
-        if (auto* host = dynamic_cast<DialogHost*> (c))
-        {
-            host->addDialog (dialog.release());
-            return true;
-        }
-    }
+        if (dynamic_cast<DialogHost*> (c) != nullptr)
+            return c;
 
-    return false;
+    return nullptr;
+}
+
+bool DialogHost::showFrom (juce::Component& opener, std::unique_ptr<DialogBase> dialog)
+{
+    auto* host = dynamic_cast<DialogHost*> (findFrom (opener));
+    if (host == nullptr)
+        return false;
+
+    host->addDialog (dialog.release());
+    return true;
 }

@@ -19,4 +19,8 @@ public:
     // Hands the dialog to the nearest host among the opener and its parents;
     // without one the dialog is deleted unseen. True when it was shown.
     static bool showFrom (juce::Component& opener, std::unique_ptr<DialogBase> dialog);
+
+    // The nearest host among the component and its parents, as a component;
+    // nullptr without one.
+    static juce::Component* findFrom (juce::Component& opener);
 };

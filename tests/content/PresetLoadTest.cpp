@@ -378,6 +378,7 @@ TEST_F (InterfaceFixture, ADeviceThatIsGoneEndsTheBusyStateOnce)
         SCOPED_TRACE (c.label);
         setConnected (c.disconnectedBeforeTheLoad ? c.lost : MivuProperties::connected);
         started = completed = 0;
+        int cutShort = 0;
         mivutest::LogCapture log;
         mivutest::TreeChangeRecorder recorder (deviceTree(), patchTypes);
 
@@ -386,7 +387,7 @@ TEST_F (InterfaceFixture, ADeviceThatIsGoneEndsTheBusyStateOnce)
         {
             ++completed;
             completedAfterTheMarker = ! recorder.only ({ "Mivu.queueLoadPresetComplete" }).empty();
-        });
+        }, [&] { cutShort += completed == 1 ? 1 : 100; });
 
         if (! c.disconnectedBeforeTheLoad)
         {
@@ -403,6 +404,7 @@ TEST_F (InterfaceFixture, ADeviceThatIsGoneEndsTheBusyStateOnce)
         setConnected (MivuProperties::disconnected);
         engine.toggleValue (MivuProperties::TriggerLoadPresetCompletePropertyId, true);
         EXPECT_EQ (completed, 1);
+        EXPECT_EQ (cutShort, c.disconnectedBeforeTheLoad ? 0 : 1) << "told once, after the completion, of a load the device left";
 
         ASSERT_TRUE (log.waitFor ("Preset load ended without its completion"));
         int lines = 0;
@@ -410,4 +412,12 @@ TEST_F (InterfaceFixture, ADeviceThatIsGoneEndsTheBusyStateOnce)
             lines += line.contains ("Preset load ended without its completion") ? 1 : 0;
         EXPECT_EQ (lines, 1);
     }
+
+    // A load that finished is not cut short by a later unplug.
+    setConnected (MivuProperties::connected);
+    int cutShort = 0;
+    tile.loadPreset (MivuMode::drums, makePreset (MivuMode::drums, "Kit"), {}, {}, [&cutShort] { ++cutShort; });
+    engine.toggleValue (MivuProperties::TriggerLoadPresetCompletePropertyId, true);
+    setConnected (MivuProperties::disconnected);
+    EXPECT_EQ (cutShort, 0);
 }

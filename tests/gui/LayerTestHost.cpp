@@ -1,5 +1,6 @@
 #include "tests/gui/LayerTestHost.h"
 
+#include "gui/dialogs/TextDialog.h"
 #include "gui/main/DialogHosting.h"
 
 namespace mivutest
@@ -23,5 +24,14 @@ namespace mivutest
     {
         for (auto* dialog : dialogs)
             dialog->setBounds (getLocalBounds());
+    }
+
+    int LayerTestHost::countMessageCards (const juce::OwnedArray<DialogBase>& held, const juce::String& text)
+    {
+        int n = 0;
+        for (auto* d : held)
+            if (auto* card = dynamic_cast<TextDialog*> (d))
+                n += card->textView.editor.getText() == text ? 1 : 0;
+        return n;
     }
 }

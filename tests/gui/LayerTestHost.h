@@ -29,6 +29,10 @@ namespace mivutest
         // Whether the popup now gets the host's mouse events.
         bool popupIsListening() const noexcept { return popupHost.isFeeding(); }
 
+        // Message cards (TextDialog) held, hidden or not, that say exactly this.
+        int countMessageCards (const juce::String& text) const { return countMessageCards (dialogs, text); }
+        static int countMessageCards (const juce::OwnedArray<DialogBase>& held, const juce::String& text);
+
         juce::OwnedArray<DialogBase> dialogs;
         std::unique_ptr<MivuGUI::HorizontalPopupMenuComponent> activePopup;
 

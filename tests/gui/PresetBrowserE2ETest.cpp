@@ -3,6 +3,7 @@
 #include "content/ModifierList.h"
 #include "content/PresetEntry.h"
 #include "content/PresetLibrary.h"
+#include "content/PresetLibraryInterface.h"
 #include "content/PresetList.h"
 #include "device/MivuSynthPatch.h"
 #include "foundation/MivuAppProperties.h"
@@ -11,6 +12,8 @@
 #include "gui/browsers/PresetBrowserComponent.h"
 #include "gui/browsers/PresetBrowserEntryComponent.h"
 #include "gui/browsers/PresetInfoDialog.h"
+#include "gui/dialogs/TextDialog.h"
+#include "tests/gui/LayerTestHost.h"
 #include "tests/support/ContentUploadPeerFixture.h"
 
 using namespace contenttest;
@@ -113,4 +116,28 @@ TEST_F (PresetBrowserE2E, LoadFromTheCardSendsThePresetAndTheOverlayGoesOnItsCom
     EXPECT_FALSE (tile ("Other").isSelected());
     EXPECT_TRUE (mivutest::pumpUntil ([&deep] { return deep.presetInterface.onLoadComplete == nullptr; }, 5000))
         << "the finished load lets go of its tile";
+}
+
+TEST_F (PresetBrowserE2E, ALoadThatTheUnplugCutsShortSaysSoOnce)
+{
+    mivutest::LayerTestHost host;
+    host.setSize (975, 665);
+    host.addAndMakeVisible (browser);
+    auto& deep = tile ("Deep Bass");
+
+    goSilentAtTheLock();
+    deep.loadEntry();
+    ASSERT_TRUE (overlayWanted());
+    ASSERT_TRUE (waitForLogLine ("set 1/14 [1]", 10000)) << "the load began";
+    peer.unplug();
+
+    auto cutShortCards = [&] { return host.countMessageCards (PresetLibraryInterface::loadCutShortMessage); };
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return cutShortCards() > 0; }, 30000)) << "the user is told";
+    ASSERT_TRUE (drainPostedWork());
+    mivutest::pumpFor (300);
+    EXPECT_EQ (cutShortCards(), 1) << "once, though the dropped marker fires after the status";
+    EXPECT_FALSE (overlayWanted());
+    EXPECT_FALSE (deep.presetInterface.isBusy());
+    EXPECT_TRUE (host.dialogs.getLast()->isVisible());
+    host.removeAllChildren();
 }

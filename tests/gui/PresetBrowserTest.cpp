@@ -1,5 +1,6 @@
 #include "content/PresetEntry.h"
 #include "content/PresetLibrary.h"
+#include "content/PresetLibraryInterface.h"
 #include "content/PresetList.h"
 #include "content/PresetManager.h"
 #include "device/MivuProperties.h"
@@ -15,6 +16,7 @@
 #include "gui/widgets/MivuColors.h"
 #include "songs/SongEntry.h"
 #include "tests/gui/BrowserWindow.h"
+#include "tests/gui/LayerTestHost.h"
 #include "tests/gui/MouseWatcher.h"
 #include "tests/gui/PixelChecks.h"
 #include "tests/gui/ScreenTestWindow.h"
@@ -553,10 +555,10 @@ TEST_F (PresetBrowserWindow, AGridRebuiltWhileItsCardIsOpenStillEndsTheLoadAndIt
         return (int) trees.runtimeRoot[RuntimeProperties::PreferredQuitStatePropertyId] == 1;
     };
 
-    struct Case { const char* what; std::function<void()> end; };
+    struct Case { const char* what; std::function<void()> end; int told; };
     const Case cases[] {
-        { "the device answers", [&] { device.toggleValue (MivuProperties::TriggerLoadPresetCompletePropertyId, true); } },
-        { "the device goes", [&] { device.setValue (0, MivuProperties::ConnectionStatusPropertyId, true); } },
+        { "the device answers", [&] { device.toggleValue (MivuProperties::TriggerLoadPresetCompletePropertyId, true); }, 0 },
+        { "the device goes", [&] { device.setValue (0, MivuProperties::ConnectionStatusPropertyId, true); }, 1 },
     };
 
     for (const auto& c : cases)
@@ -584,6 +586,8 @@ TEST_F (PresetBrowserWindow, AGridRebuiltWhileItsCardIsOpenStillEndsTheLoadAndIt
         EXPECT_FALSE (quitAllowed()) << "the quit is still put off";
 
         c.end();
+        EXPECT_EQ (mivutest::LayerTestHost::countMessageCards (w->main->dialogs, PresetLibraryInterface::loadCutShortMessage), c.told)
+            << "a tile the grid let go of still tells the window";
         EXPECT_EQ (w->main->loadingOverlay, nullptr);
         EXPECT_FALSE ((bool) trees.ui()[UiProperties::LoadingIndicatorVisible]);
         EXPECT_TRUE (quitAllowed());

@@ -84,15 +84,7 @@ TEST_F (QuitSaveE2E, SaveWithTheDeviceUnpluggedDuringThePullShowsTheCardAndQuits
 {
     // The device takes the pull's lock and then answers no more: the pull is
     // still on its way when the plug is pulled.
-    peer.setScript ([this] (const mivutest::DevicePeer::Received& r) -> std::optional<mivutest::DevicePeer::Reply>
-    {
-        const auto& p = r.payload;
-        if (p.size() == 5 && p[0] == 3 && p[1] == 1 && ((p[2] << 8) | p[3]) == 14 && p[4] == 1)
-            return mivutest::DevicePeer::Reply::silence();
-        if (auto reply = content.answer (p))
-            return reply;
-        return deviceState.answer (r);
-    });
+    goSilentAtTheLock();
 
     // SAVE, clicked inside the prompt's own loop.
     bool saved = false;

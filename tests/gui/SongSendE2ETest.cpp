@@ -2,10 +2,12 @@
 #include "gui/browsers/SongBrowserComponent.h"
 #include "gui/browsers/SongBrowserEntryComponent.h"
 #include "gui/browsers/SongInfoDialog.h"
+#include "gui/dialogs/TextDialog.h"
 #include "songs/SongEditBufferInterface.h"
 #include "songs/SongEditBufferManager.h"
 #include "songs/SongEntry.h"
 #include "songs/SongLibrary.h"
+#include "songs/SongLibraryInterface.h"
 #include "songs/SongManager.h"
 #include "tests/gui/DialogScreen.h"
 #include "tests/gui/SongBrowserFixture.h"
@@ -164,4 +166,34 @@ TEST_F (SongSendE2E, ASongRemovedWhileItsCardIsOpenIsNotSentAndItsCardSaysSo)
     EXPECT_TRUE (overlayChanges.isEmpty());
     EXPECT_EQ (completions, 0);
     EXPECT_EQ (bufferName(), bufferBefore);
+}
+
+TEST_F (SongSendE2E, ASendThatTheUnplugCutsShortSaysSoOnceAndLeavesTheBufferState)
+{
+    auto* card = openCard ("Groove");
+    ASSERT_NE (card, nullptr);
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return card->loadButton.isEnabled(); }, 10000));
+    goSilentAtTheLock();
+    ASSERT_TRUE (click (card->loadButton));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return overlayChanges.contains ("shown"); }, 10000));
+    ASSERT_TRUE (waitForLogLine ("set 1/14 [1]", 10000)) << "the upload began";
+
+    const bool modifiedBefore = bufferState.isEditBufferModified();
+    peer.unplug();
+
+    auto cutShortCards = [&] { return host.countMessageCards (SongLibraryInterface::sendCutShortMessage); };
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return cutShortCards() > 0; }, 30000)) << "the user is told";
+    // The dropped completion marker comes after the status: it tells nothing more.
+    ASSERT_TRUE (drainPostedWork());
+    mivutest::pumpFor (300);
+    EXPECT_EQ (cutShortCards(), 1);
+    EXPECT_EQ (completions, 1) << "the dropped marker still fired";
+    EXPECT_EQ (overlayChanges.joinIntoString ("|"), "shown|hidden");
+    EXPECT_EQ (bufferState.isEditBufferModified(), modifiedBefore) << "the header's \"*\" stays as it is";
+
+    auto* told = dynamic_cast<TextDialog*> (host.dialogs.getLast());
+    ASSERT_NE (told, nullptr);
+    EXPECT_TRUE (told->isVisible());
+    window.captureSettled();
+    window.keepScreenshot ("song-send-cut-short");
 }

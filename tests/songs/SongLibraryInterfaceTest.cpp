@@ -305,11 +305,15 @@ TEST_F (SongLibraryInterfaceTest, ATransferEndsWhenTheDeviceIsGoneAndNothingCutO
     mivutest::LogCapture logger;
     auto song = addLibrarySong ("Song", false);
 
-    struct Case { const char* what; bool disconnectFirst; std::function<void()> start; const char* logged; };
+    // Only a send the device left in the middle is cut short.
+    int cutShort = 0;
+    const auto load = [&] { iface.loadSong (song, count (started), count (done), count (cutShort)); };
+    struct Case { const char* what; bool disconnectFirst; std::function<void()> start; const char* logged; int cutShort; };
     const Case cases[] = {
-        { "during a pull", false, [&] { iface.saveSong ([] (auto answer) { answer (true); }, count (started), count (done)); }, "song pull" },
-        { "during a load", false, [&] { iface.loadSong (song, count (started), count (done)); }, "song upload" },
-        { "started while disconnected", true, [&] { iface.saveSong ([] (auto answer) { answer (true); }, count (started), count (done)); }, "song pull" },
+        { "during a pull", false, [&] { iface.saveSong ([] (auto answer) { answer (true); }, count (started), count (done)); }, "song pull", 0 },
+        { "during a load", false, load, "song upload", 1 },
+        { "started while disconnected", true, [&] { iface.saveSong ([] (auto answer) { answer (true); }, count (started), count (done)); }, "song pull", 0 },
+        { "load started while disconnected", true, load, "song upload", 0 },
     };
 
     for (const auto& c : cases)
@@ -318,7 +322,7 @@ TEST_F (SongLibraryInterfaceTest, ATransferEndsWhenTheDeviceIsGoneAndNothingCutO
         setStatus (MivuProperties::connected);
         events.clear();
         logger.clear();
-        started = done = 0;
+        started = done = cutShort = 0;
 
         if (c.disconnectFirst)
             setStatus (MivuProperties::disconnected);
@@ -329,15 +333,26 @@ TEST_F (SongLibraryInterfaceTest, ATransferEndsWhenTheDeviceIsGoneAndNothingCutO
         EXPECT_FALSE (iface.isPullInProgress());
         EXPECT_FALSE (iface.isLoadInProgress());
         EXPECT_EQ (done, 1);
+        EXPECT_EQ (cutShort, c.cutShort);
         EXPECT_TRUE (quitAllowed());
 
         // The engine flips the dropped marker after the status.
         pullCompletes();
         loadCompletes();
+        setStatus (MivuProperties::inDfuMode);
         EXPECT_EQ (done, 1);
+        EXPECT_EQ (cutShort, c.cutShort) << "told once";
         EXPECT_FALSE (events.contains ("save"));
         EXPECT_TRUE (logger.waitFor (c.logged));
     }
+
+    // A send that finished is not cut short by a later unplug.
+    setStatus (MivuProperties::connected);
+    cutShort = 0;
+    load();
+    loadCompletes();
+    setStatus (MivuProperties::disconnected);
+    EXPECT_EQ (cutShort, 0);
 }
 
 TEST_F (SongLibraryInterfaceTest, ANewSongIsWrittenToTheSongsFolderWithTheMivuPatches)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace contenttest
 {
     using Bytes = std::vector<juce::uint8>;
@@ -126,6 +128,24 @@ namespace contenttest
             return lines;
         }
 
+        // With detection: from the device UI lock's "on" on, the device
+        // answers nothing more, so a transfer that starts with the lock is
+        // still on its way once "set 1/14 [1]" is in the log.
+        void goSilentAtTheLock()
+        {
+            peer.setScript ([this] (const mivutest::DevicePeer::Received& r) -> std::optional<mivutest::DevicePeer::Reply>
+            {
+                const auto& p = r.payload;
+                if (p.size() == 5 && p[0] == 3 && p[1] == 1 && ((p[2] << 8) | p[3]) == 14 && p[4] == 1)
+                    silent = true;
+                if (silent)
+                    return mivutest::DevicePeer::Reply::silence();
+                if (auto reply = content.answer (p))
+                    return reply;
+                return deviceState.answer (r);
+            });
+        }
+
         bool waitForLogLine (const juce::String& line, int timeoutMs = 5000)
         {
             return mivutest::pumpUntil ([&] { return commandLog().contains (line); }, timeoutMs);
@@ -191,6 +211,7 @@ namespace contenttest
 
         // Set by a derived fixture's constructor.
         bool viaDetection = false;
+        std::atomic<bool> silent { false };
 
         juce::ValueTree settingsRoot { "MivuApp" };
         juce::ValueTree runtimeRoot { "Runtime" };
