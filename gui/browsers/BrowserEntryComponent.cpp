@@ -2,6 +2,7 @@
 
 #include "gui/browsers/BrowserLayers.h"
 #include "gui/dialogs/DialogHost.h"
+#include "gui/main/MainComponent.h"
 #include "gui/widgets/MivuColors.h"
 #include "gui/widgets/MivuFonts.h"
 
@@ -149,6 +150,19 @@ void BrowserEntryComponent::mouseUp (const juce::MouseEvent& e)
     }
 
     doMenuItem (0);
+}
+
+juce::Rectangle<int> BrowserEntryComponent::getPictureArea() const
+{
+    const int top = frameThickness, bottom = firstTextLine.getY() - 2;
+    const int side = juce::jmax (0, juce::jmin (getWidth() - 2 * frameThickness, bottom - top));
+    return { (getWidth() - side) / 2, top + (bottom - top - side) / 2, side, side };
+}
+
+void BrowserEntryComponent::placeLoadingIndicator()
+{
+    if (auto* main = MainComponent::find (this))
+        main->placeLoadingIndicator (*this, getPictureArea());
 }
 
 void BrowserEntryComponent::parentHierarchyChanged()

@@ -37,6 +37,14 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void parentHierarchyChanged() override;
 
+    // The picture's part above the captions, inside the frame: a square
+    // centred across the tile, where a waiting indicator hides no text.
+    juce::Rectangle<int> getPictureArea() const;
+
+    // Asks the window to put the loading overlay's indicator into this
+    // tile's picture for the transfer it is about to start.
+    void placeLoadingIndicator();
+
     // The window's dialog host above the tile, or the last one it was shown
     // under: a tile the grid let go of while its card was open (a rebuild)
     // still reaches the window. nullptr when there is none.

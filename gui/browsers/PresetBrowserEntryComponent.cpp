@@ -145,15 +145,21 @@ void PresetBrowserEntryComponent::loadHeldBy (std::shared_ptr<BrowserEntryCompon
         return;
     }
 
-    presetInterface.loadPreset (mode, entry,
-                                [this] { uiProperties.setLoadingIndicatorVisible (true, false, false); },
-                                [this, handle]
+    auto started = [this]
+    {
+        placeLoadingIndicator();
+        uiProperties.setLoadingIndicatorVisible (true, false, false);
+    };
+
+    auto finished = [this, handle]
     {
         uiProperties.setLoadingIndicatorVisible (false, false, false);
 
         // The finished function holds this tile; let it go once it has run.
         if (auto keep = std::static_pointer_cast<PresetBrowserEntryComponent> (handle))
             juce::MessageManager::callAsync ([keep] { keep->presetInterface.onLoadComplete = nullptr; });
-    },
-    BrowserLayers::messageLater (findHost(), PresetLibraryInterface::loadCutShortMessage));
+    };
+
+    presetInterface.loadPreset (mode, entry, std::move (started), std::move (finished),
+                                BrowserLayers::messageLater (findHost(), PresetLibraryInterface::loadCutShortMessage));
 }

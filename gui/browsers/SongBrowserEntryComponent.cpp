@@ -191,7 +191,11 @@ void SongBrowserEntryComponent::loadHeldBy (std::shared_ptr<BrowserEntryComponen
     // deleted inside its own facade's callback.
     auto handle = std::make_shared<std::shared_ptr<BrowserEntryComponent>> (std::move (keep));
     songLibraryInterface.loadSong (songEntry.getValueTree(),
-                                   [this] { uiProperties.setLoadingIndicatorVisible (true, false, false); },
+                                   [this]
+                                   {
+                                       placeLoadingIndicator();
+                                       uiProperties.setLoadingIndicatorVisible (true, false, false);
+                                   },
                                    [this, handle]
                                    {
                                        uiProperties.setLoadingIndicatorVisible (false, false, false);

@@ -21,6 +21,13 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    // For a transfer a tile started: the indicator goes into the tile's
+    // picture (`picture`, in the overlay's coordinates) and the message
+    // under the tile (`keepClear`; above it where there is no room below),
+    // so the tile's name stays in sight. Empty rectangles bring back the
+    // window's middle.
+    void setIndicatorPlace (juce::Rectangle<int> picture, juce::Rectangle<int> keepClear);
+
     const juce::String& getMessage() const noexcept { return message; }
     juce::Rectangle<int> getTextBand() const;
 
@@ -39,6 +46,7 @@ private:
     const float phaseStep = 0.005f;
     float phase = 0.1f;
     juce::String message;
+    juce::Rectangle<int> placedPicture, placedClear;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FullScreenLoadingOverlay)
 };

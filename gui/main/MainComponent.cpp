@@ -237,6 +237,10 @@ void MainComponent::resized()
     if (loadingOverlay != nullptr)
     {
         loadingOverlay->setBounds (0, 0, w, h);
+        if (auto* tile = loadingIndicatorTile.getComponent(); tile != nullptr && tile->isShowing() && isParentOf (tile))
+            loadingOverlay->setIndicatorPlace (getLocalArea (tile, loadingIndicatorPicture), getLocalArea (tile, tile->getLocalBounds()));
+        else
+            loadingOverlay->setIndicatorPlace ({}, {});
         loadingOverlay->toFront (false);
 
         // Every open dialog stays above it, so a question asked while the
@@ -259,6 +263,7 @@ void MainComponent::updateConnectionStatus (MivuProperties::ConnectionStatus sta
     if (status != MivuProperties::connected)
     {
         loadingOverlay.reset();
+        loadingIndicatorTile = nullptr;
         retryQuitWhenIdle();
     }
 
@@ -303,6 +308,12 @@ void MainComponent::addDialog (DialogBase* dialog)
     resized();
 }
 
+void MainComponent::placeLoadingIndicator (juce::Component& tile, juce::Rectangle<int> pictureArea)
+{
+    loadingIndicatorTile = &tile;
+    loadingIndicatorPicture = pictureArea;
+}
+
 void MainComponent::setActivePopup (std::unique_ptr<MivuGUI::HorizontalPopupMenuComponent>& popup, juce::Point<int> anchor)
 {
     popupHost.show (popup, anchor);
@@ -345,6 +356,7 @@ void MainComponent::showLoadingOverlay (bool visible, bool force)
     if (! visible || (! force && status != MivuProperties::connected))
     {
         loadingOverlay.reset();
+        loadingIndicatorTile = nullptr;
         retryQuitWhenIdle();
         return;
     }

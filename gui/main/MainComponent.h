@@ -60,6 +60,11 @@ public:
     // has returned.
     void addDialog (DialogBase* dialog) override;
 
+    // The next loading overlay, until it goes, puts its indicator into this
+    // area of `tile` (its picture) and keeps the rest of the tile clear, as
+    // long as the tile is on screen; otherwise it takes the window's middle.
+    void placeLoadingIndicator (juce::Component& tile, juce::Rectangle<int> pictureArea);
+
     // Shows the popup (taken out of `popup`) with its top edge at the
     // anchor's y, centred on its x, in this component's coordinates.
     void setActivePopup (std::unique_ptr<MivuGUI::HorizontalPopupMenuComponent>& popup, juce::Point<int> anchor);
@@ -87,6 +92,8 @@ public:
     juce::Component::SafePointer<DialogBase> firmwareWarningDialog;
     bool firmwareWarningHandled = false;
     std::unique_ptr<FullScreenLoadingOverlay> loadingOverlay;
+    juce::Component::SafePointer<juce::Component> loadingIndicatorTile;
+    juce::Rectangle<int> loadingIndicatorPicture;
 
     // How a put-off quit is asked for again once the work that refused it
     // has ended: the application's own quit request.

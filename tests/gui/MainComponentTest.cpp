@@ -554,6 +554,30 @@ TEST_F (MainWindowShown, ASecondPopupReplacesTheFirstAndHearsClicksOnlyAfterItsR
     EXPECT_EQ (main.activePopup.get(), second.getComponent()) << "kept until the next popup";
 }
 
+TEST (FullScreenLoadingOverlay, APlacedIndicatorFillsThePictureAndTheMessageKeepsOffTheTile)
+{
+    FullScreenLoadingOverlay overlay;
+    overlay.setSize (975, 665);
+    const auto middle = overlay.waitingAnimation.getBounds();
+
+    struct Case { const char* what; juce::Rectangle<int> picture, tile, indicator, band; };
+    const Case cases[] = {
+        { "room below", { 30, 20, 87, 87 }, { 0, 0, 145, 145 }, { 30, 20, 87, 87 }, { 72 - 487, 150, 975, 16 } },
+        { "at the bottom", { 30, 530, 87, 87 }, { 0, 510, 145, 145 }, { 30, 530, 87, 87 }, { 72 - 487, 489, 975, 16 } },
+        { "a big picture", { 100, 100, 300, 200 }, { 90, 90, 320, 320 }, { 185, 135, 130, 130 }, { 250 - 487, 415, 975, 16 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        overlay.setIndicatorPlace (c.picture, c.tile);
+        EXPECT_EQ (overlay.waitingAnimation.getBounds(), c.indicator);
+        EXPECT_EQ (overlay.getTextBand(), c.band);
+    }
+
+    overlay.setIndicatorPlace ({}, {});
+    EXPECT_EQ (overlay.waitingAnimation.getBounds(), middle);
+}
+
 TEST_F (MainWindowShown, TheLoadingOverlayShowsTheIndicatorAndOnlyLaterMessages)
 {
     bindWriters();

@@ -12,6 +12,7 @@
 #include "gui/browsers/PresetInfoDialog.h"
 #include "gui/dialogs/DeleteDialog.h"
 #include "gui/dialogs/TextDialog.h"
+#include "gui/main/FullScreenLoadingOverlay.h"
 #include "gui/main/MainComponent.h"
 #include "gui/widgets/MivuColors.h"
 #include "songs/SongEntry.h"
@@ -503,6 +504,69 @@ TEST_F (PresetBrowserWindow, TheGridShowsTheSelectedTileAndATileOpensItsCard)
     EXPECT_EQ (selectedNames().joinIntoString ("|"), "Warm") << "the loaded preset's name selects its tile";
     EXPECT_TRUE (mivutest::pumpUntil ([this] { return tile ("Warm").presetInterface.onLoadComplete == nullptr; }, 5000))
         << "the finished load lets go of its tile";
+}
+
+TEST_F (PresetBrowserWindow, ALoadsIndicatorSitsInTheTilesPictureAndLeavesItsNameInSight)
+{
+    trees.device().setProperty (MivuProperties::ConnectionStatusPropertyId, 1, nullptr);
+    auto& warm = tile ("Warm");
+    const auto picture = w->main->getLocalArea (&warm, warm.getPictureArea());
+    const auto tileArea = w->main->getLocalArea (&warm, warm.getLocalBounds());
+    // The name line, its shadow included.
+    const auto name = w->main->getLocalArea (&warm, warm.secondTextLine.withTrimmedRight (-1).withTrimmedBottom (-1));
+    // The grid as it shows once the splash has left the screen: the pane
+    // beside the tiles and the tile's frame.
+    const auto paneSpot = w->main->getLocalPoint (&w->pane, juce::Point<int> (w->pane.getWidth() - 40, w->pane.getHeight() - 40));
+    ASSERT_TRUE (w->window->waitForPixels ([&] (const juce::Image& p)
+    {
+        return mivutest::pixelIs (p, paneSpot.x, paneSpot.y, MivuColors::BrowserBackground, 4)
+               && mivutest::pixelIs (p, tileArea.getX() + 1, tileArea.getCentreY(), MivuMode::getModeColour ((int) MivuMode::bass), 8);
+    }, 10000));
+    const auto before = w->window->lastCapture();
+
+    warm.loadEntry();
+    ASSERT_NE (w->main->loadingOverlay, nullptr);
+    auto& overlay = *w->main->loadingOverlay;
+    trees.device().setProperty (MivuProperties::ProgressMessageId, "Uploading Bass", nullptr);
+
+    const auto spinner = w->main->getLocalArea (&overlay, overlay.waitingAnimation.getBounds());
+    EXPECT_FALSE (spinner.isEmpty());
+    EXPECT_TRUE (picture.contains (spinner)) << spinner.toString() << " in " << picture.toString();
+    EXPECT_FALSE (spinner.intersects (name));
+    const auto band = w->main->getLocalArea (&overlay, overlay.getTextBand());
+    EXPECT_FALSE (band.intersects (tileArea)) << "the message goes under the tile";
+
+    // Only the veil lies over the name; the indicator turns above it.
+    juce::String differs;
+    const auto veiled = [&] (const juce::Image& shot)
+    {
+        for (int y = name.getY(); y < name.getBottom(); ++y)
+            for (int x = name.getX(); x < name.getRight(); ++x)
+                if (auto same = mivutest::pixelIs (shot, x, y, mivutest::composite (before.getPixelAt (x, y), FullScreenLoadingOverlay::veilColour), 3); ! same)
+                {
+                    differs = same.message();
+                    return false;
+                }
+        return true;
+    };
+    EXPECT_TRUE (w->window->waitForPixels ([&] (const juce::Image& shot)
+    {
+        return veiled (shot) && mivutest::countPixels (shot, band, juce::Colours::white, 12) > 20;
+    }, 10000)) << "the name's pixels are its own under the veil, and the message shows; " << differs;
+    w->window->keepScreenshot ("preset-load-indicator-on-tile");
+
+    MivuProperties device;
+    device.wrap (trees.runtimeRoot);
+    device.toggleValue (MivuProperties::TriggerLoadPresetCompletePropertyId, true);
+    EXPECT_EQ (w->main->loadingOverlay, nullptr);
+
+    // The next overlay that no tile asked for takes the window's middle again.
+    UiProperties ui;
+    ui.wrap (trees.runtimeRoot);
+    ui.setLoadingIndicatorVisible (true, true, true);
+    ASSERT_NE (w->main->loadingOverlay, nullptr);
+    EXPECT_EQ (w->main->loadingOverlay->waitingAnimation.getBounds().getCentre(), w->main->getLocalBounds().getCentre());
+    ui.setLoadingIndicatorVisible (false, true, true);
 }
 
 TEST_F (PresetBrowserWindow, TheCardUpperCasesALongNameAndShowsTheDefaultForANarrowCover)
