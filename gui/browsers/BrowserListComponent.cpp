@@ -30,6 +30,7 @@ void BrowserListComponent::removeAllTiles()
     slots.clear();
     tiles.clear();
     newEntryTile.reset();
+    firstUnplaced = 0;
 }
 
 void BrowserListComponent::init (juce::ValueTree persistent, juce::ValueTree runtime)
@@ -55,7 +56,6 @@ void BrowserListComponent::setFilter (juce::String filter)
         showOrHide (slot, passesFilter (slot.entry, tokens));
 
     collectShownTiles();
-    layOutEveryTile = true;
     resized();
 }
 
@@ -87,7 +87,6 @@ BrowserEntryComponent::HandleLookup BrowserListComponent::getHandleLookup()
 void BrowserListComponent::rebuildBrowserEntryList()
 {
     removeAllTiles();
-    layOutEveryTile = true;
 
     if (showNewEntryComponent)
     {
@@ -192,6 +191,7 @@ void BrowserListComponent::reorderBrowserEntryComponents (const std::vector<int>
 
 void BrowserListComponent::collectShownTiles()
 {
+    firstUnplaced = 0;
     tiles.clear();
     tiles.reserve (slots.size() + 1);
     if (newEntryTile != nullptr)
@@ -264,6 +264,7 @@ void BrowserListComponent::addBrowserEntryComponent (juce::ValueTree entry)
     if (slot.shown)
     {
         buildTile (slot);
+        firstUnplaced = juce::jmin (firstUnplaced, tiles.size());
         tiles.push_back (slot.tile);
         notYetPlaced.push_back (slot.tile);
     }
@@ -283,6 +284,7 @@ void BrowserListComponent::removeBrowserEntryComponent (juce::ValueTree entry)
 
         if (shown)
         {
+            firstUnplaced = 0;
             for (auto t = tiles.begin(); t != tiles.end(); ++t)
             {
                 if (*t == tile)
@@ -299,54 +301,72 @@ void BrowserListComponent::removeBrowserEntryComponent (juce::ValueTree entry)
     }
 }
 
+int BrowserListComponent::tilesPerRow (float width)
+{
+    const double cell = (double) tileSideFor (width) + 2.0 * tileMargin;
+    int perRow = 0;
+    for (double remaining = (double) width; ! (cell > remaining); remaining -= cell)
+        ++perRow;
+    return juce::jmax (1, perRow);
+}
+
 int BrowserListComponent::contentHeightFor (float width, int numTiles)
 {
-    const float cell = tileSideFor (width) + 30.0f;
-    const float rows = (float) (int) ((float) numTiles / (width / cell) + 0.5f) + 1.0f;
-    return (int) (cell * rows);
+    // Every row of cells, the last row's margin included: the scroll stops
+    // with the last row in view.
+    const double cell = (double) tileSideFor (width) + 2.0 * tileMargin;
+    const int perRow = tilesPerRow (width);
+    const int rows = (juce::jmax (0, numTiles) + perRow - 1) / perRow;
+    return (int) (cell * (double) rows);
+}
+
+void BrowserListComponent::parkTile (BrowserEntryComponent& tile, int side)
+{
+    const int w = tile.getWidth() > 0 ? tile.getWidth() : side;
+    const int h = tile.getHeight() > 0 ? tile.getHeight() : side;
+    tile.setBufferedToImage (false);
+    tile.setBounds (-2 * w - 10000, 0, w, h);
+    ++tilePlacements;
 }
 
 void BrowserListComponent::resized()
 {
-    if (tiles.empty())
+    if (tiles.empty() || layingOut)
         return;
+
+    const juce::ScopedValueSetter<bool> guard (layingOut, true);
 
     const float W = (float) getWidth();
     const int H = getHeight();
     scrollOverlay.setBounds (0, 0, getWidth(), H);
 
     const float d = tileSideFor (W);
-    const int C = contentHeightFor (W, (int) tiles.size());
 
-    int offset = 0;
-    if (H < C)
-    {
-        scrollOverlay.setScrollRange ({ 0.0, (double) juce::jmax (0, C - H) });
-        offset = (int) -scrollOverlay.getScrollPosition();
-    }
-
+    // Too narrow for a tile (no width yet, behind the splash): the tiles in
+    // sight go out of it, new ones wait unplaced until the grid has room.
     if (d <= 0.0f)
     {
-        layOutWithFlexBox (d, offset, C);
+        for (auto& handle : placedNearView)
+            if (auto tile = handle.lock(); tile != nullptr && tile->getParentComponent() == this)
+                parkTile (*tile, 0);
+        placedNearView.clear();
+        laidOutWidth = -1;
         return;
     }
 
-    // The cells a wrapping row of flexible boxes gives equal items, worked
-    // out directly (in the same arithmetic): the framework's layout grows
-    // with the square of the number of items.
-    const double side = (double) d, cell = side + 2.0 * tileMargin;
-    int perRow = 0;
-    for (double remaining = (double) W; perRow < (int) tiles.size() && ! (cell > remaining); remaining -= cell)
-        ++perRow;
-    perRow = juce::jmax (1, perRow);
+    // The range follows the content both ways, and the position stays in it:
+    // wheel, drag and glide stop at the first and the last row.
+    const int C = contentHeightFor (W, (int) tiles.size());
+    scrollOverlay.setScrollRange ({ 0.0, (double) juce::jmax (0, C - H) });
+    const double position = scrollOverlay.getScrollPosition();
+    if (const auto inRange = scrollOverlay.getScrollRange().clipValue (position); inRange != position)
+        scrollOverlay.setScrollPosition (inRange);
+    const int offset = H < C ? (int) -scrollOverlay.getScrollPosition() : 0;
 
-    std::vector<float> columnX ((size_t) perRow);
-    double x = 0.0;
-    for (auto& cx : columnX)
-    {
-        cx = (float) (x + tileMargin);
-        x += cell;
-    }
+    // The cells of a wrapping row of equal boxes, left-aligned, worked out
+    // directly: the cost is that of the tiles near the view.
+    const double side = (double) d, cell = side + 2.0 * tileMargin;
+    const int perRow = tilesPerRow (W);
 
     // Moving a tile of a window costs tens of microseconds, so tiles more
     // than a screen above or below the view wait parked out of sight: a
@@ -355,6 +375,7 @@ void BrowserListComponent::resized()
     const int bandTop = -margin, bandBottom = H + margin;
 
     const auto top = (float) offset;
+    const auto parkedSide = (int) d;
     std::vector<std::shared_ptr<BrowserEntryComponent>> placed;
     auto layOut = [&] (size_t i)
     {
@@ -362,80 +383,60 @@ void BrowserListComponent::resized()
         if (tile == nullptr)
             return;
 
-        const float left = columnX[i % (size_t) perRow];
+        const auto left = (float) ((double) (i % (size_t) perRow) * cell + tileMargin);
         const float y = (float) ((double) (i / (size_t) perRow) * cell + tileMargin) + top;
-        auto bounds = juce::Rectangle<int>::leftTopRightBottom ((int) left, (int) y, (int) (left + d), (int) (y + d));
-        const bool near = bounds.getBottom() >= bandTop && bounds.getY() <= bandBottom;
-        if (near)
-            placed.push_back (tiles[i]);
-        else
-            bounds.setPosition (-2 * bounds.getWidth() - 10000, 0);
-        // A tile near the view keeps its drawing, so moving it repaints
-        // nothing; a parked one lets go of it.
-        tile->setBufferedToImage (near);
+        const auto bounds = juce::Rectangle<int>::leftTopRightBottom ((int) left, (int) y, (int) (left + d), (int) (y + d));
+        if (bounds.getBottom() < bandTop || bounds.getY() > bandBottom)
+            return;
+
+        placed.push_back (tiles[i]);
+        // A tile near the view keeps its drawing, so moving it repaints nothing.
+        tile->setBufferedToImage (true);
         tile->setBounds (bounds);
+        ++tilePlacements;
     };
 
-    // Once the tiles are parked at their size, only the rows near the band
-    // (one more each side) are laid out; the tiles placed last time that
-    // are not placed now, and new ones, are parked.
-    if (layOutEveryTile || d != laidOutSide)
-    {
-        for (size_t i = 0; i < tiles.size(); ++i)
-            layOut (i);
-    }
-    else
-    {
-        const auto rows = (tiles.size() + (size_t) perRow - 1) / (size_t) perRow;
-        const auto rowAt = [&] (double y) { return (y - tileMargin - (double) top) / cell; };
-        const auto firstRow = (size_t) juce::jmax (0.0, std::floor (rowAt ((double) bandTop - side)) - 1.0);
-        const auto lastRow = (size_t) juce::jlimit (0.0, (double) rows, std::ceil (rowAt ((double) bandBottom)) + 1.0);
-        for (auto i = firstRow * (size_t) perRow; i < juce::jmin (tiles.size(), (lastRow + 1) * (size_t) perRow); ++i)
-            layOut (i);
+    // Tiles only appended since a layout of the same geometry leave every
+    // earlier tile where it is: only the new ones are placed or parked.
+    const bool sameGeometry = getWidth() == laidOutWidth && H == laidOutHeight && offset == laidOutOffset;
+    const size_t from = sameGeometry ? juce::jmin (firstUnplaced, tiles.size()) : 0;
 
-        std::vector<BrowserEntryComponent*> placedNow;
-        for (auto& tile : placed)
-            placedNow.push_back (tile.get());
-        std::sort (placedNow.begin(), placedNow.end());
-        const int parkedSide = (int) d;
-        for (auto& waiting : { &placedNearView, &notYetPlaced })
+    const auto rows = (tiles.size() + (size_t) perRow - 1) / (size_t) perRow;
+    const auto rowAt = [&] (double y) { return (y - tileMargin - (double) top) / cell; };
+    const auto firstRow = (size_t) juce::jmax (0.0, std::floor (rowAt ((double) bandTop - side)) - 1.0);
+    const auto lastRow = (size_t) juce::jlimit (0.0, (double) rows, std::ceil (rowAt ((double) bandBottom)) + 1.0);
+    for (auto i = juce::jmax (from, firstRow * (size_t) perRow); i < juce::jmin (tiles.size(), (lastRow + 1) * (size_t) perRow); ++i)
+        layOut (i);
+
+    // The tiles placed last time that are not placed now, and new ones, are
+    // parked at the tile size.
+    std::vector<BrowserEntryComponent*> placedNow;
+    for (auto& tile : placed)
+        placedNow.push_back (tile.get());
+    std::sort (placedNow.begin(), placedNow.end());
+    const auto parkUnplaced = [&] (std::vector<std::weak_ptr<BrowserEntryComponent>>& waiting)
+    {
+        for (auto& handle : waiting)
         {
-            for (auto& handle : *waiting)
-            {
-                auto tile = handle.lock();
-                if (tile == nullptr || tile->getParentComponent() != this || std::binary_search (placedNow.begin(), placedNow.end(), tile.get()))
-                    continue;
-                const int w = tile->getWidth() > 0 ? tile->getWidth() : parkedSide;
-                tile->setBufferedToImage (false);
-                tile->setBounds (-2 * w - 10000, 0, w, tile->getHeight() > 0 ? tile->getHeight() : parkedSide);
-            }
+            auto tile = handle.lock();
+            if (tile != nullptr && tile->getParentComponent() == this && ! std::binary_search (placedNow.begin(), placedNow.end(), tile.get()))
+                parkTile (*tile, parkedSide);
         }
-    }
+    };
 
-    layOutEveryTile = false;
-    laidOutSide = d;
-    notYetPlaced.clear();
-    placedNearView.assign (placed.begin(), placed.end());
-}
-
-void BrowserListComponent::layOutWithFlexBox (float d, int offset, int contentHeight)
-{
-    juce::FlexBox flex;
-    flex.flexDirection = juce::FlexBox::Direction::row;
-    flex.flexWrap = juce::FlexBox::Wrap::wrap;
-    flex.alignContent = juce::FlexBox::AlignContent::flexStart;
-    flex.alignItems = juce::FlexBox::AlignItems::center;
-    flex.justifyContent = juce::FlexBox::JustifyContent::flexStart;
-
-    // An empty handle still takes its cell.
-    juce::Component placeholder;
-    for (auto& tile : tiles)
+    if (from == 0)
     {
-        juce::FlexItem item (tile != nullptr ? *tile : placeholder);
-        flex.items.add (item.withWidth (d).withHeight (d).withMargin ((float) tileMargin));
+        parkUnplaced (placedNearView);
+        placedNearView.clear();
     }
+    parkUnplaced (notYetPlaced);
+    notYetPlaced.clear();
+    placedNearView.insert (placedNearView.end(), placed.begin(), placed.end());
 
-    flex.performLayout (juce::Rectangle<float> (0.0f, (float) offset, (float) getWidth(), (float) contentHeight));
+    laidOutWidth = getWidth();
+    laidOutHeight = H;
+    laidOutOffset = offset;
+    firstUnplaced = tiles.size();
 }
 
 void BrowserListComponent::forwardClick (const juce::MouseEvent& e)

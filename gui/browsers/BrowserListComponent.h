@@ -66,10 +66,14 @@ public:
     const std::vector<std::shared_ptr<BrowserEntryComponent>>& getTiles() const noexcept { return tiles; }
     const juce::String& getFilter() const noexcept { return filterText; }
 
-    // Tile side and cell size for a grid width.
+    // Tile side for a grid width; each cell adds the margin on every side.
     static float tileSideFor (float width) { return juce::jmin (width / 3.0f - 30.0f, 155.0f); }
-    // The content height the layout assumes for n tiles.
+    static int tilesPerRow (float width);
+    // The height of the rows of n tiles.
     static int contentHeightFor (float width, int numTiles);
+
+    // Tiles the layout has given bounds (placed or parked) so far: its work.
+    int tilePlacements = 0;
 
     // The tile a click at this grid position would reach with the overlay out
     // of the way, and the mouse-up it gets there.
@@ -103,18 +107,21 @@ private:
     // Whether the slots hold forEachEntry's entries in its order.
     bool followsEntries();
     void removeAllTiles();
-    // The plain layout, for widths too small for a tile.
-    void layOutWithFlexBox (float side, int offset, int contentHeight);
+    // Out of sight, at its size (or this side when it has none yet).
+    void parkTile (BrowserEntryComponent& tile, int side);
 
     std::vector<Slot> slots;
     std::shared_ptr<BrowserEntryComponent> newEntryTile;
 
-    // After a layout of every tile (the first, after a search or a rebuild,
-    // or for a new tile size) only the tiles near the view are laid out;
-    // these were placed near it last time, and these not laid out yet.
-    bool layOutEveryTile = true;
-    float laidOutSide = -1.0f;
+    // Only the tiles near the view are laid out: these were placed near it
+    // last time, and these not laid out yet. Every other tile is out of
+    // sight (parked, hidden, or never given a size).
     std::vector<std::weak_ptr<BrowserEntryComponent>> placedNearView, notYetPlaced;
+    // The geometry of the last layout, and the first tile listed since that
+    // may not be in its cell (tiles.size() when all are).
+    int laidOutWidth = -1, laidOutHeight = -1, laidOutOffset = 0;
+    size_t firstUnplaced = 0;
+    bool layingOut = false;
 
     // Keeps the tiles' menu art parsed across rebuilds.
     juce::SharedResourcePointer<BrowserEntryComponent::MenuDots> menuDots;

@@ -3,6 +3,7 @@
 #include "gui/browsers/NewEntryComponent.h"
 #include "gui/widgets/MivuFonts.h"
 #include "tests/gui/SyntheticMouse.h"
+#include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -205,7 +206,7 @@ TEST (BrowserGrid, LaysTilesOutInRowsOfCellsWithTheirMargin)
     browser.init ({}, {});
 
     ASSERT_EQ (browser.tiles.size(), 10u);
-    EXPECT_EQ (BrowserListComponent::contentHeightFor (900.0f, 10), 555);
+    EXPECT_EQ (BrowserListComponent::contentHeightFor (900.0f, 10), 350);
     for (size_t i = 0; i < browser.tiles.size(); ++i)
     {
         const int col = (int) i % 5, row = (int) i / 5;
@@ -213,16 +214,19 @@ TEST (BrowserGrid, LaysTilesOutInRowsOfCellsWithTheirMargin)
     }
     EXPECT_EQ (browser.scrollOverlay.getBounds(), browser.getLocalBounds());
 
-    struct Case { float width; float side; int tiles; int height; };
+    // The content is the rows of cells, no more: the scroll ends at the last row.
+    struct Case { float width; float side; int perRow; int tiles; int height; };
     const Case cases[] = {
-        { 900.0f, 155.0f, 10, 555 },
-        { 300.0f, 70.0f, 1, 100 },    // cells of 100, three a row: trunc (1/3 + 0.5) + 1 = 1 row
-        { 300.0f, 70.0f, 5, 300 },    // trunc (5/3 + 0.5) + 1 = 3 rows
-        { 600.0f, 155.0f, 0, 185 },
+        { 900.0f, 155.0f, 5, 10, 350 },
+        { 1100.0f, 155.0f, 6, 1001, 167 * 175 },
+        { 300.0f, 70.0f, 3, 1, 90 },     // cells of 90, three a row
+        { 300.0f, 70.0f, 3, 5, 180 },
+        { 600.0f, 155.0f, 3, 0, 0 },
     };
     for (auto& c : cases)
     {
         EXPECT_FLOAT_EQ (BrowserListComponent::tileSideFor (c.width), c.side);
+        EXPECT_EQ (BrowserListComponent::tilesPerRow (c.width), c.perRow) << c.width;
         EXPECT_EQ (BrowserListComponent::contentHeightFor (c.width, c.tiles), c.height) << c.width << " " << c.tiles;
     }
 }
@@ -251,17 +255,16 @@ TEST (BrowserGrid, ShortContentKeepsOffsetZeroAndTheRangeTallContentScrolls)
     browser.setSize (900, 600);
     browser.init ({}, {});
 
-    const auto rangeBefore = browser.scrollOverlay.getScrollRange();
     browser.scrollOverlay.setScrollPosition (50.0); // lays out again
-    EXPECT_EQ (browser.tiles[0]->getY(), 10) << "content of 370 px fits in 600";
-    EXPECT_EQ (browser.scrollOverlay.getScrollRange(), rangeBefore);
+    EXPECT_EQ (browser.tiles[0]->getY(), 10) << "content of 175 px fits in 600";
+    EXPECT_EQ (browser.scrollOverlay.getScrollRange(), juce::Range<double> (0.0, 0.0)) << "nothing to scroll";
 
     for (int i = 4; i < 20; ++i)
         browser.addBrowserEntryComponent (browser.add ("Entry " + juce::String (i)));
     browser.resized();
 
-    // 20 tiles: trunc (20 / (900 / 185) + 0.5) + 1 = 5 rows of 185 = 925.
-    EXPECT_EQ (browser.scrollOverlay.getScrollRange(), juce::Range<double> (0.0, 325.0));
+    // 20 tiles: 4 rows of 175 = 700.
+    EXPECT_EQ (browser.scrollOverlay.getScrollRange(), juce::Range<double> (0.0, 100.0));
     browser.scrollOverlay.setScrollPosition (100.0);
     EXPECT_EQ (browser.tiles[0]->getY(), 10 - 100);
     EXPECT_EQ (browser.tiles[5]->getY(), 185 - 100);
@@ -345,6 +348,143 @@ TEST (BrowserGrid, AReorderPlacesTilesComingNearTheViewAndParksThoseLeavingIt)
     browser.scrollOverlay.setScrollPosition (end);
     EXPECT_EQ (tileOf ("Entry 300")->getBounds(), cellOf (300).translated (0, -(int) end));
     EXPECT_TRUE (parked (tileOf ("Entry 299")));
+}
+
+TEST (BrowserGrid, AGridFedBeforeItHasAWidthOrWhileHiddenLaysOutInLinearWorkIntoTheCellsOfAGridBuiltAtItsSize)
+{
+    constexpr int entries = 2000;
+
+    // Built at its size: the cells every tile must end in.
+    ListBrowser reference (true);
+    for (int i = 0; i < entries; ++i)
+        reference.add ("Entry " + juce::String (i));
+    reference.setSize (900, 600);
+    reference.init ({}, {});
+    ASSERT_EQ (reference.tiles.size(), (size_t) entries + 1);
+
+    struct Case { const char* what; int widthWhileFed; bool hidden; };
+    const Case cases[] = {
+        { "no width yet", 0, false },
+        { "narrower than a tile", 60, false },
+        { "hidden at its size", 900, true },
+        { "no width and hidden", 0, true },
+    };
+
+    for (auto& c : cases)
+    {
+        ListBrowser browser (true);
+        browser.setVisible (! c.hidden);
+        browser.setSize (c.widthWhileFed, 600);
+        browser.init ({}, {});
+
+        // As a library's child-added callback does: add, then lay out.
+        for (int i = 0; i < entries; ++i)
+        {
+            browser.addBrowserEntryComponent (browser.add ("Entry " + juce::String (i)));
+            browser.resized();
+        }
+        const int whileFed = browser.tilePlacements;
+
+        browser.setVisible (true);
+        browser.setSize (900, 600);
+
+        // Each tile is placed or parked about once: a layout of every tile
+        // per entry would be a couple of million.
+        EXPECT_LE (browser.tilePlacements, 2 * (entries + 1) + 200) << c.what << ", " << whileFed << " while fed";
+        ASSERT_EQ (browser.tiles.size(), reference.tiles.size()) << c.what;
+        int differing = 0;
+        for (size_t i = 0; i < browser.tiles.size(); ++i)
+            if (browser.tiles[i]->getBounds() != reference.tiles[i]->getBounds())
+                ++differing;
+        EXPECT_EQ (differing, 0) << c.what;
+        EXPECT_EQ (browser.tiles[(size_t) entries]->getWidth(), 155) << c.what << ": parked at its size";
+        EXPECT_EQ (browser.scrollOverlay.getScrollRange(), reference.scrollOverlay.getScrollRange()) << c.what;
+    }
+}
+
+TEST (BrowserGrid, WheelDragAndGlideStopAtTheFirstAndTheLastRow)
+{
+    TallGrid grid;
+    auto& browser = grid.browser;
+    mivutest::SyntheticMouse mouse (browser.scrollOverlay);
+    const juce::Point<float> middle { 450.0f, 300.0f };
+    constexpr float notch = 50.0f / 256.0f; // one wheel notch as X reports it
+
+    // 300 tiles, five to a row: 60 rows of 175 px in a view of 600.
+    const int rowsHeight = 60 * 175;
+    EXPECT_EQ (browser.scrollOverlay.getScrollRange(), juce::Range<double> (0.0, (double) (rowsHeight - 600)));
+
+    const auto lastRowInView = [&]
+    {
+        auto last = browser.tiles.back()->getBounds();
+        return last.getY() >= 0 && last.getBottom() == 600 - 10;
+    };
+
+    for (int i = 0; i < 3000; ++i)
+        mouse.wheel (middle, -notch, i);
+    EXPECT_TRUE (lastRowInView()) << browser.tiles.back()->getBounds().toString();
+
+    // One notch back moves one notch.
+    const int lastY = browser.tiles.back()->getY();
+    mouse.wheel (middle, notch, 3001.0);
+    EXPECT_EQ (browser.scrollOverlay.getScrollPosition(), rowsHeight - 600 - 100.0 * notch);
+    EXPECT_NEAR (browser.tiles.back()->getY() - lastY, 100.0 * notch, 1.0);
+
+    // A flick towards the end glides on, and stops at the last row.
+    const auto end = browser.scrollOverlay.getScrollRange().getEnd();
+    mouse.gesture ({ 450.0f, 500.0f }, { 450.0f, 100.0f }, 12, 60.0);
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return browser.scrollOverlay.getScrollPosition() == end; }, 20000))
+        << "hang guard: the glide never reached the end";
+    mivutest::pumpFor (100);
+    EXPECT_EQ (browser.scrollOverlay.getScrollPosition(), end);
+    EXPECT_TRUE (lastRowInView()) << browser.tiles.back()->getBounds().toString();
+
+    // Drags far past the top stop with the first row at its place.
+    for (int i = 0; i < 30; ++i)
+    {
+        mouse.down ({ 450.0f, 20.0f }, 0.0);
+        for (int step = 1; step <= 12; ++step)
+            mouse.drag ({ 450.0f, 20.0f + 48.0f * (float) step }, 40.0 * step);
+        mouse.up ({ 450.0f, 596.0f }, 500.0);
+    }
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return browser.scrollOverlay.getScrollPosition() == 0.0; }, 20000))
+        << "hang guard: the drags never reached the top";
+    mivutest::pumpFor (100);
+    EXPECT_EQ (browser.scrollOverlay.getScrollPosition(), 0.0);
+    EXPECT_EQ (browser.tiles.front()->getY(), 10);
+}
+
+TEST (BrowserGrid, TheScrollStaysOnTheContentAsItShrinksAndGrows)
+{
+    TallGrid grid;
+    auto& browser = grid.browser;
+    mivutest::SyntheticMouse mouse (browser.scrollOverlay);
+    const auto toTheEnd = [&] { for (int i = 0; i < 3000; ++i) mouse.wheel ({ 450.0f, 300.0f }, -1.0f, i); };
+
+    // A search leaves two rows: nothing to scroll, the first row at the top.
+    toTheEnd();
+    browser.setFilter ("entry 1");  // 1, 10-19, 100-199: 111 tiles
+    EXPECT_EQ (browser.tiles.back()->getBounds().getBottom(), 600 - 10) << "the range shrank with the content";
+    browser.setFilter ("entry 29");  // 29, 290-299
+    EXPECT_EQ (browser.scrollOverlay.getScrollRange(), juce::Range<double> (0.0, 0.0));
+    EXPECT_EQ (browser.tiles.front()->getY(), 10);
+    toTheEnd();
+    EXPECT_EQ (browser.tiles.front()->getY(), 10) << "short content does not scroll";
+
+    // Cleared again, the grid starts at the top; entries arriving while the
+    // view is at the end leave the rows in view where they are.
+    browser.setFilter ({});
+    EXPECT_EQ (browser.tiles.front()->getY(), 10);
+    toTheEnd();
+    const auto lastBefore = browser.tiles.back()->getBounds();
+    for (int i = 300; i < 400; ++i)
+    {
+        browser.addBrowserEntryComponent (browser.add ("Entry " + juce::String (i)));
+        browser.resized();
+    }
+    EXPECT_EQ (browser.tiles[299]->getBounds(), lastBefore);
+    toTheEnd();
+    EXPECT_EQ (browser.tiles.back()->getBounds().getBottom(), 600 - 10);
 }
 
 TEST (BrowserTile, LaysOutItsMenuAreaTextLinesAndIcon)
