@@ -19,6 +19,8 @@ BrowsersContentComponent::BrowsersContentComponent()
         tabbedComponent.addTab (name, MivuColors::BrowserBackground, pane, false);
 
     tabbedComponent.getTabbedButtonBar().addChangeListener (this);
+
+    addAndMakeVisible (searchBox);
 }
 
 BrowsersContentComponent::~BrowsersContentComponent()
@@ -41,6 +43,7 @@ void BrowsersContentComponent::init (juce::ValueTree persistentRoot, juce::Value
     for (auto& [name, pane] : tabList)
         pane->init (persistentRoot, runtimeRoot);
 
+    searchBox.init (runtimeRoot);
     updateActiveTab();
 }
 
@@ -84,6 +87,20 @@ void BrowsersContentComponent::resized()
 
     tabbedComponent.setBounds (tabsInset, tabsInset, getWidth() - tabsInset, getHeight() - tabsInset);
     uiProperties.setValue<int> (tabbedComponent.getTabBarDepth() + tabsInset, UiProperties::BrowserTabsBottomY, true);
+
+    const int tabs = tabbedComponent.getNumTabs();
+    const int tabsRight = tabsInset + MivuGUI::CustomTabbedComponent::tabX (tabbedComponent.tabWidth, juce::jmax (0, tabs - 1))
+                          + (tabs > 0 ? tabbedComponent.tabWidth : 0);
+    searchBox.setBounds (searchBoxBounds (getWidth(), tabsRight));
+}
+
+juce::Rectangle<int> BrowsersContentComponent::searchBoxBounds (int width, int tabsRight)
+{
+    // A tab's shape starts 10 px below the bar's top; the box ends a few
+    // pixels above the card under the bar.
+    const int right = width - 32;
+    const int left = juce::jmax (tabsRight + 16, right - searchBoxWidth);
+    return { left, tabsInset + 10, juce::jmax (0, right - left), searchBoxHeight };
 }
 
 void BrowsersContentComponent::paint (juce::Graphics& g)
