@@ -216,17 +216,85 @@ juce::StringArray BrowserListComponent::searchTokens (const juce::String& filter
     return tokens;
 }
 
-bool BrowserListComponent::tagOrNameBeginsWith (const std::set<juce::String>& tags, const juce::String& name, juce::String term)
+namespace
 {
-    term = term.toLowerCase();
+    using CharPointer = juce::String::CharPointerType;
+
+    // The text from `start` to `end`, lower-cased if asked, begins with `term`.
+    bool beginsWith (CharPointer start, CharPointer end, CharPointer term, bool lowerCased)
+    {
+        for (auto t = term.getAndAdvance(); t != 0; t = term.getAndAdvance())
+        {
+            if (start == end)
+                return false;
+            auto c = start.getAndAdvance();
+            if (lowerCased)
+                c = juce::CharacterFunctions::toLowerCase (c);
+            if (c != t)
+                return false;
+        }
+        return true;
+    }
+
+    juce::String lowerCased (const juce::String& text)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            if (juce::CharacterFunctions::toLowerCase (c) != c)
+                return text.toLowerCase();
+        }
+        return text;
+    }
+}
+
+bool BrowserListComponent::tagOrNameBeginsWith (const juce::ValueTree& entry, const juce::Identifier& nameId,
+                                               const juce::Identifier& tagListId, const juce::String& anyCaseTerm, TagCase tagCase)
+{
+    const auto term = lowerCased (anyCaseTerm);
     if (term.isEmpty())
         return true;
 
-    for (auto& tag : tags)
-        if (tag.startsWith (term))
+    const auto text = [&entry] (const juce::Identifier& id)
+    {
+        const auto* value = entry.getPropertyPointer (id);
+        return value != nullptr ? value->toString() : juce::String();
+    };
+
+    // The name first: most matches end there, without the tags' look-up.
+    const auto termStart = term.getCharPointer();
+    const auto name = text (nameId);
+    if (beginsWith (name.getCharPointer(), name.getCharPointer().findTerminatingNull(), termStart, true))
+        return true;
+
+    const auto tagList = text (tagListId);
+    // Each item between commas, trimmed.
+    auto item = tagList.getCharPointer();
+    while (! item.isEmpty())
+    {
+        auto end = item;
+        while (! end.isEmpty() && *end != ',')
+            ++end;
+
+        auto first = item, last = end;
+        while (first != last && first.isWhitespace())
+            ++first;
+        while (last != first)
+        {
+            auto before = last;
+            --before;
+            if (! before.isWhitespace())
+                break;
+            last = before;
+        }
+        if (beginsWith (first, last, termStart, tagCase == TagCase::lowerCased))
             return true;
 
-    return name.toLowerCase().startsWith (term);
+        if (end.isEmpty())
+            break;
+        item = end + 1;
+    }
+    return false;
 }
 
 bool BrowserListComponent::passesFilter (const juce::ValueTree& entry, const juce::StringArray& tokens)

@@ -9,7 +9,6 @@
 
 #include <functional>
 #include <memory>
-#include <set>
 #include <vector>
 
 // A library browser's grid of square tiles, filtered by a search text and
@@ -54,10 +53,14 @@ public:
     // "#" stripped, lower-cased, empty pieces dropped.
     static juce::StringArray searchTokens (const juce::String& filter);
 
-    // The search rule of presets and loops: a tag as stored, or the
-    // lower-cased name, begins with the lower-cased term; an empty term
-    // matches every entry.
-    static bool tagOrNameBeginsWith (const std::set<juce::String>& tags, const juce::String& name, juce::String term);
+    // The search rules: a trimmed item of the comma-separated tag list, or
+    // the lower-cased name, begins with the lower-cased term; an empty term
+    // matches every entry. Presets and loops compare their tags as stored,
+    // songs lower-cased. It runs for every entry at every key, so nothing
+    // is copied.
+    enum class TagCase { asStored, lowerCased };
+    static bool tagOrNameBeginsWith (const juce::ValueTree& entry, const juce::Identifier& nameId, const juce::Identifier& tagListId,
+                                     const juce::String& term, TagCase tagCase);
 
     // The grid's own handle of a tile; empty once the tile is no longer listed.
     std::shared_ptr<BrowserEntryComponent> findHandle (BrowserEntryComponent* tile) const;

@@ -50,9 +50,7 @@ void LoopBrowserComponent::forEachEntry (std::function<void (juce::ValueTree)> v
 
 bool LoopBrowserComponent::entryMatchesTag (juce::ValueTree entry, juce::String token)
 {
-    LoopEntry loop;
-    loop.wrap (entry);
-    return tagOrNameBeginsWith (loop.tags, entry.getProperty (LoopEntry::NamePropertyId).toString(), token);
+    return tagOrNameBeginsWith (entry, LoopEntry::NamePropertyId, LoopEntry::TagListPropertyId, token, TagCase::asStored);
 }
 
 BrowserEntryComponent* LoopBrowserComponent::createBrowserEntryComponent (juce::ValueTree entry, juce::ValueTree persistent,

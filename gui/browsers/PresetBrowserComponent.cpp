@@ -86,9 +86,7 @@ void PresetBrowserComponent::forEachEntry (std::function<void (juce::ValueTree)>
 
 bool PresetBrowserComponent::entryMatchesTag (juce::ValueTree entry, juce::String token)
 {
-    PresetEntry preset;
-    preset.wrap (entry);
-    return tagOrNameBeginsWith (preset.tags, entry.getProperty (PresetEntry::NamePropertyId).toString(), token);
+    return tagOrNameBeginsWith (entry, PresetEntry::NamePropertyId, PresetEntry::TagListPropertyId, token, TagCase::asStored);
 }
 
 BrowserEntryComponent* PresetBrowserComponent::createBrowserEntryComponent (juce::ValueTree entry, juce::ValueTree persistent,

@@ -1,6 +1,5 @@
 #include "gui/browsers/SongBrowserComponent.h"
 
-#include "content/CommaList.h"
 #include "gui/browsers/BrowserLayers.h"
 #include "gui/browsers/SongBrowserEntryComponent.h"
 #include "gui/browsers/SongInfoDialog.h"
@@ -57,17 +56,8 @@ void SongBrowserComponent::forEachEntry (std::function<void (juce::ValueTree)> v
 
 bool SongBrowserComponent::entryMatchesTag (juce::ValueTree entry, juce::String token)
 {
-    // Songs compare their tags lower-cased, unlike loops and presets. Either
-    // match will do, and the name is the cheaper look: it goes first.
-    token = token.toLowerCase();
-    if (token.isEmpty() || entry.getProperty (SongEntry::NamePropertyId).toString().toLowerCase().startsWith (token))
-        return true;
-
-    for (const auto& tag : CommaList::split (entry.getProperty (SongEntry::TagListPropertyId).toString()))
-        if (tag.trim().toLowerCase().startsWith (token))
-            return true;
-
-    return false;
+    // Songs compare their tags lower-cased, unlike loops and presets.
+    return tagOrNameBeginsWith (entry, SongEntry::NamePropertyId, SongEntry::TagListPropertyId, token, TagCase::lowerCased);
 }
 
 BrowserEntryComponent* SongBrowserComponent::createBrowserEntryComponent (juce::ValueTree entry, juce::ValueTree persistent,

@@ -151,6 +151,39 @@ TEST (BrowserFilter, SearchTokensAreTrimmedStrippedAndLowerCased)
     EXPECT_EQ (BrowserListComponent::searchTokens ("a#b, #C#"), names ({ "a#b", "c#" }));
 }
 
+TEST (BrowserFilter, TagsAreTrimmedItemsNamesAreLowerCasedAndTagsAsStoredOrLowerCased)
+{
+    using TagCase = BrowserListComponent::TagCase;
+    const juce::Identifier tagListId { "tagList" };
+    struct Case { const char* tags; const char* name; const char* term; bool asStored; bool lowerCased; };
+    const Case cases[] = {
+        { "", "Deep Bass", "", true, true },
+        { "", "Deep Bass", "DEEP", true, true },          // the term is lower-cased
+        { "", "Deep Bass", "bass", false, false },        // a prefix, not a part
+        { "  ambient , dark  ", "X", "dark", true, true },
+        { "ambient  ,dark", "X", "ambient ", false, false }, // an item ends where its spaces start
+        { "Bass, Live", "X", "bass", false, true },
+        { "#amb #dark", "X", "amb", false, false },
+        { "a,,b,", "X", "b", true, true },
+        { "", "", "a", false, false },
+        { "été", "Été indien", "été i", false, false },   // a tag is not a name
+        { "", "été Indien", "été I", true, true },
+        { "Été", "X", "été", false, false },
+        { "rock", "Hard Rock", "rockabilly", false, false },
+    };
+    for (auto& c : cases)
+    {
+        juce::ValueTree entry ("TestEntry");
+        entry.setProperty (nameId, juce::String::fromUTF8 (c.name), nullptr);
+        entry.setProperty (tagListId, juce::String::fromUTF8 (c.tags), nullptr);
+        const auto term = juce::String::fromUTF8 (c.term);
+        EXPECT_EQ (BrowserListComponent::tagOrNameBeginsWith (entry, nameId, tagListId, term, TagCase::asStored), c.asStored)
+            << c.tags << " / " << c.name << " / " << c.term;
+        EXPECT_EQ (BrowserListComponent::tagOrNameBeginsWith (entry, nameId, tagListId, term, TagCase::lowerCased), c.lowerCased)
+            << c.tags << " / " << c.name << " / " << c.term;
+    }
+}
+
 TEST (BrowserList, RemovesOnlyTheTileOfTheSameTreeObject)
 {
     ListBrowser browser (false);
