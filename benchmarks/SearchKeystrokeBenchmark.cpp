@@ -1,11 +1,12 @@
 // What a key typed into the browsers screen's search box costs with N songs
 // (all with covers) in an open window: the text goes into the "UI" tree, the
 // song grid hides and shows its tiles and lays out the rows near the view,
-// and the window paints. One round types "song 12" key by key (5000, 1111,
-// 111 matches...), then takes it back key by key to the empty box, which
-// shows every tile again. Reported: the median and the slowest keystroke of
-// the rounds, and the slowest of the clears back to every tile; and of the
-// filtering alone (the keystroke before the paint).
+// and the whole screen paints (into an image of its size, as a frame would).
+// One round types "song 12" key by key (5000, 1111, 111 matches...), then
+// takes it back key by key to the empty box, which shows every tile again.
+// Reported: the median and the slowest keystroke of the rounds, the slowest
+// of the clears back to every tile, and the filtering alone (the keystroke
+// before the paint).
 // Needs an X display: xvfb-run -a -s "-screen 0 1280x800x24" <this benchmark>.
 
 #include "gui/browsers/BrowsersContentComponent.h"
@@ -69,12 +70,15 @@ namespace
             screen.searchBox.setText (text);
             const auto filtered = nowMs();
             filterMs.push_back (filtered - start);
-            if (auto* peer = screen.getPeer())
-                peer->performAnyPendingRepaintsNow();
+            {
+                juce::Graphics g (frame);
+                screen.paintEntireComponent (g, false);
+            }
             return nowMs() - start;
         }
 
         std::vector<double> filterMs;
+        juce::Image frame { juce::Image::ARGB, 975, 612, true };
 
         mivutest::TestTrees trees;
         SongLibrary library;
