@@ -319,6 +319,11 @@ void BrowserListComponent::buildTile (Slot& slot)
 
 void BrowserListComponent::showOrHide (Slot& slot, bool show)
 {
+    // A search touches only the tiles it shows or hides: reaching every
+    // tile of a large library costs more than the matching.
+    if (slot.shown == show && (slot.built || ! show))
+        return;
+
     slot.shown = show;
     if (show && ! slot.built)
         buildTile (slot);
