@@ -72,11 +72,25 @@ BrowserSearchBox::BrowserSearchBox()
     addChildComponent (clearButton);
 
     juce::Desktop::getInstance().addFocusChangeListener (this);
+    juce::Desktop::getInstance().addGlobalMouseListener (&pressWatcher);
 }
 
 BrowserSearchBox::~BrowserSearchBox()
 {
+    juce::Desktop::getInstance().removeGlobalMouseListener (&pressWatcher);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+}
+
+void BrowserSearchBox::PressWatcher::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != nullptr && ! box.isParentOf (e.eventComponent) && e.eventComponent != &box)
+        box.letGoOfKeys();
+}
+
+void BrowserSearchBox::letGoOfKeys()
+{
+    if (editor.hasKeyboardFocus (false))
+        editor.giveAwayKeyboardFocus();
 }
 
 void BrowserSearchBox::init (juce::ValueTree runtimeRoot)
@@ -89,6 +103,11 @@ void BrowserSearchBox::init (juce::ValueTree runtimeRoot)
             editor.setText (text, false);
             showClearButton();
         }
+    };
+    uiProperties.onContentViewChange = [this] (juce::String view)
+    {
+        if (view != UiProperties::ContentViewBrowserString)
+            letGoOfKeys();
     };
     uiProperties.startListening();
 

@@ -7,6 +7,8 @@
 // The browsers screen's search field. Every keystroke writes the text into
 // the "UI" tree's "searchText", which the browsers filter by; the cross and
 // Escape empty it. A text another writer puts into "searchText" shows here.
+// It keeps the keys only while the browsers screen is in front: a press
+// anywhere outside it, or another content view, takes its focus away.
 class BrowserSearchBox : public juce::Component, private juce::FocusChangeListener
 {
 public:
@@ -39,9 +41,20 @@ public:
     UiProperties uiProperties;
 
 private:
+    // Presses anywhere in the application's windows.
+    struct PressWatcher : public juce::MouseListener
+    {
+        explicit PressWatcher (BrowserSearchBox& b) : box (b) {}
+        void mouseDown (const juce::MouseEvent& e) override;
+        BrowserSearchBox& box;
+    };
+
+    void letGoOfKeys();
     void textEdited();
     void showClearButton();
     void globalFocusChanged (juce::Component*) override { repaint(); }
+
+    PressWatcher pressWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserSearchBox)
 };

@@ -411,6 +411,20 @@ TEST_F (BrowsersScreenOverALargeLibrary, TheSearchBoxFiltersAsTypedKeepsItsTextO
     ui.setValue<juce::String> ("gold", UiProperties::SearchTextPropertyId, true);
     EXPECT_EQ (screen.searchBox.getText(), "gold");
     EXPECT_TRUE (screen.searchBox.clearButton.isVisible());
+
+    // A press elsewhere, or another content view, takes the keys away from it.
+    ASSERT_TRUE (clickIntoTheBox());
+    const auto beside = box.getTopLeft().translated (-20, box.getHeight() / 2);
+    ASSERT_TRUE (mivutest::xdo::click (window.toScreen (beside)));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return ! screen.searchBox.editor.hasKeyboardFocus (false); }));
+    ASSERT_TRUE (typeKeys ("x"));
+    EXPECT_EQ (screen.searchBox.getText(), "gold");
+    ASSERT_TRUE (clickIntoTheBox());
+    ui.setContentView (UiProperties::ContentViewHomeString, true);
+    EXPECT_FALSE (screen.searchBox.editor.hasKeyboardFocus (false));
+    ASSERT_TRUE (typeKeys ("x"));
+    EXPECT_EQ (screen.searchBox.getText(), "gold");
+    EXPECT_EQ (trees.ui()[UiProperties::SearchTextPropertyId].toString(), "gold");
 }
 
 TEST_F (BrowsersScreenOverALargeLibrary, TheWheelFarPastTheEndKeepsTheLastRowInViewAndOneNotchBackMovesOneNotch)
