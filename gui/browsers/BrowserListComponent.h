@@ -47,6 +47,9 @@ public:
     // reorderings move tiles. The subclass then starts the list listening.
     void followList (ChildListWrapper& list, std::function<void (juce::ValueTree)> afterAdd = {});
 
+    // Places the rows near the view in their cells (left-aligned, each cell
+    // the tile and its margin all round) and parks the rest out of sight.
+    // Before the grid has room for a tile, nothing is placed.
     void resized() override;
 
     // The search tokens of a filter text: split at commas, trimmed, leading
