@@ -7,6 +7,7 @@
 #include "foundation/ValueTreeFile.h"
 #include "foundation/ValueTreeHelpers.h"
 #include "foundation/OutsideText.h"
+#include "foundation/XmlTreeWriter.h"
 
 #include <juce_events/juce_events.h>
 
@@ -20,16 +21,10 @@ namespace
         DebugLog ("DirectoryContentMonitor", message);
     }
 
+    // The entry's file, as its XmlElement would write it, in one pass.
     juce::MemoryBlock entryFileContent (const juce::ValueTree& entry)
     {
-        auto xml = entry.createXml();
-
-        if (xml == nullptr)
-            return {};
-
-        xml->removeAttribute (DirectoryContentMonitor::CacheUuidPropertyId);
-        const auto text = xml->toString();
-        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+        return XmlTreeWriter::write (entry, DirectoryContentMonitor::CacheUuidPropertyId);
     }
 
     // The system's reason at the end of a failure's message.
@@ -205,52 +200,71 @@ juce::ValueTree DirectoryContentMonitor::loadVT (juce::File file)
     const bool beingRead = addingThread.load() == juce::Thread::getCurrentThreadId() && file == fileBeingAdded;
     const auto before = FileStamp::of (file);
 
+    const auto refuse = [&] (ReadProblem problem, const juce::String& reason, const FileStamp& stamp)
+    {
+        if (beingRead)
+        {
+            readProblem = problem;
+            readProblemReason = reason;
+            stampAtRead = stamp;
+        }
+
+        return juce::ValueTree();
+    };
+
+    // The scan logs its own files once, when it gives up on them for now.
+    const auto tooLarge = "is larger than " + juce::String (OutsideText::maximumLibraryFileBytes / (1024 * 1024)) + " MB";
+
+    if (before.size > OutsideText::maximumLibraryFileBytes)
+    {
+        if (! beingRead)
+            log ("File \"" + file.getFullPathName() + "\" is not read: it " + tooLarge + ", past the limit of a library file");
+
+        return refuse (ReadProblem::overLimit, tooLarge, before);
+    }
+
     juce::MemoryBlock bytes;
-    const auto read = SafeFileOperations::readFile (file, bytes);
+    bool overSize = false;
+    const auto read = SafeFileOperations::readFileWithin (file, OutsideText::maximumLibraryFileBytes, bytes, overSize);
 
     if (read.failed())
     {
-        // The scan logs its own files once, when it gives up on them for now.
+        // Grown past the limit since it was looked at: it has not settled.
+        if (overSize)
+            return refuse (ReadProblem::cutShort, "changed while it was read", {});
+
         if (! beingRead)
             log ("Cannot read \"" + file.getFullPathName() + "\": " + reasonOf (read));
 
-        if (beingRead)
-        {
-            readProblem = ReadProblem::unreadable;
-            readProblemReason = reasonOf (read);
-            stampAtRead = before;
-        }
-
-        return {};
+        return refuse (ReadProblem::unreadable, reasonOf (read), before);
     }
 
     // Changed while it was read: it has not settled after all.
     if (beingRead && FileStamp::of (file) != before)
-    {
-        readProblem = ReadProblem::cutShort;
-        readProblemReason = "changed while it was read";
-        stampAtRead = {};
-        return {};
-    }
+        return refuse (ReadProblem::cutShort, "changed while it was read", {});
 
     bool cutShort = false;
-    auto tree = OutsideText::parseTreeData (bytes, &cutShort);
+    juce::String limitPassed;
+    auto tree = OutsideText::parseTreeText (static_cast<const char*> (bytes.getData()), bytes.getSize() - 1,
+                                            &cutShort, &limitPassed);
 
     if (! tree.isValid())
     {
+        if (limitPassed.isNotEmpty())
+        {
+            if (! beingRead)
+                log ("File \"" + file.getFullPathName() + "\" is not read: it holds " + limitPassed
+                     + ", past the limit of a library file");
+
+            return refuse (ReadProblem::overLimit, "holds " + limitPassed, before);
+        }
+
         if (! cutShort)
             log ("File \"" + file.getFullPathName() + "\" is corrupted and cannot be read!");
         else if (! beingRead)
             log ("File \"" + file.getFullPathName() + "\" ends before its document does");
 
-        if (beingRead)
-        {
-            readProblem = cutShort ? ReadProblem::cutShort : ReadProblem::notAnEntry;
-            readProblemReason = cutShort ? "cut short" : "corrupted";
-            stampAtRead = before;
-        }
-
-        return {};
+        return refuse (cutShort ? ReadProblem::cutShort : ReadProblem::notAnEntry, cutShort ? "cut short" : "corrupted", before);
     }
 
     if (beingRead)
@@ -260,11 +274,8 @@ juce::ValueTree DirectoryContentMonitor::loadVT (juce::File file)
         // A file being added by the scan gets its uuid before the subclass
         // can hand the tree to the message thread, so the tree is never
         // written from two threads.
-        if (tree.isValid())
-        {
-            tree.setProperty (CacheUuidPropertyId, uuidBeingAdded, nullptr);
-            uuidSetByLoad = true;
-        }
+        tree.setProperty (CacheUuidPropertyId, uuidBeingAdded, nullptr);
+        uuidSetByLoad = true;
     }
 
     return tree;
@@ -723,7 +734,18 @@ void DirectoryContentMonitor::takeFileContentLater (int id, juce::ValueTree pare
     }
 
     if (changed)
+    {
+        // The save takes the file for the one just read, not for one that
+        // changed on disk since.
+        if (reloading && addingThread.load() == juce::Thread::getCurrentThreadId() && stampAtRead.exists)
+            if (auto* directory = findDirectory (id))
+            {
+                const juce::ScopedLock sl (directory->lock);
+                directory->cache.setKnown (uuidBeingAdded, stampAtRead);
+            }
+
         saveVT (id, loaded, {});
+    }
 
     juce::MessageManager::callAsync ([weak = juce::WeakReference<DirectoryContentMonitor> (this), parent, loaded]
     {
@@ -782,8 +804,10 @@ void DirectoryContentMonitor::setAsideUnreadableFile (const juce::File& file)
         return;
 
     // A known entry's file is the user's to mend; one that could not be read
-    // or is cut short may be fine later.
-    if (reloading || readProblem == ReadProblem::unreadable || readProblem == ReadProblem::cutShort)
+    // or is cut short may be fine later, and one past a limit is left as it
+    // is (it may be fine for some other program).
+    if (reloading || readProblem == ReadProblem::unreadable || readProblem == ReadProblem::cutShort
+        || readProblem == ReadProblem::overLimit)
     {
         forgetFileBeingAdded = true;
         return;
@@ -842,7 +866,9 @@ bool DirectoryContentMonitor::scanDirectories()
 
 bool DirectoryContentMonitor::scanDirectory (MonitorDirectory& directory)
 {
-    const auto names = FolderFileLister::listFileNames (directory.folder);
+    std::vector<std::string> namesNotUtf8;
+    const auto names = FolderFileLister::listFileNames (directory.folder, &namesNotUtf8);
+    noteNamesNotUtf8 (directory, namesNotUtf8);
     std::unordered_set<juce::String> listed;
     listed.reserve ((size_t) names.size());
 
@@ -868,12 +894,15 @@ bool DirectoryContentMonitor::scanDirectory (MonitorDirectory& directory)
         if (! repairName (file))
             continue;
 
-        bool added = false;
+        // The cache is looked at under the lock; the file is read without
+        // it, so the library's own changes never wait for a reading.
+        const auto fileName = file.getFileName();
+        listed.insert (fileName);
+        const auto stamp = FileStamp::of (file);
+        juce::String knownUuid, newUuid;
+
         {
             const juce::ScopedLock sl (directory.lock);
-            const auto fileName = file.getFileName();
-            listed.insert (fileName);
-            const auto stamp = FileStamp::of (file);
 
             if (auto* cached = directory.cache.findFileName (fileName))
             {
@@ -885,26 +914,39 @@ bool DirectoryContentMonitor::scanDirectory (MonitorDirectory& directory)
                     continue;
                 }
 
-                if (hasSettled (directory, fileName, stamp) && ! isRefused (directory, fileName, stamp))
-                {
-                    reloadChangedFile (directory, cached->uuid, file);
-                    added = true;
-                }
-            }
-            else if (hasSettled (directory, fileName, stamp) && ! isRefused (directory, fileName, stamp))
-            {
-                addNewFile (directory, file);
-                added = true;
+                knownUuid = cached->uuid;
             }
         }
+
+        if (! hasSettled (directory, fileName, stamp) || isRefused (directory, fileName, stamp))
+            continue;
+
+        if (knownUuid.isNotEmpty())
+        {
+            reloadChangedFile (directory, knownUuid, file);
+        }
+        else
+        {
+            // The name is claimed before the file is read: no new entry
+            // takes it meanwhile.
+            newUuid = juce::Uuid().toString();
+            const juce::ScopedLock sl (directory.lock);
+
+            if (directory.cache.containsFileName (fileName))
+                continue;
+
+            directory.cache.add (newUuid, fileName);
+        }
+
+        if (newUuid.isNotEmpty())
+            addNewFile (directory, newUuid, file);
 
         if (threadShouldExit())
             return false;
 
         // The pause paces the files that are read; one already known costs
         // a look-up only, so a pass over a settled folder is quick.
-        if (added)
-            juce::Thread::sleep (1);
+        juce::Thread::sleep (1);
     }
 
     const juce::ScopedLock sl (directory.lock);
@@ -947,6 +989,26 @@ bool DirectoryContentMonitor::scanDirectory (MonitorDirectory& directory)
     }
 
     return true;
+}
+
+void DirectoryContentMonitor::noteNamesNotUtf8 (MonitorDirectory& directory, const std::vector<std::string>& names)
+{
+    // Told once while the file is there; a name that comes back is told again.
+    std::set<std::string> now (names.begin(), names.end());
+
+    for (const auto& name : now)
+    {
+        if (directory.namesNotUtf8.count (name) > 0)
+            continue;
+
+        const auto printable = FolderFileLister::printableName (name);
+
+        if (isDesiredFile (directory.folder.getChildFile (printable)))
+            log ("Skipped \"" + directory.folder.getChildFile (printable).getFullPathName()
+                 + "\": its name is not valid UTF-8 (shown here with \\x for such bytes); renamed, it is read");
+    }
+
+    directory.namesNotUtf8.swap (now);
 }
 
 bool DirectoryContentMonitor::hasSettled (MonitorDirectory& directory, const juce::String& fileName, const FileStamp& stamp)
@@ -1012,26 +1074,30 @@ void DirectoryContentMonitor::noteRefusal (MonitorDirectory& directory, const ju
 
     if (readProblem == ReadProblem::unreadable)
         log ("Cannot read \"" + file.getFullPathName() + "\": " + readProblemReason + "; it is tried again on later passes");
+    else if (readProblem == ReadProblem::overLimit)
+        log ("File \"" + file.getFullPathName() + "\" is not read: it " + readProblemReason
+             + ", past the limit of a library file; it is read again when it changes");
     else if (readProblem == ReadProblem::cutShort && stampAtRead.exists)
         log ("File \"" + file.getFullPathName() + "\" ends before its document does; it is read again when it changes");
 }
 
-void DirectoryContentMonitor::addNewFile (MonitorDirectory& directory, const juce::File& file)
+void DirectoryContentMonitor::addNewFile (MonitorDirectory& directory, const juce::String& uuid, const juce::File& file)
 {
-    const auto uuid = juce::Uuid().toString();
-    directory.cache.add (uuid, file.getFileName());
-
     beginReading (file, uuid);
     auto tree = addEntry (directory.id, file);
     const auto problem = readProblem;
     const auto stamp = stampAtRead;
     endReading();
 
-    if (problem == ReadProblem::unreadable || problem == ReadProblem::cutShort)
+    if (problem == ReadProblem::unreadable || problem == ReadProblem::cutShort || problem == ReadProblem::overLimit)
     {
         // Left where it is, and not cached: no entry claims its name, and a
         // new entry never writes over it (createVT looks at the disk too).
-        directory.cache.remove (uuid);
+        {
+            const juce::ScopedLock sl (directory.lock);
+            directory.cache.remove (uuid);
+        }
+
         readProblem = problem;
         stampAtRead = stamp;
         noteRefusal (directory, file);
@@ -1041,13 +1107,19 @@ void DirectoryContentMonitor::addNewFile (MonitorDirectory& directory, const juc
     directory.refusals.erase (file.getFileName());
     directory.sightings.erase (file.getFileName());
 
-    if (forgetFileBeingAdded)
     {
-        directory.cache.remove (uuid);
-        return;
-    }
+        const juce::ScopedLock sl (directory.lock);
 
-    directory.cache.setKnown (uuid, stamp.exists ? stamp : FileStamp::of (file));
+        if (forgetFileBeingAdded)
+        {
+            directory.cache.remove (uuid);
+            return;
+        }
+
+        // Before the hooks below queue a save: the save takes the file for
+        // the one it read.
+        directory.cache.setKnown (uuid, stamp.exists ? stamp : FileStamp::of (file));
+    }
 
     if (! tree.isValid())
         return;
@@ -1091,7 +1163,12 @@ void DirectoryContentMonitor::reloadChangedFile (MonitorDirectory& directory, co
 
     directory.refusals.erase (file.getFileName());
     directory.sightings.erase (file.getFileName());
-    directory.cache.setKnown (uuid, stamp);
+
+    {
+        const juce::ScopedLock sl (directory.lock);
+        directory.cache.setKnown (uuid, stamp);
+    }
+
     log ("Read \"" + file.getFullPathName() + "\" again: it changed on disk");
 }
 

@@ -10,6 +10,8 @@
 #include <list>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 #include <unordered_map>
 
 // Keeps a set of folders in step with a library of entry trees, one XML file
@@ -207,13 +209,14 @@ private:
         // Used by the scan thread only.
         std::unordered_map<juce::String, Sighting> sightings;
         std::unordered_map<juce::String, Refusal> refusals;
+        std::set<std::string> namesNotUtf8;
 
         // Under the lock: the user has been told that saves here fail.
         bool problemTold = false;
     };
 
     // Why the file being read gave no tree.
-    enum class ReadProblem { none, unreadable, cutShort, notAnEntry };
+    enum class ReadProblem { none, unreadable, cutShort, overLimit, notAnEntry };
 
     // A save asked for on the message thread, written out after the turn.
     struct PendingSave
@@ -234,12 +237,13 @@ private:
     MonitorDirectory* findDirectory (int id) const;
     bool scanDirectory (MonitorDirectory& directory);
     bool repairName (juce::File& file);
+    void noteNamesNotUtf8 (MonitorDirectory& directory, const std::vector<std::string>& names);
     bool hasSettled (MonitorDirectory& directory, const juce::String& fileName, const FileStamp& stamp);
     bool isRefused (MonitorDirectory& directory, const juce::String& fileName, const FileStamp& stamp);
     void beginReading (const juce::File& file, const juce::String& uuid);
     void endReading();
     void noteRefusal (MonitorDirectory& directory, const juce::File& file);
-    void addNewFile (MonitorDirectory& directory, const juce::File& file);
+    void addNewFile (MonitorDirectory& directory, const juce::String& uuid, const juce::File& file);
     void reloadChangedFile (MonitorDirectory& directory, const juce::String& uuid, const juce::File& file);
     bool isSaveQueued (const juce::String& uuid);
     bool isFileNameTaken (MonitorDirectory& directory, const juce::String& fileName) const;

@@ -101,7 +101,70 @@ int OutsideText::nestingDepth (const char* text, int limit)
     return deepest;
 }
 
-bool OutsideText::isWellFormedUtf8 (const void* data, size_t size)
+juce::String OutsideText::libraryLimitPassed (const char* text)
+{
+    // Steps from tag to tag as nestingDepth does; each quoted text inside a
+    // start tag counts as an attribute (JUCE takes no other kind of value).
+    long elements = 0;
+    int depth = 0;
+
+    const auto skipPast = [] (const char* from, const char* end) -> const char*
+    {
+        const char* found = std::strstr (from, end);
+        return found != nullptr ? found + std::strlen (end) : nullptr;
+    };
+
+    for (const char* p = text; p != nullptr && (p = std::strchr (p, '<')) != nullptr;)
+    {
+        if (p[1] == '!' && std::strncmp (p, "<!--", 4) == 0)
+            p = skipPast (p + 4, "-->");
+        else if (p[1] == '!' && std::strncmp (p, "<![CDATA[", 9) == 0)
+            p = skipPast (p + 9, "]]>");
+        else if (p[1] == '?')
+            p = skipPast (p + 2, "?>");
+        else if (p[1] == '!')
+            p = skipPast (p + 2, ">");
+        else if (p[1] == '/')
+        {
+            depth = juce::jmax (0, depth - 1);
+            p = skipPast (p + 2, ">");
+        }
+        else
+        {
+            if (++elements > maximumElements)
+                return "more than " + juce::String (maximumElements) + " elements";
+
+            int attributes = 0;
+            const char* q = p + 1;
+
+            for (;;)
+            {
+                q += std::strcspn (q, "\"'>");
+
+                if (*q != '"' && *q != '\'')
+                    break;
+
+                if (++attributes > maximumAttributesPerElement)
+                    return "more than " + juce::String (maximumAttributesPerElement) + " attributes in one element";
+
+                const char* close = std::strchr (q + 1, *q);
+                q = close != nullptr ? close + 1 : q + std::strlen (q);
+            }
+
+            if (*q == 0)
+                break;
+
+            if (q[-1] != '/' && ++depth > maximumNestingDepth)
+                return "elements nested more than " + juce::String (maximumNestingDepth) + " deep";
+
+            p = q + 1;
+        }
+    }
+
+    return {};
+}
+
+OutsideText::Utf8 OutsideText::utf8ShapeOf (const void* data, size_t size)
 {
     // The strict form: no overlong sequences, surrogates or code points past
     // U+10FFFF either, which JUCE decodes in ways its writer does not give back.
@@ -127,7 +190,7 @@ bool OutsideText::isWellFormedUtf8 (const void* data, size_t size)
 
         const auto lead = bytes[i];
         if (lead == 0)
-            return true;
+            return Utf8::wellFormed;
         if (lead < 0x80)
         {
             ++i;
@@ -143,18 +206,30 @@ bool OutsideText::isWellFormedUtf8 (const void* data, size_t size)
         else if (lead == 0xF0)                 { extra = 3; low = 0x90; }
         else if (lead >= 0xF1 && lead <= 0xF3) extra = 3;
         else if (lead == 0xF4)                 { extra = 3; high = 0x8F; }
-        else                                   return false;
+        else                                   return Utf8::malformed;
 
-        if (size - i <= extra || bytes[i + 1] < low || bytes[i + 1] > high)
-            return false;
-        for (size_t k = 2; k <= extra; ++k)
+        // The bytes there are, checked; a sequence whose rest has not come
+        // yet ends a text that is still being written.
+        const auto present = juce::jmin (extra, size - i - 1);
+
+        if (present > 0 && (bytes[i + 1] < low || bytes[i + 1] > high))
+            return Utf8::malformed;
+        for (size_t k = 2; k <= present; ++k)
             if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
+                return Utf8::malformed;
+
+        if (present < extra)
+            return Utf8::cutShort;
 
         i += extra + 1;
     }
 
-    return true;
+    return Utf8::wellFormed;
+}
+
+bool OutsideText::isWellFormedUtf8 (const void* data, size_t size)
+{
+    return utf8ShapeOf (data, size) == Utf8::wellFormed;
 }
 
 bool OutsideText::isWellFormedUtf8 (const juce::String& text)
@@ -188,32 +263,35 @@ namespace
     void dropRepeatedAttributes (juce::XmlElement& element)
     {
         // Attribute names are pooled strings: one text, one address. This
-        // runs on every element of every library file read.
-        const int count = element.getNumAttributes();
+        // runs on every element of every library file read; the element's
+        // list is walked once (a look-up by index walks it from the start).
+        juce::NamedValueSet attributes;
+        attributes.setFromXmlAttributes (element);
         std::unordered_set<const void*> names;
-        names.reserve ((size_t) count);
+        names.reserve ((size_t) attributes.size());
         bool repeated = false;
 
-        for (int i = 0; i < count && ! repeated; ++i)
-            repeated = ! names.insert (element.getAttributeName (i).getCharPointer().getAddress()).second;
+        // A "base64:" name comes back without its prefix, so at worst an
+        // element with one is rebuilt below for nothing.
+        for (int i = 0; i < attributes.size() && ! repeated; ++i)
+            repeated = ! names.insert (attributes.getName (i).getCharPointer().getAddress()).second;
 
         if (repeated)
         {
-            juce::StringPairArray kept;
-            juce::StringArray order;
+            std::vector<std::pair<juce::String, juce::String>> kept;
+            std::unordered_set<juce::String> seen;
+            const int count = element.getNumAttributes();
 
-            for (int i = 0; i < element.getNumAttributes(); ++i)
+            for (int i = 0; i < count; ++i)
             {
                 const auto name = element.getAttributeName (i);
-                if (order.contains (name))
-                    continue;
-                order.add (name);
-                kept.set (name, element.getAttributeValue (i));
+                if (seen.insert (name).second)
+                    kept.emplace_back (name, element.getAttributeValue (i));
             }
 
             element.removeAllAttributes();
-            for (const auto& name : order)
-                element.setAttribute (name, kept[name]);
+            for (const auto& [name, value] : kept)
+                element.setAttribute (name, value);
         }
 
         for (auto* child : element.getChildIterator())
@@ -265,6 +343,9 @@ namespace
             isString = true;
         }
 
+        // Text that stays where it is, zero-terminated, while this is used.
+        void pointAt (const char* start) { raw = start; }
+
         const char* get() const { return raw; }
         juce::String asString() const { return isString ? string : juce::String::fromUTF8 (raw); }
         bool madeByJuce() const { return isString; }
@@ -281,16 +362,26 @@ namespace
         bool isString = false;
     };
 
+    // Bytes to read as a document: the block's, or, where they are followed
+    // by a zero byte, read in place.
+    struct Bytes
+    {
+        const char* data;
+        size_t size;
+        bool terminated;
+    };
+
     // What the readers of bytes share: the bytes as text, and whether
-    // parseXml would hand that text to the parser.
-    Verdict textOfBytes (const juce::MemoryBlock& bytes, DocumentText& text, bool* cutShort)
+    // parseXml would hand that text to the parser. With `limitPassed`, a
+    // text past the library limits is refused and the limit named there.
+    Verdict textOfBytes (const Bytes& bytes, DocumentText& text, bool* cutShort, juce::String* limitPassed = nullptr)
     {
         if (cutShort != nullptr)
             *cutShort = false;
 
         // As JUCE's own file reading has it: two bytes or fewer hold no
         // document (yet).
-        if (bytes.getSize() <= 2)
+        if (bytes.size <= 2)
         {
             if (cutShort != nullptr)
                 *cutShort = true;
@@ -298,27 +389,52 @@ namespace
             return Verdict::noText;
         }
 
-        const auto* start = static_cast<const juce::uint8*> (bytes.getData());
+        const auto* start = reinterpret_cast<const juce::uint8*> (bytes.data);
         const bool utf16 = ((start[0] == 0xFF && start[1] == 0xFE) || (start[0] == 0xFE && start[1] == 0xFF));
 
         // UTF-16 is converted by JUCE into well-formed text; UTF-8 is taken as it is.
         if (utf16)
         {
-            text.takeString (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+            text.takeString (juce::String::createStringFromData (bytes.data, (int) bytes.size));
         }
         else
         {
-            if (! OutsideText::isWellFormedUtf8 (bytes.getData(), bytes.getSize()))
-                return Verdict::noText;
+            // A text that ends inside a character is one still being written,
+            // as one that ends inside a tag is.
+            if (const auto shape = OutsideText::utf8ShapeOf (bytes.data, bytes.size); shape != OutsideText::Utf8::wellFormed)
+            {
+                if (cutShort != nullptr)
+                    *cutShort = shape == OutsideText::Utf8::cutShort;
 
-            const bool marked = start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF;
-            text.takeBytes (reinterpret_cast<const char*> (start) + (marked ? 3 : 0), bytes.getSize() - (marked ? 3 : 0));
+                return Verdict::noText;
+            }
+
+            const size_t mark = start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF ? 3 : 0;
+
+            if (bytes.terminated)
+                text.pointAt (bytes.data + mark);
+            else
+                text.takeBytes (bytes.data + mark, bytes.size - mark);
         }
 
         // Text that is the well-formed bytes themselves needs no second look.
         const auto* raw = text.get();
+
+        if (limitPassed != nullptr)
+        {
+            *limitPassed = OutsideText::libraryLimitPassed (raw);
+
+            if (limitPassed->isNotEmpty())
+                return Verdict::noText;
+        }
+
         const bool safe = (! text.madeByJuce() || OutsideText::isWellFormedUtf8 (text.asString())) && isSafeWellFormedXml (raw);
         return safe && XmlDocumentEnd::shapeOf (raw) == XmlDocumentEnd::Shape::whole ? Verdict::parse : Verdict::refused;
+    }
+
+    Bytes bytesOf (const juce::MemoryBlock& block)
+    {
+        return { static_cast<const char*> (block.getData()), block.getSize(), false };
     }
 
     void tellWhetherCutShort (const char* text, bool* cutShort)
@@ -349,7 +465,7 @@ std::unique_ptr<juce::XmlElement> OutsideText::parseXmlFile (const juce::File& f
 std::unique_ptr<juce::XmlElement> OutsideText::parseXmlData (const juce::MemoryBlock& bytes, bool* cutShort)
 {
     DocumentText text;
-    const auto verdict = textOfBytes (bytes, text, cutShort);
+    const auto verdict = textOfBytes (bytesOf (bytes), text, cutShort);
 
     if (verdict == Verdict::noText)
         return nullptr;
@@ -362,23 +478,41 @@ std::unique_ptr<juce::XmlElement> OutsideText::parseXmlData (const juce::MemoryB
     return xml;
 }
 
-juce::ValueTree OutsideText::parseTreeData (const juce::MemoryBlock& bytes, bool* cutShort)
+namespace
 {
-    DocumentText text;
-    const auto verdict = textOfBytes (bytes, text, cutShort);
+    juce::ValueTree treeOfBytes (const Bytes& bytes, bool* cutShort, juce::String* limitPassed)
+    {
+        DocumentText text;
+        juce::String limit;
+        const auto verdict = textOfBytes (bytes, text, cutShort, &limit);
 
-    if (verdict == Verdict::noText)
-        return {};
+        if (limitPassed != nullptr)
+            *limitPassed = limit;
 
-    juce::ValueTree tree;
+        if (verdict == Verdict::noText)
+            return {};
 
-    // Plain documents go straight into the tree; the rest the long way.
-    if (verdict == Verdict::parse && ! XmlTreeReader::read (text.get(), tree))
-        if (auto xml = parseCheckedXml (text.asString()))
-            tree = juce::ValueTree::fromXml (*xml);
+        juce::ValueTree tree;
 
-    if (! tree.isValid())
-        tellWhetherCutShort (text.get(), cutShort);
+        // Plain documents go straight into the tree; the rest the long way.
+        if (verdict == Verdict::parse && ! XmlTreeReader::read (text.get(), tree))
+            if (auto xml = parseCheckedXml (text.asString()))
+                tree = juce::ValueTree::fromXml (*xml);
 
-    return tree;
+        if (! tree.isValid())
+            tellWhetherCutShort (text.get(), cutShort);
+
+        return tree;
+    }
+}
+
+juce::ValueTree OutsideText::parseTreeData (const juce::MemoryBlock& bytes, bool* cutShort, juce::String* limitPassed)
+{
+    return treeOfBytes (bytesOf (bytes), cutShort, limitPassed);
+}
+
+juce::ValueTree OutsideText::parseTreeText (const char* bytes, size_t size, bool* cutShort, juce::String* limitPassed)
+{
+    jassert (bytes[size] == 0);
+    return treeOfBytes ({ bytes, size, true }, cutShort, limitPassed);
 }

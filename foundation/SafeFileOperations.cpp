@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -191,47 +192,104 @@ juce::Result SafeFileOperations::moveAside (const juce::File& file, const juce::
     return moved;
 }
 
-juce::Result SafeFileOperations::readFile (const juce::File& file, juce::MemoryBlock& bytes)
+namespace
 {
-    bytes.reset();
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return failure ("Cannot read", file, errno);
-
-    // Read in place, into room for the size the file has now and a byte
-    // more, so the end is seen without growing; a file that grows (or tells
-    // no size) gets more room as it comes.
-    struct stat info;
-    size_t used = 0;
-    bytes.setSize (::fstat (fd, &info) == 0 && info.st_size > 0 ? (size_t) info.st_size + 1 : 65536);
-
-    for (;;)
+    // The whole file, at most `maxBytes` of it (-1: no limit), and with
+    // `terminated` a zero byte after it in the block.
+    juce::Result readWhole (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes, bool terminated, bool& tooLarge)
     {
-        if (used == bytes.getSize())
-            bytes.setSize (used * 2);
+        bytes.reset();
+        tooLarge = false;
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return failure ("Cannot read", file, errno);
 
-        const auto got = ::read (fd, static_cast<char*> (bytes.getData()) + used, bytes.getSize() - used);
-
-        if (got < 0)
+        const auto refuse = [&]
         {
-            if (errno == EINTR)
-                continue;
-
-            const int error = errno;
             ::close (fd);
             bytes.reset();
-            return failure ("Cannot read", file, error);
+            tooLarge = true;
+            return juce::Result::fail ("Cannot read \"" + file.getFullPathName() + "\": larger than "
+                                       + juce::String (maxBytes) + " bytes");
+        };
+
+        // Read in place, into room for the size the file has now and a byte
+        // more, so the end is seen without growing; a file that grows (or tells
+        // no size) gets more room as it comes, up to the limit and a byte.
+        struct stat info;
+        const bool sized = ::fstat (fd, &info) == 0 && info.st_size > 0;
+
+        if (sized && maxBytes >= 0 && (juce::int64) info.st_size > maxBytes)
+            return refuse();
+
+        const auto ceiling = maxBytes >= 0 ? (size_t) maxBytes + 1 : std::numeric_limits<size_t>::max();
+        size_t used = 0;
+        bytes.setSize (juce::jmin (ceiling, sized ? (size_t) info.st_size + 1 : (size_t) 65536));
+
+        for (;;)
+        {
+            if (used == bytes.getSize())
+            {
+                if (used >= ceiling)
+                    return refuse();
+
+                bytes.setSize (juce::jmin (ceiling, used * 2));
+            }
+
+            const auto got = ::read (fd, static_cast<char*> (bytes.getData()) + used, bytes.getSize() - used);
+
+            if (got < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+
+                const int error = errno;
+                ::close (fd);
+                bytes.reset();
+                return failure ("Cannot read", file, error);
+            }
+
+            if (got == 0)
+                break;
+
+            used += (size_t) got;
         }
 
-        if (got == 0)
-            break;
+        ::close (fd);
 
-        used += (size_t) got;
+        if (maxBytes >= 0 && (juce::int64) used > maxBytes)
+        {
+            bytes.reset();
+            tooLarge = true;
+            return juce::Result::fail ("Cannot read \"" + file.getFullPathName() + "\": larger than "
+                                       + juce::String (maxBytes) + " bytes");
+        }
+
+        if (terminated)
+        {
+            // The room read into was one byte larger than the file, unless it
+            // grew into it: then the block grows by that byte.
+            bytes.setSize (used + 1, false);
+            static_cast<char*> (bytes.getData())[used] = 0;
+        }
+        else
+        {
+            bytes.setSize (used);
+        }
+
+        return juce::Result::ok();
     }
+}
 
-    ::close (fd);
-    bytes.setSize (used);
-    return juce::Result::ok();
+juce::Result SafeFileOperations::readFile (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    bool tooLarge = false;
+    return readWhole (file, bytes, -1, false, tooLarge);
+}
+
+juce::Result SafeFileOperations::readFileWithin (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes, bool& tooLarge)
+{
+    return readWhole (file, bytes, maxBytes, true, tooLarge);
 }
 
 juce::Result SafeFileOperations::deleteFile (const juce::File& file)

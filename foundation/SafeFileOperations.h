@@ -30,6 +30,12 @@ public:
     // Reads a whole file; the failure names the path and the system's reason.
     static juce::Result readFile (const juce::File& file, juce::MemoryBlock& bytes);
 
+    // Reads a whole file of at most `maxBytes` bytes, followed in the block
+    // by a zero byte (the block holds one byte more than the file), so its
+    // text can be read where it lies. A larger file, by its size when opened
+    // or by what it gives, is not read on: the result fails, `tooLarge` set.
+    static juce::Result readFileWithin (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes, bool& tooLarge);
+
     // Deletes a file; a file that is already gone counts as deleted.
     static juce::Result deleteFile (const juce::File& file);
 

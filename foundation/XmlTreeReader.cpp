@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -275,6 +276,58 @@ namespace
         p = q + 1;
         return &made;
     }
+
+    // Past this many attributes an element is not set up one property at a
+    // time: each setting searches those already set.
+    constexpr int fewAttributes = 64;
+
+    // An element of many attributes, its start tag at `tag`: JUCE's parser
+    // reads the tag alone into an XmlElement, and juce::ValueTree::fromXml
+    // takes its attributes in one pass; what the long way makes of it, as
+    // long as no name is written twice. Moves `p` past the tag. Invalid when
+    // the tag is not that.
+    juce::ValueTree readManyAttributes (const char* tag, const char*& p, bool& hasContent)
+    {
+        const char* q = tag + 1;
+
+        for (;;)
+        {
+            q += std::strcspn (q, "\"'>");
+
+            if (*q != '"' && *q != '\'')
+                break;
+
+            q = std::strchr (q + 1, *q);
+
+            if (q == nullptr)
+                return {};
+
+            ++q;
+        }
+
+        if (*q != '>')
+            return {};
+
+        hasContent = q[-1] != '/';
+        const auto text = juce::String (juce::CharPointer_UTF8 (tag), juce::CharPointer_UTF8 (hasContent ? q : q - 1)) + "/>";
+        const auto xml = juce::parseXML (text);
+
+        if (xml == nullptr)
+            return {};
+
+        auto element = juce::ValueTree::fromXml (*xml);
+        std::unordered_set<const void*> names;
+        names.reserve ((size_t) element.getNumProperties());
+
+        // A "base64:" name comes back without its prefix: taken for written
+        // twice, it leaves the document to the long way too.
+        for (int i = 0; i < element.getNumProperties(); ++i)
+            if (! names.insert (element.getPropertyName (i).getCharPointer().getAddress()).second)
+                return {};
+
+        p = q + 1;
+        return element;
+    }
 }
 
 bool XmlTreeReader::read (const char* text, juce::ValueTree& tree)
@@ -291,6 +344,7 @@ bool XmlTreeReader::read (const char* text, juce::ValueTree& tree)
     for (;;)
     {
         // A start tag.
+        const char* tag = p;
         const char* nameStart = ++p;
 
         while (isNameChar (*p))
@@ -302,8 +356,18 @@ bool XmlTreeReader::read (const char* text, juce::ValueTree& tree)
         juce::ValueTree element (cache.name (nameStart, p));
         bool hasContent = false;
 
-        for (;;)
+        for (int attributes = 0;; ++attributes)
         {
+            if (attributes == fewAttributes)
+            {
+                element = readManyAttributes (tag, p, hasContent);
+
+                if (! element.isValid())
+                    return false;
+
+                break;
+            }
+
             skipBlanks (p);
 
             if (p[0] == '/' && p[1] == '>')

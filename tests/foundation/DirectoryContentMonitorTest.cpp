@@ -1,5 +1,6 @@
 #include "foundation/DirectoryContentMonitor.h"
 #include "foundation/FolderFileLister.h"
+#include "foundation/OutsideText.h"
 #include "tests/support/FileWriteWatcher.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PumpUntil.h"
@@ -8,10 +9,15 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 namespace
 {
@@ -717,4 +723,190 @@ TEST_F (DirectoryContentMonitorTest, AnUnreadableFileIsMovedAsideOnceItHasSettle
     ASSERT_TRUE (mivutest::pumpUntil ([&] { return monitor.libraryEntry ("Copying").isValid(); }, 2000));
     EXPECT_EQ (monitor.added().joinIntoString (","), "Broken,Old,Copying");
     EXPECT_TRUE (monitor.removed().isEmpty());
+}
+
+TEST_F (DirectoryContentMonitorTest, AFilePastALimitIsLeftAsItIsToldOnceAndReadAgainWhenItChanges)
+{
+    const auto withAttributes = [] (int count)
+    {
+        std::string text ("<Entry name=\"Many\"");
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
+        return text + "/>";
+    };
+    const auto withElements = [] (int count)
+    {
+        std::string text ("<Entry name=\"Wide\">");
+        for (int i = 0; i < count; ++i)
+            text += "<Child/>";
+        return text + "</Entry>";
+    };
+    const auto nested = [] (int depth)
+    {
+        std::string text ("<Entry name=\"Deep\">");
+        for (int i = 0; i < depth; ++i)
+            text += "<a>";
+        for (int i = 0; i < depth; ++i)
+            text += "</a>";
+        return text + "</Entry>";
+    };
+
+    struct Case { juce::String fileName; std::string text; juce::int64 sparseSize; juce::String limit; };
+    const Case cases[] = {
+        { "Many.entry", withAttributes (200000), 0, "holds more than 1024 attributes in one element" },
+        { "Wide.entry", withElements (OutsideText::maximumElements), 0, "holds more than 16384 elements" },
+        { "Deep.entry", nested (OutsideText::maximumNestingDepth), 0, "holds elements nested more than 256 deep" },
+        // No disk space used, and nothing of it read.
+        { "Sparse.entry", entryText ("Sparse", 1).toStdString(), (juce::int64) 4 << 30, "is larger than 4 MB" },
+        { "Larger.entry", entryText ("Larger", 1).toStdString(), OutsideText::maximumLibraryFileBytes + 1, "is larger than 4 MB" },
+    };
+
+    std::map<juce::String, juce::Time> written;
+    for (const auto& c : cases)
+    {
+        const auto file = entryFile (c.fileName);
+        ASSERT_TRUE (file.replaceWithData (c.text.data(), c.text.size()));
+        if (c.sparseSize > 0)
+            ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) c.sparseSize), 0);
+        ASSERT_TRUE (settle (file));
+        written[c.fileName] = file.getLastModificationTime();
+    }
+
+    // At the limits, a file reads.
+    ASSERT_TRUE (writeSettled ("AtLimits.entry", withAttributes (OutsideText::maximumAttributesPerElement - 1)));
+
+    ScopedCapture logger;
+    TestMonitor monitor;
+    monitor.setAsideUnreadable = true;
+    ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+    for (int pass = 0; pass < 3; ++pass)
+        ASSERT_TRUE (monitor.scanDirectories());
+
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return monitor.libraryEntry ("AtLimits").isValid(); }, 2000));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileName);
+        const auto file = entryFile (c.fileName);
+
+        // Read (or only looked at) once, not set aside, not written to.
+        const auto added = monitor.added();
+        EXPECT_EQ (std::count (added.begin(), added.end(), file.getFileNameWithoutExtension()), 1);
+        EXPECT_FALSE (monitor.libraryEntry (file.getFileNameWithoutExtension()).isValid());
+        EXPECT_FALSE (file.getSiblingFile (c.fileName + ".corrupt").exists());
+        EXPECT_EQ (file.getSize(), c.sparseSize > 0 ? c.sparseSize : (juce::int64) c.text.size());
+        EXPECT_EQ (file.getLastModificationTime(), written[c.fileName]);
+        if (c.sparseSize == 0)
+        {
+            EXPECT_EQ (file.loadFileAsString().toStdString(), c.text);
+        }
+
+        const auto line = "File \"" + file.getFullPathName() + "\" is not read: it " + c.limit
+                          + ", past the limit of a library file; it is read again when it changes";
+        EXPECT_TRUE (logger.waitFor (line));
+        int told = 0;
+        for (const auto& logged : logger.lines())
+            told += logged.contains (file.getFullPathName()) ? 1 : 0;
+        EXPECT_EQ (told, 1) << logger.lines().joinIntoString ("\n");
+    }
+
+    // Mended, it is read at the next pass.
+    ASSERT_TRUE (writeSettled ("Many.entry", entryText ("Many", 7)));
+    ASSERT_TRUE (monitor.scanDirectories());
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return monitor.libraryEntry ("Many").isValid(); }, 2000));
+}
+
+TEST_F (DirectoryContentMonitorTest, ALibraryChangeMadeOnScreenNeverWaitsForTheFileTheScanReads)
+{
+    // The scan stays inside the reading of one file until the test lets it go.
+    struct SlowMonitor : TestMonitor
+    {
+        juce::WaitableEvent reading, release;
+        std::atomic<bool> read { false };
+
+        juce::ValueTree addEntry (int id, juce::File file) override
+        {
+            if (file.getFileName() == "Slow.entry")
+            {
+                reading.signal();
+                // A hang guard: the test lets it go at once.
+                release.wait (60000);
+                read = true;
+            }
+            return TestMonitor::addEntry (id, file);
+        }
+    };
+
+    ASSERT_TRUE (writeSettled ("Slow.entry", entryText ("Slow", 1)));
+    ASSERT_TRUE (writeSettled ("Kept.entry", entryText ("Kept", 2)));
+    ASSERT_TRUE (writeSettled ("Gone.entry", entryText ("Gone", 3)));
+
+    SlowMonitor monitor;
+    ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+    // Kept and Gone first: the scan's own thread reads them.
+    ASSERT_TRUE (entryFile ("Slow.entry").moveFileTo (base.getChildFile ("Slow.entry")));
+    ASSERT_TRUE (monitor.scanDirectories());
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return monitor.libraryNames().size() == 2; }, 2000));
+    ASSERT_TRUE (base.getChildFile ("Slow.entry").moveFileTo (entryFile ("Slow.entry")));
+    ASSERT_TRUE (settle (entryFile ("Slow.entry")));
+
+    monitor.start();
+    ASSERT_TRUE (monitor.reading.wait (30000)) << "the scan never reached the file";
+
+    // Each returns while the reading goes on.
+    auto created = makeEntry ("New", 4);
+    EXPECT_TRUE (monitor.createVT (0, created, "New.entry"));
+    auto kept = monitor.libraryEntry ("Kept");
+    kept.setProperty (valueId, 20, nullptr);
+    EXPECT_TRUE (monitor.saveVT (0, kept, "Renamed.entry"));
+    monitor.queueDeleteFile (0, monitor.libraryEntry ("Gone"));
+    monitor.doQueuedFileOperations();
+    const bool stillReading = ! monitor.read;
+    monitor.release.signal();
+    EXPECT_TRUE (stillReading);
+
+    EXPECT_EQ (fileValue ("New.entry"), 4);
+    EXPECT_EQ (fileValue ("Renamed.entry"), 20);
+    EXPECT_FALSE (entryFile ("Kept.entry").exists());
+    EXPECT_FALSE (entryFile ("Gone.entry").exists());
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return monitor.libraryEntry ("Slow").isValid(); }, 5000));
+}
+
+TEST_F (DirectoryContentMonitorTest, AFileNameThatIsNotUtf8IsToldOnceWhileItStays)
+{
+    // A lead byte without its continuation, as an old archive may name a file.
+    const std::string badName = "Caf\xe9.entry";
+    const auto path = folder.getFullPathName().toStdString() + "/" + badName;
+    auto* out = std::fopen (path.c_str(), "wb");
+    ASSERT_NE (out, nullptr);
+    std::fputs (entryText ("Cafe", 1).toRawUTF8(), out);
+    std::fclose (out);
+    ASSERT_TRUE (writeSettled ("Plain.entry", entryText ("Plain", 2)));
+
+    ScopedCapture logger;
+    TestMonitor monitor;
+    ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+    for (int pass = 0; pass < 3; ++pass)
+        ASSERT_TRUE (monitor.scanDirectories());
+
+    const auto line = "Skipped \"" + folder.getFullPathName() + "/Caf\\xE9.entry\": its name is not valid UTF-8";
+    EXPECT_TRUE (logger.waitFor (line));
+    int told = 0;
+    for (const auto& logged : logger.lines())
+        told += logged.contains ("Caf\\xE9") ? 1 : 0;
+    EXPECT_EQ (told, 1);
+    EXPECT_EQ (monitor.added(), juce::StringArray { "Plain" });
+
+    // Gone and back: told again.
+    ASSERT_EQ (std::rename (path.c_str(), (base.getFullPathName().toStdString() + "/x").c_str()), 0);
+    ASSERT_TRUE (monitor.scanDirectories());
+    ASSERT_EQ (std::rename ((base.getFullPathName().toStdString() + "/x").c_str(), path.c_str()), 0);
+    ASSERT_TRUE (monitor.scanDirectories());
+    EXPECT_TRUE (mivutest::pumpUntil ([&]
+    {
+        int now = 0;
+        for (const auto& logged : logger.lines())
+            now += logged.contains ("Caf\\xE9") ? 1 : 0;
+        return now == 2;
+    }, 2000));
 }

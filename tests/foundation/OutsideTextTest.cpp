@@ -1,4 +1,5 @@
 #include "foundation/OutsideText.h"
+#include "tests/support/XmlTheLongWay.h"
 #include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -176,5 +177,108 @@ TEST (OutsideText, OnlyAWholeDocumentParsesAndACutOneIsToldApart)
         EXPECT_EQ (OutsideText::parseXmlData (bytes, &cutShort) != nullptr, c.parses);
         EXPECT_EQ (cutShort, c.cutShort);
         EXPECT_EQ (OutsideText::parseXml (c.text) != nullptr, c.parses);
+    }
+}
+
+TEST (OutsideText, ATextCutInsideACharacterIsCutShortAndAMalformedOneIsNot)
+{
+    const std::string song = "<?xml version=\"1.0\"?>\n<Song name=\"Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x8e\xb9\"/>\n";
+    const auto at = [&] (const char* piece) { return song.find (piece); };
+
+    struct Case { const char* name; std::string bytes; OutsideText::Utf8 shape; };
+    const Case cases[] = {
+        { "whole", song, OutsideText::Utf8::wellFormed },
+        { "cut after a two-byte lead", song.substr (0, at ("\xbc")), OutsideText::Utf8::cutShort },
+        { "cut after a three-byte lead", song.substr (0, at ("\x82\xac")), OutsideText::Utf8::cutShort },
+        { "cut inside a three-byte sequence", song.substr (0, at ("\xac")), OutsideText::Utf8::cutShort },
+        { "cut after a four-byte lead", song.substr (0, at ("\x9f\x8e")), OutsideText::Utf8::cutShort },
+        { "cut inside a four-byte sequence", song.substr (0, at ("\x8e\xb9")), OutsideText::Utf8::cutShort },
+        { "cut before its last byte", song.substr (0, at ("\xb9")), OutsideText::Utf8::cutShort },
+        { "a lead that can have no rest", song.substr (0, at ("\xbc")) + "\xff", OutsideText::Utf8::malformed },
+        { "a cut sequence that is wrong already", song.substr (0, at ("\x9f")) + "\x41", OutsideText::Utf8::malformed },
+        { "an overlong start at the end", song.substr (0, at ("\xe2")) + "\xe0\x80", OutsideText::Utf8::malformed },
+        { "a bad byte before a cut end", "\xc3\x41" + song.substr (0, at ("\xbc")), OutsideText::Utf8::malformed },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (OutsideText::utf8ShapeOf (c.bytes.data(), c.bytes.size()), c.shape);
+
+        // Both readers of bytes: cut short is read again once it settles;
+        // a malformed text is no document.
+        const juce::MemoryBlock bytes (c.bytes.data(), c.bytes.size());
+        bool cutShort = false, cutShortAsXml = false;
+        const auto tree = OutsideText::parseTreeData (bytes, &cutShort);
+        const auto xml = OutsideText::parseXmlData (bytes, &cutShortAsXml);
+        EXPECT_EQ (tree.isValid(), c.shape == OutsideText::Utf8::wellFormed);
+        EXPECT_EQ (xml != nullptr, c.shape == OutsideText::Utf8::wellFormed);
+        EXPECT_EQ (cutShort, c.shape == OutsideText::Utf8::cutShort);
+        EXPECT_EQ (cutShortAsXml, c.shape == OutsideText::Utf8::cutShort);
+    }
+}
+
+TEST (OutsideText, ALibraryTextPastALimitIsNotParsedAndTheLimitIsNamed)
+{
+    const auto attributes = [] (int count)
+    {
+        std::string text ("<SynthPatch");
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
+        return juce::String (text + "/>");
+    };
+    const auto elements = [] (int count)
+    {
+        return "<Song>" + juce::String::repeatedString ("<Mode/>", count - 1) + "</Song>";
+    };
+    const auto nested = [] (int depth)
+    {
+        return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
+    };
+    const int attributeLimit = OutsideText::maximumAttributesPerElement, elementLimit = OutsideText::maximumElements;
+    const int depthLimit = OutsideText::maximumNestingDepth;
+
+    struct Case { const char* name; juce::String text; juce::String limit; };
+    const Case cases[] = {
+        { "attributes at the limit", attributes (attributeLimit), {} },
+        { "one attribute more", attributes (attributeLimit + 1), "more than 1024 attributes in one element" },
+        { "the measured song of 200000", "<SongEntry name=\"Other\"" + attributes (200000).substring (11).dropLastCharacters (2)
+                                         + " tempo=\"120.0\"/>", "more than 1024 attributes in one element" },
+        { "quoted markup is one value", "<a b=\"" + juce::String::repeatedString ("'x' ", 2000) + "\"/>", {} },
+        { "attributes spread over elements", "<Song>" + juce::String::repeatedString (attributes (attributeLimit), 4) + "</Song>", {} },
+        { "elements at the limit", elements (elementLimit), {} },
+        { "one element more", elements (elementLimit + 1), "more than 16384 elements" },
+        { "comments and declarations are no elements",
+          "<?xml version=\"1.0\"?><!DOCTYPE Song><Song>" + juce::String::repeatedString ("<!-- <a/> -->", elementLimit) + "</Song>", {} },
+        { "depth at the limit", nested (depthLimit), {} },
+        { "one level deeper", nested (depthLimit + 1), "elements nested more than 256 deep" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (OutsideText::libraryLimitPassed (c.text.toRawUTF8()), c.limit);
+
+        // The tree's reader refuses it, not cut short; within the limits it
+        // reads as the long way does.
+        const juce::MemoryBlock bytes (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8());
+        bool cutShort = true;
+        juce::String limit = "unset";
+        const auto tree = OutsideText::parseTreeData (bytes, &cutShort, &limit);
+        EXPECT_EQ (limit, c.limit);
+        EXPECT_EQ (tree.isValid(), c.limit.isEmpty());
+        EXPECT_FALSE (cutShort);
+
+        // (The comparison looks properties up by name: not for the largest.)
+        if (c.text.length() < 100000)
+        {
+            EXPECT_EQ (mivutest::readingDifference (bytes), juce::String());
+        }
+
+        // In place, after the bytes of a file.
+        const std::string terminated (c.text.toRawUTF8());
+        juce::String limitInPlace;
+        EXPECT_EQ (OutsideText::parseTreeText (terminated.c_str(), terminated.size(), nullptr, &limitInPlace).isValid(), c.limit.isEmpty());
+        EXPECT_EQ (limitInPlace, c.limit);
     }
 }

@@ -13,18 +13,29 @@
 // the fuzzer that hold the straight reading to it.
 namespace mivutest
 {
-    inline juce::ValueTree treeTheLongWay (const juce::MemoryBlock& bytes, bool* cutShort = nullptr)
+    // With `libraryLimits`, a text past them (OutsideText's limits of a
+    // library file) gives no tree and is not cut short: it is never parsed.
+    inline juce::ValueTree treeTheLongWay (const juce::MemoryBlock& bytes, bool* cutShort = nullptr, bool libraryLimits = false)
     {
         bool cut = bytes.getSize() <= 2;
         juce::ValueTree tree;
         const auto* start = static_cast<const juce::uint8*> (bytes.getData());
         const bool utf16 = ! cut && ((start[0] == 0xFF && start[1] == 0xFE) || (start[0] == 0xFE && start[1] == 0xFF));
+        const auto utf8 = cut || utf16 ? OutsideText::Utf8::wellFormed : OutsideText::utf8ShapeOf (bytes.getData(), bytes.getSize());
 
-        if (! cut && (utf16 || OutsideText::isWellFormedUtf8 (bytes.getData(), bytes.getSize())))
+        // A last character whose sequence has not ended: still being written.
+        if (utf8 == OutsideText::Utf8::cutShort)
+            cut = true;
+
+        if (! cut && utf8 == OutsideText::Utf8::wellFormed)
         {
             const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
 
-            if (auto xml = OutsideText::parseXml (text))
+            const bool pastLimits = libraryLimits && OutsideText::libraryLimitPassed (text.toRawUTF8()).isNotEmpty();
+
+            if (pastLimits)
+                tree = {};
+            else if (auto xml = OutsideText::parseXml (text))
                 tree = juce::ValueTree::fromXml (*xml);
             else
                 cut = XmlDocumentEnd::shapeOf (text.toRawUTF8()) == XmlDocumentEnd::Shape::cutShort
@@ -89,26 +100,27 @@ namespace mivutest
         return {};
     }
 
-    // Both readers of bytes against the long way, whether cut short too;
-    // empty when they agree.
+    // Both readers of bytes against the long way, whether cut short too (the
+    // tree's reader within the library limits); empty when they agree.
     inline juce::String readingDifference (const juce::MemoryBlock& bytes)
     {
-        bool cutShortTheLongWay = false;
+        bool cutShortTheLongWay = false, cutShortWithinLimits = false;
         const auto expected = treeTheLongWay (bytes, &cutShortTheLongWay);
+        const auto expectedWithinLimits = treeTheLongWay (bytes, &cutShortWithinLimits, true);
 
-        bool cutShort = ! cutShortTheLongWay, cutShortAsXml = ! cutShortTheLongWay;
+        bool cutShort = ! cutShortWithinLimits, cutShortAsXml = ! cutShortTheLongWay;
         const auto tree = OutsideText::parseTreeData (bytes, &cutShort);
         const auto xml = OutsideText::parseXmlData (bytes, &cutShortAsXml);
 
-        if (auto difference = treeDifference (tree, expected); difference.isNotEmpty())
+        if (auto difference = treeDifference (tree, expectedWithinLimits); difference.isNotEmpty())
             return difference;
 
         if (auto difference = treeDifference (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree(), expected); difference.isNotEmpty())
             return difference + " (as XML)";
 
-        if (cutShort != cutShortTheLongWay || cutShortAsXml != cutShortTheLongWay)
+        if (cutShort != cutShortWithinLimits || cutShortAsXml != cutShortTheLongWay)
             return "told cut short: " + juce::String ((int) cutShort) + " and as XML " + juce::String ((int) cutShortAsXml)
-                   + ", the long way " + juce::String ((int) cutShortTheLongWay);
+                   + ", the long way " + juce::String ((int) cutShortWithinLimits) + " and as XML " + juce::String ((int) cutShortTheLongWay);
 
         return {};
     }
