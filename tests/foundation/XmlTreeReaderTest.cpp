@@ -48,6 +48,18 @@ namespace
 
 TEST (XmlTreeReader, ReadsWhatJucesParserAndFromXmlMakeOfADocumentOrLeavesItToThem)
 {
+    const auto many = [] (const std::string& first, const std::string& last)
+    {
+        std::string attributes;
+        for (int i = 0; i < 200; ++i)
+            attributes += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
+        return "<Song><Mode name=\"x\"/><Patch" + first + attributes + last + "><b c=\"1\"/></Patch><Mode/></Song>";
+    };
+    const auto manyAttributes = many ("", "");
+    const auto manyOfAnyKind = many (" q='it&apos;s \"&#x1F3B9;&lt;&amp;\"' \xc3\xa9t\xc3\xa9=\"\xe2\x82\xac\"", " t = \"x > y\"\r\n");
+    const auto manyRepeated = many (" a7=\"first\"", "");
+    const auto manyWithBase64 = many ("", " base64:d=\"AAEC\"");
+
     struct Case { const char* name; const char* text; bool plain; };
     const Case cases[] = {
         { "elements, attributes, white space, comments", plainDocument, true },
@@ -89,6 +101,12 @@ TEST (XmlTreeReader, ReadsWhatJucesParserAndFromXmlMakeOfADocumentOrLeavesItToTh
         { "an unquoted value", "<a b=1/>", false },
         { "a control character between attributes", "<a b=\"1\"\x01 c=\"2\"/>", false },
         { "a control character in a value", "<a b=\"1\x01\"/>", true },
+        // Past a few dozen attributes an element is read by JUCE's parser,
+        // one tag at a time.
+        { "many attributes", manyAttributes.c_str(), true },
+        { "many attributes, of any kind", manyOfAnyKind.c_str(), true },
+        { "many attributes, one written twice", manyRepeated.c_str(), false },
+        { "many attributes and a base64 one, decoded as fromXml does", manyWithBase64.c_str(), true },
     };
 
     for (const auto& c : cases)

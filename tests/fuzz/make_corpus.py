@@ -280,6 +280,41 @@ corpora.update({
     },
 })
 
+
+# The library limits (4 MB, 16384 elements, 1024 attributes to an element,
+# 256 levels): a seed at and one past each, and texts the readers take in
+# one pass or tell cut short. LibraryXmlFuzzer.options lets inputs reach them.
+def attributes(root, count, extra=b""):
+    return b"<" + root + b"".join(b' a%d="%d"' % (i, i) for i in range(count)) + extra + b"/>"
+
+
+def nested(depth):
+    return b"<a>" * depth + b"</a>" * depth
+
+
+cut_song = '<?xml version="1.0" encoding="UTF-8"?>\n<SongEntry name="Cut" note="clef \U0001D11E here"/>\n'.encode()
+cut_song = cut_song[:cut_song.index("\U0001D11E".encode()) + 2]
+corpora["LibraryXmlFuzzer"] = {
+    "attributes-at-limit": attributes(b"SynthPatch", 1024),
+    "attributes-past-limit": attributes(b"SynthPatch", 1025),
+    "many-attributes-one-twice": attributes(b"SynthPatch", 100, b' a7="again"'),
+    "many-attributes-with-references": attributes(b"SynthPatch", 100, b" n='&amp;&#x1F3B9;&lt;'"),
+    "elements-at-limit": b"<Song>" + b"<a/>" * 16383 + b"</Song>",
+    "elements-past-limit": b"<Song>" + b"<a/>" * 16384 + b"</Song>",
+    "depth-at-limit": nested(256),
+    "depth-past-limit": nested(257),
+    "cut-inside-character": cut_song,
+}
+corpora["SongFileFuzzer"].update({
+    "attributes-past-limit": attributes(b'SongEntry name="Other"', 1100, b' tempo="120.0"'),
+    "many-attributes": attributes(b'SongEntry name="Other"', 300, b' tempo="120.0"'),
+    "cut-inside-character": cut_song,
+})
+corpora["PresetFileFuzzer"].update({
+    "many-attributes": factory_shape.replace(b"<PresetEntry ", attributes(b"PresetEntry", 300)[:-2] + b" ", 1),
+    "elements-past-limit": b'<PresetEntry name="Wide">' + b"<a/>" * 16400 + b"</PresetEntry>",
+})
+
 for target, seeds in corpora.items():
     folder = os.path.join(here, "corpus", target)
     os.makedirs(folder, exist_ok=True)

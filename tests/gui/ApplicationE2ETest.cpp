@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -553,7 +554,7 @@ TEST_F (ApplicationE2E, ADataFolderThatCannotBeMadeIsReportedAndClosingTheAlertE
     EXPECT_TRUE (configHome.getChildFile ("Quorvent").existsAsFile());
 }
 
-TEST_F (ApplicationE2E, DeeplyNestedFilesAreSetAsideAndTheApplicationStarts)
+TEST_F (ApplicationE2E, DeeplyNestedFilesAreSetAsideOrLeftAsTheyAreAndTheApplicationStarts)
 {
     // Fifty thousand levels: a parser that recursed on them would overflow
     // the stack of the thread that reads the file.
@@ -563,14 +564,17 @@ TEST_F (ApplicationE2E, DeeplyNestedFilesAreSetAsideAndTheApplicationStarts)
              + juce::String::repeatedString ("</a>", 50000) + "</" + root + ">\n";
     };
 
-    struct Written { juce::File file; juce::String text; bool setAside; };
+    // The libraries leave a file past their limits as it is; the settings
+    // file is set aside and written anew.
+    enum Outcome { setAside, leftAsItIs, kept };
+    struct Written { juce::File file; juce::String text; Outcome outcome; };
     const Written files[] = {
-        { dataFolder().getChildFile ("Presets/Bass/Deep.mivupreset"), deep ("PresetEntry"), true },
-        { dataFolder().getChildFile ("Songs/Deep.song"), deep ("SongEntry"), true },
-        { settingsFile(), deep ("MivuApp"), true },
+        { dataFolder().getChildFile ("Presets/Bass/Deep.mivupreset"), deep ("PresetEntry"), leftAsItIs },
+        { dataFolder().getChildFile ("Songs/Deep.song"), deep ("SongEntry"), leftAsItIs },
+        { settingsFile(), deep ("MivuApp"), setAside },
         // The unsent events are not restored from it; the file stays until
         // events are saved over it.
-        { dataFolder().getChildFile ("mivuAnalytics.oal"), deep ("events"), false },
+        { dataFolder().getChildFile ("mivuAnalytics.oal"), deep ("events"), kept },
     };
 
     for (const auto& w : files)
@@ -584,21 +588,29 @@ TEST_F (ApplicationE2E, DeeplyNestedFilesAreSetAsideAndTheApplicationStarts)
     auto app = launch();
     const auto window = app->waitForWindow();
     ASSERT_NE (window, 0u) << outputFile().loadFileAsString().getLastCharacters (2000);
+    const auto log = dataFolder().getChildFile ("DebugLog");
 
     for (const auto& w : files)
     {
         SCOPED_TRACE (w.file.getFullPathName().toStdString());
         const auto aside = w.file.getSiblingFile (w.file.getFileName() + ".corrupt");
 
-        if (w.setAside)
+        if (w.outcome == setAside)
         {
             EXPECT_TRUE (mivutest::pumpUntil ([&] { return aside.existsAsFile(); }, 30000));
             EXPECT_EQ (aside.loadFileAsString(), w.text);
+            continue;
         }
-        else
-        {
-            EXPECT_FALSE (aside.exists());
-        }
+
+        if (w.outcome == leftAsItIs)
+            EXPECT_TRUE (mivutest::pumpUntil ([&]
+            {
+                return log.loadFileAsString().contains ("File \"" + w.file.getFullPathName()
+                                                        + "\" is not read: it holds elements nested more than 256 deep");
+            }, 30000));
+
+        EXPECT_FALSE (aside.exists());
+        EXPECT_EQ (w.file.loadFileAsString(), w.text);
     }
 
     // Running on: the libraries filled, the settings written anew.
@@ -608,6 +620,130 @@ TEST_F (ApplicationE2E, DeeplyNestedFilesAreSetAsideAndTheApplicationStarts)
     EXPECT_TRUE (dataFolder().getChildFile ("Presets/Bass/Mivu.mivupreset").existsAsFile());
 
     closeByTitleBar (*app, window);
+}
+
+namespace
+{
+    // The file's bytes, size and time, and whether it takes disk space.
+    struct FileLook
+    {
+        explicit FileLook (const juce::File& file)
+        {
+            struct stat info;
+            if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0)
+            {
+                size = (juce::int64) info.st_size;
+                blocks = (juce::int64) info.st_blocks;
+                modifiedNs = (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+            }
+            if (size >= 0 && size < (1 << 24))
+                file.loadFileAsData (bytes);
+        }
+
+        bool operator== (const FileLook& o) const
+        {
+            return size == o.size && blocks == o.blocks && modifiedNs == o.modifiedNs && bytes == o.bytes;
+        }
+
+        juce::int64 size = -1, blocks = -1, modifiedNs = -1;
+        juce::MemoryBlock bytes;
+    };
+}
+
+TEST_F (ApplicationE2E, HostileLibraryFilesAreLeftAsTheyAreWhileTheLibraryWorksAndATermSignalQuitsPromptly)
+{
+    const auto songs = dataFolder().getChildFile ("Songs");
+    const auto bass = dataFolder().getChildFile ("Presets/Bass");
+    ASSERT_TRUE (songs.createDirectory().wasOk());
+    ASSERT_TRUE (bass.createDirectory().wasOk());
+
+    // As measured: one song of two hundred thousand attributes (3.2 MB).
+    std::string many ("<SongEntry name=\"Other\"");
+    for (int i = 0; i < 200000; ++i)
+        many += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
+    many += " tempo=\"120.0\"/>";
+
+    std::string wide ("<PresetEntry name=\"Wide\">");
+    for (int i = 0; i < 100000; ++i)
+        wide += "<ModifierList/>";
+    wide += "</PresetEntry>";
+
+    // A song another program wrote, cut inside its last character.
+    const std::string cut = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SongEntry name=\"Cut\" note=\"clef \xf0\x9d";
+
+    struct Hostile { juce::File file; std::string text; juce::int64 sparseSize; juce::String told; };
+    const Hostile hostile[] = {
+        { songs.getChildFile ("Other.song"), many, 0, "is not read: it holds more than 1024 attributes in one element" },
+        // No disk space used.
+        { songs.getChildFile ("Sparse.song"), "<SongEntry name=\"Sparse\"/>", (juce::int64) 4 << 30, "is not read: it is larger than 4 MB" },
+        { bass.getChildFile ("Wide.mivupreset"), wide, 0, "is not read: it holds more than 16384 elements" },
+        { songs.getChildFile ("Cut.song"), cut, 0, "ends before its document does" },
+    };
+
+    std::vector<FileLook> before;
+    for (const auto& h : hostile)
+    {
+        ASSERT_TRUE (h.file.replaceWithData (h.text.data(), h.text.size()));
+        if (h.sparseSize > 0)
+            ASSERT_EQ (::truncate (h.file.getFullPathName().toRawUTF8(), (off_t) h.sparseSize), 0);
+        // Settled long ago: read by the first pass.
+        ASSERT_TRUE (h.file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5)));
+        before.emplace_back (h.file);
+    }
+
+    auto app = launch();
+    const auto window = app->waitForWindow();
+    ASSERT_NE (window, 0u) << outputFile().loadFileAsString().getLastCharacters (2000);
+    const auto log = dataFolder().getChildFile ("DebugLog");
+
+    for (const auto& h : hostile)
+    {
+        SCOPED_TRACE (h.file.getFileName());
+        EXPECT_TRUE (mivutest::pumpUntil ([&]
+        {
+            return log.loadFileAsString().contains ("File \"" + h.file.getFullPathName() + "\" " + h.told);
+        }, 60000)) << log.loadFileAsString().getLastCharacters (3000);
+    }
+
+    // The library works on beside them: a song dropped in under a name not
+    // its own is read and saved under its file's name.
+    FileReadWatcher reads (songs);
+    auto song = embeddedFactoryFile ("Songs/Mivu Night.song");
+    ASSERT_NE (song, nullptr);
+    song->setAttribute ("name", "Someone Else");
+    song->setAttribute ("readOnly", "0");
+    const auto staged = configHome.getChildFile ("Dropped.song");
+    ASSERT_TRUE (song->writeTo (staged));
+    staged.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5));
+    const auto dropped = songs.getChildFile ("Dropped.song");
+    ASSERT_TRUE (staged.moveFileTo (dropped));
+    ASSERT_TRUE (mivutest::pumpUntil ([&]
+    {
+        const auto saved = juce::parseXML (dropped);
+        return saved != nullptr && saved->getStringAttribute ("name") == "Dropped";
+    }, 60000)) << dropped.loadFileAsString().substring (0, 200);
+
+    ASSERT_EQ (::kill (app->pid, SIGTERM), 0);
+    const auto sent = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (app->waitForExit (60000)) << "still running a minute after SIGTERM";
+    // The quit's own bound (five seconds), not a measure of speed.
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - sent, 5000.0);
+    EXPECT_EQ (app->exitCode, 0) << outputFile().loadFileAsString().getLastCharacters (2000);
+    EXPECT_FALSE (outputFile().loadFileAsString().contains ("killing thread by force"));
+
+    // Each told once, and left as it was.
+    const auto lines = juce::StringArray::fromLines (log.loadFileAsString());
+    for (size_t i = 0; i < std::size (hostile); ++i)
+    {
+        const auto& h = hostile[i];
+        SCOPED_TRACE (h.file.getFileName());
+        int told = 0;
+        for (const auto& line : lines)
+            told += line.contains (h.file.getFullPathName()) ? 1 : 0;
+        EXPECT_EQ (told, 1);
+        EXPECT_TRUE (FileLook (h.file) == before[i]);
+        EXPECT_FALSE (h.file.getSiblingFile (h.file.getFileName() + ".corrupt").exists());
+    }
 }
 
 TEST_F (ApplicationE2E, ATermSignalQuitsAsTheCloseButtonDoesAndKeepsTheLastChanges)

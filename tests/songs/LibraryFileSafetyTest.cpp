@@ -359,13 +359,21 @@ TEST_F (LibraryFileSafety, ChangesMadeJustBeforeTheManagerGoesAreWritten)
 //==============================================================================
 namespace
 {
-    // A writer that stops for a while inside a closing tag, as a slow copy
-    // or a sync tool does.
+    // A character of four bytes, for a copy to stop inside.
+    const char* const clef = "\xf0\x9d\x84\x9e";
+
+    // A writer that stops for a while inside a closing tag, or inside the
+    // last character of four bytes, as a slow copy or a sync tool does.
     void writeInTwoHalves (const juce::File& file, const juce::String& text, int pauseMs)
     {
         const auto bytes = text.toStdString();
-        auto cut = bytes.rfind ("</");
-        cut = cut == std::string::npos ? bytes.size() / 2 : cut + 4;
+        auto cut = bytes.rfind (clef);
+        if (cut != std::string::npos)
+            cut += 2;
+        else if ((cut = bytes.rfind ("</")) != std::string::npos)
+            cut += 4;
+        else
+            cut = bytes.size() / 2;
 
         auto* out = std::fopen (file.getFullPathName().toRawUTF8(), "wb");
         ASSERT_NE (out, nullptr);
@@ -408,6 +416,17 @@ TEST_F (LibraryFileSafety, E2EASongAndAPresetCopiedInSlowlyEndWholeAndLoadOnceCo
         cases.push_back ({ bass.getChildFile (name + ".mivupreset"), presetNamed (name).createXml()->toString(), pause });
     }
 
+    // Written by another program, which keeps characters as they are: the
+    // copy stops inside one for longer than the settle time.
+    {
+        auto s = songtrees::fullSong();
+        s.setProperty (SongEntry::NamePropertyId, "Slow clef", nullptr);
+        SongEntry::updateStructure (s);
+        const auto text = songtrees::fileText (s).replaceFirstOccurrenceOf (
+            "<SongEntry ", "<SongEntry note=\"clef " + juce::String::fromUTF8 (clef) + " here\" ");
+        cases.push_back ({ song ("Slow clef.song"), text, 3000 });
+    }
+
     std::vector<std::thread> writers;
     for (auto& c : cases)
         writers.emplace_back ([&c] { writeInTwoHalves (c.file, c.text, c.pauseMs); });
@@ -418,7 +437,8 @@ TEST_F (LibraryFileSafety, E2EASongAndAPresetCopiedInSlowlyEndWholeAndLoadOnceCo
                               .getChildWithProperty (PresetList::ModePropertyId, "Bass");
     ASSERT_TRUE (mivutest::pumpUntil ([&]
     {
-        return librarySong ("Slow 1000").isValid() && librarySong ("Slow 3000").isValid() && bassList.getNumChildren() == 2;
+        return librarySong ("Slow 1000").isValid() && librarySong ("Slow 3000").isValid() && librarySong ("Slow clef").isValid()
+               && bassList.getNumChildren() == 2;
     }, 10000));
     ASSERT_TRUE (waitForPasses (2));
 
@@ -428,7 +448,9 @@ TEST_F (LibraryFileSafety, E2EASongAndAPresetCopiedInSlowlyEndWholeAndLoadOnceCo
         EXPECT_EQ (c.file.loadFileAsString(), c.text);
     }
 
-    EXPECT_EQ (library().getNumChildren(), 2);
+    EXPECT_EQ (library().getNumChildren(), 3);
+    EXPECT_EQ (librarySong ("Slow clef")["note"].toString(), "clef " + juce::String::fromUTF8 (clef) + " here");
+    EXPECT_FALSE (song ("Slow clef.song.corrupt").exists());
     EXPECT_EQ (librarySong ("Slow 3000").getNumChildren(), songtrees::fromText (cases[2].text).getNumChildren());
     EXPECT_EQ (bassList.getChildWithProperty (PresetEntry::NamePropertyId, "Slow 3000")[descriptionId].toString(), "a preset of 9 letters");
 }
