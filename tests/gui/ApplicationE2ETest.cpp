@@ -253,6 +253,21 @@ namespace
                                   : juce::Point<int> (-1, -1);
         }
 
+        // A song named otherwise than its file, dropped in as if it had lain
+        // elsewhere for a while: read at the next pass, renamed in the tree
+        // and saved under its file's name.
+        juce::File dropMisnamedSong (const juce::File& songs, juce::XmlElement& song)
+        {
+            song.setAttribute ("name", "Someone Else");
+            song.setAttribute ("readOnly", "0");
+            const auto staged = configHome.getChildFile ("Dropped.song");
+            EXPECT_TRUE (song.writeTo (staged));
+            staged.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5));
+            const auto dropped = songs.getChildFile ("Dropped.song");
+            EXPECT_TRUE (staged.moveFileTo (dropped));
+            return dropped;
+        }
+
         void writeSettings (const juce::String& xml)
         {
             ASSERT_TRUE (dataFolder().createDirectory().wasOk());
@@ -707,16 +722,9 @@ TEST_F (ApplicationE2E, HostileLibraryFilesAreLeftAsTheyAreWhileTheLibraryWorksA
 
     // The library works on beside them: a song dropped in under a name not
     // its own is read and saved under its file's name.
-    FileReadWatcher reads (songs);
     auto song = embeddedFactoryFile ("Songs/Mivu Night.song");
     ASSERT_NE (song, nullptr);
-    song->setAttribute ("name", "Someone Else");
-    song->setAttribute ("readOnly", "0");
-    const auto staged = configHome.getChildFile ("Dropped.song");
-    ASSERT_TRUE (song->writeTo (staged));
-    staged.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5));
-    const auto dropped = songs.getChildFile ("Dropped.song");
-    ASSERT_TRUE (staged.moveFileTo (dropped));
+    const auto dropped = dropMisnamedSong (songs, *song);
     ASSERT_TRUE (mivutest::pumpUntil ([&]
     {
         const auto saved = juce::parseXML (dropped);
@@ -763,13 +771,7 @@ TEST_F (ApplicationE2E, ATermSignalQuitsAsTheCloseButtonDoesAndKeepsTheLastChang
     FileReadWatcher reads (songs);
     auto song = juce::parseXML (songs.getChildFile ("Mivu Night.song"));
     ASSERT_NE (song, nullptr);
-    song->setAttribute ("name", "Someone Else");
-    song->setAttribute ("readOnly", "0");
-    const auto staged = configHome.getChildFile ("Dropped.song");
-    ASSERT_TRUE (song->writeTo (staged));
-    staged.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5));
-    const auto dropped = songs.getChildFile ("Dropped.song");
-    ASSERT_TRUE (staged.moveFileTo (dropped));
+    const auto dropped = dropMisnamedSong (songs, *song);
     ASSERT_TRUE (mivutest::pumpUntil ([&] { return reads.wasRead ("Dropped.song"); }, 30000));
 
     // And a window moved: saved after a quiet second, unless the quit
