@@ -1005,7 +1005,7 @@ void DirectoryContentMonitor::noteNamesNotUtf8 (MonitorDirectory& directory, con
 
         if (isDesiredFile (directory.folder.getChildFile (printable)))
             log ("Skipped \"" + directory.folder.getChildFile (printable).getFullPathName()
-                 + "\": its name is not valid UTF-8 (shown here with \\x for such bytes); renamed, it is read");
+                 + "\": its name is not valid UTF-8 (such bytes are shown as \\xNN); it is read once renamed");
     }
 
     directory.namesNotUtf8.swap (now);
