@@ -48,6 +48,13 @@ namespace
         return text.length() == 64 && text.containsOnly ("0123456789abcdef");
     }
 
+    // Past the libraries' own limit a file in their folders is read by no
+    // one: it is not the factory's, and its size is all that is looked at.
+    bool isLargerThanALibraryFile (const juce::File& file)
+    {
+        return file.getSize() > OutsideText::maximumLibraryFileBytes;
+    }
+
     // The file is ours but lies in the user's folder: lines that are not
     // ours are passed over, and unreadable text is an empty manifest, so
     // every changed file is kept.
@@ -56,7 +63,7 @@ namespace
         Manifest manifest;
         juce::MemoryBlock bytes;
 
-        if (! file.existsAsFile() || ! file.loadFileAsData (bytes) || ! OutsideText::isWellFormedUtf8 (bytes.getData(), bytes.getSize()))
+        if (! file.existsAsFile() || isLargerThanALibraryFile (file) || ! file.loadFileAsData (bytes) || ! OutsideText::isWellFormedUtf8 (bytes.getData(), bytes.getSize()))
             return manifest;
 
         for (const auto& line : juce::StringArray::fromLines (bytes.toString()))
@@ -84,6 +91,9 @@ namespace
     // bytes; attribute order does not count.
     bool holdsTheSameContent (const juce::File& file, const juce::MemoryBlock& content)
     {
+        if (isLargerThanALibraryFile (file))
+            return false;
+
         const auto onDisk = OutsideText::parseXmlFile (file);
         const auto shipped = juce::parseXML (content.toString());
         return onDisk != nullptr && shipped != nullptr && onDisk->isEquivalentTo (shipped.get(), true);
@@ -93,12 +103,16 @@ namespace
     bool isUntouchedFactoryFile (const juce::File& file, const juce::String& extractedHash)
     {
         juce::MemoryBlock bytes;
-        return extractedHash.isNotEmpty() && file.loadFileAsData (bytes) && sha256Of (bytes) == extractedHash;
+        return extractedHash.isNotEmpty() && ! isLargerThanALibraryFile (file) && file.loadFileAsData (bytes)
+            && sha256Of (bytes) == extractedHash;
     }
 
     // A kept copy of a factory song is the user's own: editable and deletable.
     juce::Result dropReadOnlyMarker (const juce::File& kept)
     {
+        if (isLargerThanALibraryFile (kept))
+            return juce::Result::ok();
+
         auto xml = OutsideText::parseXmlFile (kept);
 
         if (xml == nullptr || ! xml->hasTagName ("SongEntry") || ! xml->hasAttribute ("readOnly"))

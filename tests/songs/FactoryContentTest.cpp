@@ -28,6 +28,8 @@
 #include <map>
 #include <memory>
 
+#include <unistd.h>
+
 namespace
 {
     const juce::String passMarker ("pass-marker.txt");
@@ -559,6 +561,29 @@ TEST (FactoryContentManifest, WithoutAReadableManifestEveryChangedFileIsKept)
 
         data.deleteRecursively();
     }
+}
+
+TEST (FactoryContentManifest, FilesLargerThanALibraryFileAreKeptUnreadAndTheFactoryFilesWrittenAnew)
+{
+    // Sparse: no disk space used, and no memory either, as none is read.
+    const auto data = mivutest::makeUniqueTempFolder ("mivu-factory-huge");
+    const Release older ("1"), newer ("2");
+    ASSERT_TRUE (older.extractInto (data).wasOk());
+    const auto night = data.getChildFile ("Songs/Night.song");
+    const auto manifest = data.getChildFile (FactoryContent::manifestName);
+    const auto huge = (juce::int64) 4 << 30;
+    for (const auto& file : { night, manifest })
+        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) huge), 0);
+
+    ASSERT_TRUE (newer.extractInto (data).wasOk());
+
+    // A manifest too large to read keeps every file that changed.
+    const auto kept = data.getChildFile ("Songs/Night (1).song");
+    EXPECT_EQ (kept.getSize(), huge);
+    EXPECT_EQ (bytesOf (night), newer.files[3].second);
+    EXPECT_LT (manifest.getSize(), 1000);
+
+    data.deleteRecursively();
 }
 
 TEST_F (FactoryContentTest, DeletedFactoryFilesComeBackAsShipped)
