@@ -2,6 +2,7 @@
 #include "foundation/SignalStack.h"
 
 #include "foundation/DebugLog.h"
+#include "foundation/EntryName.h"
 #include "foundation/FolderFileLister.h"
 #include "foundation/SafeFileOperations.h"
 #include "foundation/ValueTreeFile.h"
@@ -364,12 +365,14 @@ juce::String DirectoryContentMonitor::freeFileName (MonitorDirectory& directory,
 {
     const auto extension = juce::File::createFileWithoutCheckingPath (fileName).getFileExtension();
     const auto base = fileName.dropLastCharacters (extension.length());
-    const auto maxLength = const_cast<DirectoryContentMonitor*> (this)->getMaxNameLength();
+    auto& self = *const_cast<DirectoryContentMonitor*> (this);
+    const auto maxLength = juce::jmax (self.getMaxNameLength(), base.length());
+    const auto maxBytes = juce::jmax (self.getMaxNameBytes(), (int) base.getNumBytesAsUTF8());
 
-    const auto name = getNextAvailableName (base, juce::jmax (maxLength, base.length()), [&] (juce::String candidate)
+    const auto name = getNextAvailableName (base, maxLength, [&] (juce::String candidate)
     {
         return isFileNameTaken (directory, candidate + extension);
-    });
+    }, maxBytes);
 
     return name.isEmpty() ? juce::String() : name + extension;
 }
@@ -884,7 +887,7 @@ bool DirectoryContentMonitor::scanDirectory (MonitorDirectory& directory)
 
         // A name is mended only once the file has settled: a writer still at
         // it keeps the name it chose until it is done.
-        if (file.getFileNameWithoutExtension().length() > getMaxNameLength()
+        if (! nameFits (file.getFileNameWithoutExtension())
             && ! hasSettled (directory, name, FileStamp::of (file)))
         {
             listed.insert (name);
@@ -1172,17 +1175,28 @@ void DirectoryContentMonitor::reloadChangedFile (MonitorDirectory& directory, co
     log ("Read \"" + file.getFullPathName() + "\" again: it changed on disk");
 }
 
+bool DirectoryContentMonitor::nameFits (const juce::String& nameWithoutExtension)
+{
+    return EntryName::fits (nameWithoutExtension, getMaxNameLength(), getMaxNameBytes());
+}
+
 bool DirectoryContentMonitor::repairName (juce::File& file)
 {
-    const auto maxLength = getMaxNameLength();
     const auto base = file.getFileNameWithoutExtension();
 
-    if (base.length() <= maxLength)
+    if (nameFits (base))
         return true;
 
+    const auto maxLength = getMaxNameLength();
+    const auto maxBytes = getMaxNameBytes();
     const auto extension = file.getFileExtension();
     const auto folder = file.getParentDirectory();
-    const auto shortened = base.substring (0, maxLength);
+
+    // A name of blanks only has nothing left once cut.
+    auto shortened = EntryName::cut (base, maxLength, maxBytes);
+    if (shortened.isEmpty())
+        shortened = EntryName::cut ("Untitled", maxLength, maxBytes);
+
     auto candidate = shortened;
 
     if (folder.getChildFile (candidate + extension).exists())
@@ -1192,7 +1206,7 @@ bool DirectoryContentMonitor::repairName (juce::File& file)
         for (int n = 0; n <= 9998 && ! freeNameFound; ++n)
         {
             const auto suffix = " " + juce::String (n);
-            candidate = shortened.substring (0, maxLength - suffix.length()) + suffix;
+            candidate = (EntryName::cut (shortened, maxLength - suffix.length(), maxBytes - suffix.length()) + suffix).trimStart();
             freeNameFound = ! folder.getChildFile (candidate + extension).exists();
         }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <list>
 #include <map>
 #include <set>
@@ -106,6 +107,8 @@ protected:
     virtual void removeEntry (int id, juce::String name, juce::String uuid) = 0;
     virtual void updateEntryStructure (int id, juce::ValueTree entry) {}
     virtual int getMaxNameLength() = 0;
+    // The longest file name without extension in UTF-8 bytes; none by default.
+    virtual int getMaxNameBytes() { return std::numeric_limits<int>::max(); }
     virtual void ensureInternalNameMatchesFileName (int id, juce::ValueTree entry, juce::String fileName) = 0;
 
     // A known entry's file changed on disk and has settled: read it (with
@@ -238,6 +241,7 @@ private:
     bool scanDirectory (MonitorDirectory& directory);
     bool repairName (juce::File& file);
     void noteNamesNotUtf8 (MonitorDirectory& directory, const std::vector<std::string>& names);
+    bool nameFits (const juce::String& nameWithoutExtension);
     bool hasSettled (MonitorDirectory& directory, const juce::String& fileName, const FileStamp& stamp);
     bool isRefused (MonitorDirectory& directory, const juce::String& fileName, const FileStamp& stamp);
     void beginReading (const juce::File& file, const juce::String& uuid);

@@ -1,6 +1,7 @@
 #include "foundation/ValueTreeHelpers.h"
 
 #include "foundation/DebugLog.h"
+#include "foundation/EntryName.h"
 
 #include <juce_events/juce_events.h>
 
@@ -76,7 +77,7 @@ namespace ValueTreeHelpers
     }
 }
 
-juce::String getNextAvailableName (juce::String name, int maxLength, std::function<bool (juce::String)> exists)
+juce::String getNextAvailableName (juce::String name, int maxLength, std::function<bool (juce::String)> exists, int maxBytes)
 {
     if (! exists)
         return name;
@@ -89,10 +90,11 @@ juce::String getNextAvailableName (juce::String name, int maxLength, std::functi
             return candidate;
 
         const auto suffix = " (" + juce::String (n) + ")";
-        const int room = juce::jmax (0, maxLength - suffix.length());
 
-        // Always cut from the given name, never from the previous candidate.
-        candidate = (name.length() > room ? name.substring (0, room) : name) + suffix;
+        // Always cut from the given name, never from the previous candidate;
+        // a cut leaves no blank before the suffix.
+        candidate = (EntryName::cut (name, juce::jmax (0, maxLength - suffix.length()),
+                                     juce::jmax (0, maxBytes - suffix.length())) + suffix).trimStart();
     }
 
     return {};

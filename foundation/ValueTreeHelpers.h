@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
+#include <limits>
 
 namespace ValueTreeHelpers
 {
@@ -38,6 +39,8 @@ namespace ValueTreeHelpers
                                      StopAtFirstFailure stop = CompareEveryProperty);
 }
 
-// `name` when it is free, else the first free "name (N)" cut to `maxLength`
-// characters; empty text when none of the 9999 tried names is free.
-juce::String getNextAvailableName (juce::String name, int maxLength, std::function<bool (juce::String)> exists);
+// `name` when it is free, else the first free "name (N)" within `maxLength`
+// characters and `maxBytes` UTF-8 bytes, the name cut by EntryName::cut;
+// empty text when none of the 9999 tried names is free.
+juce::String getNextAvailableName (juce::String name, int maxLength, std::function<bool (juce::String)> exists,
+                                   int maxBytes = std::numeric_limits<int>::max());

@@ -326,6 +326,9 @@ void SongEditBufferManager::saveEditBufferToLibrary()
     if (! SafeFileOperations::isPlainFileName (base))
         base = SafeFileOperations::toPlainFileName (base, SongEntry::DefaultSongName);
 
+    // The name as the library keeps it (a longer one from the device cut to
+    // fit, then made free); the buffer takes it, and the device with it, so
+    // the saved song is the device's song.
     const auto newName = songLibrary.getNextAvailableSongName (base);
     if (newName.isEmpty())
         return;

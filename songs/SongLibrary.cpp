@@ -126,13 +126,13 @@ void SongLibrary::removeSong (const juce::String& name)
 
 juce::String SongLibrary::getNextAvailableSongName (const juce::String& name) const
 {
-    return getNextAvailableName (name, maxNameLength, [this] (juce::String candidate)
+    return getNextAvailableName (cutToName (name), maxNameLength, [this] (juce::String candidate)
     {
         return ValueTreeHelpers::findChild (valueTree, [&candidate] (juce::ValueTree child)
         {
             return text (child, SongEntry::NamePropertyId) == candidate;
         }).isValid();
-    });
+    }, maxNameBytes);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/ChildListWrapper.h"
+#include "foundation/EntryName.h"
 
 class ModifierList;
 class SeekerList;
@@ -15,7 +16,13 @@ class SongLibrary : public ChildListWrapper
 public:
     inline static const juce::Identifier SongLibraryId { "SongLibrary" };
     inline static const juce::Identifier LocationPropertyId { "location" };
-    static constexpr int maxNameLength = 62;
+    // A song's name, its file's name and the device's song name keep at
+    // most this many characters and bytes (EntryName's rule).
+    static constexpr int maxNameLength = EntryName::maxCharacters;
+    static constexpr int maxNameBytes = EntryName::maxBytes;
+
+    static bool fitsAsName (const juce::String& name) { return EntryName::fits (name, maxNameLength, maxNameBytes); }
+    static juce::String cutToName (const juce::String& name) { return EntryName::cut (name, maxNameLength, maxNameBytes); }
 
     SongLibrary();
     ~SongLibrary() override;
@@ -24,8 +31,8 @@ public:
     // deletes its file.
     void removeSong (const juce::String& name);
 
-    // The name itself when free (whatever its length), else the first free
-    // "<name> (N)" cut to 62 characters; empty when none is free.
+    // The name cut to fit (cutToName) when free, else the first free
+    // "<name> (N)" that fits; empty when none is free.
     juce::String getNextAvailableSongName (const juce::String& name) const;
 
     // Writes the song into the device tree ("Mivu", or a tree holding it) in

@@ -1,5 +1,6 @@
 #include "songs/SongManager.h"
 
+#include "foundation/DebugLog.h"
 #include "songs/SongEntry.h"
 
 SongManager::SongManager()
@@ -30,6 +31,7 @@ void SongManager::init (juce::ValueTree, juce::ValueTree runtimeRoot, juce::Stri
     {
         requestSort();
         names.dropCopiedUuid (song);
+        cutNameToFit (song);
 
         if (! createVT (folderId, song, names.fileNameOf (song)))
             names.reportNotSaved (song);
@@ -143,7 +145,29 @@ void SongManager::setEntryName (int, juce::ValueTree song, juce::String name)
 
 int SongManager::getMaxNameLength()
 {
-    return 62;
+    return SongLibrary::maxNameLength;
+}
+
+int SongManager::getMaxNameBytes()
+{
+    return SongLibrary::maxNameBytes;
+}
+
+bool SongManager::cutNameToFit (juce::ValueTree song)
+{
+    const auto name = song[SongEntry::NamePropertyId].toString();
+    const auto cut = SongLibrary::cutToName (name);
+
+    if (cut == name)
+        return false;
+
+    DebugLog ("SongManager", "The song \"" + name + "\" is kept as \"" + cut + "\": a song's name has at most "
+                                 + juce::String (SongLibrary::maxNameLength) + " characters and "
+                                 + juce::String (SongLibrary::maxNameBytes) + " bytes");
+    SongEntry entry;
+    entry.wrap (song);
+    entry.setName (cut);
+    return true;
 }
 
 //==============================================================================
@@ -173,6 +197,10 @@ void SongManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::I
 
     if (id == SongEntry::NamePropertyId)
     {
+        // The cut name comes back through here.
+        if (cutNameToFit (tree))
+            return;
+
         if (! names.acceptRename (tree, this))
             return;
 

@@ -35,6 +35,7 @@ protected:
     void removeEntry (int id, juce::String name, juce::String uuid) override;
     void updateEntryStructure (int id, juce::ValueTree song) override;
     int getMaxNameLength() override;
+    int getMaxNameBytes() override;
     void ensureInternalNameMatchesFileName (int id, juce::ValueTree song, juce::String fileName) override;
     void reloadEntry (int id, juce::File file) override;
     void setEntryName (int id, juce::ValueTree song, juce::String name) override;
@@ -47,6 +48,10 @@ protected:
 
 private:
     void requestSort();
+
+    // A song kept under a name that does not fit the library's rule takes
+    // the name cut to fit; true when it had to.
+    static bool cutNameToFit (juce::ValueTree song);
 
     // The library song that holds `tree`; invalid for the library itself.
     juce::ValueTree songHolding (juce::ValueTree tree) const;

@@ -9,6 +9,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ObservedFolderManager.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/TestTrees.h"
 #include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +30,7 @@ namespace
         return preset.getValueTree();
     }
 
-    juce::StringArray childNames (const juce::ValueTree& tree)
-    {
-        juce::StringArray names;
-        for (const auto& child : tree)
-            names.add (child[PresetEntry::NamePropertyId].toString());
-        return names;
-    }
+    using mivutest::childNames;
 
     class PresetManagerTest : public testing::Test
     {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -57,6 +58,7 @@ namespace
         }
 
         int maxNameLength = 62;
+        int maxNameBytes = std::numeric_limits<int>::max();
         bool setAsideUnreadable = false;
 
     protected:
@@ -98,6 +100,7 @@ namespace
         }
 
         int getMaxNameLength() override { return maxNameLength; }
+        int getMaxNameBytes() override { return maxNameBytes; }
         void ensureInternalNameMatchesFileName (int, juce::ValueTree, juce::String) override {}
 
     private:
@@ -236,18 +239,24 @@ TEST_F (DirectoryContentMonitorTest, TooLongNamesAreShortenedToAFreeName)
     const auto longName = juce::String::repeatedString ("abcdefghij", 7);
     ASSERT_EQ (longName.length(), 70);
     const auto first62 = longName.substring (0, 62);
+    const auto x = [] (int n) { return juce::String::repeatedString ("x", n); };
+    const auto eAcute = [] (int n) { return juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), n); };
 
-    struct Case { const char* name; juce::StringArray taken; juce::String expected; };
+    struct Case { const char* name; juce::String longName; juce::StringArray taken; juce::String expected; int maxBytes = std::numeric_limits<int>::max(); };
     juce::StringArray upToNine;
     upToNine.add (first62);
     for (int n = 0; n <= 9; ++n)
         upToNine.add (longName.substring (0, 60) + " " + juce::String (n));
 
     const Case cases[] = {
-        { "free", {}, first62 },
-        { "first 62 taken", { first62 }, longName.substring (0, 60) + " 0" },
-        { "0 taken too", { first62, longName.substring (0, 60) + " 0" }, longName.substring (0, 60) + " 1" },
-        { "0 to 9 taken", upToNine, longName.substring (0, 59) + " 10" },
+        { "free", longName, {}, first62 },
+        { "first 62 taken", longName, { first62 }, longName.substring (0, 60) + " 0" },
+        { "0 taken too", longName, { first62, longName.substring (0, 60) + " 0" }, longName.substring (0, 60) + " 1" },
+        { "0 to 9 taken", longName, upToNine, longName.substring (0, 59) + " 10" },
+        { "a blank at the cut goes", x (61) + " abcdefgh", {}, x (61) },
+        { "no blank before the number", x (59) + "  y" + x (8), { x (59) + "  y" }, x (59) + " 0" },
+        { "cut to the bytes as well", eAcute (40), {}, eAcute (31), 63 },
+        { "bytes and a number", eAcute (40), { eAcute (31) }, eAcute (30) + " 0", 63 },
     };
 
     for (const auto& c : cases)
@@ -260,19 +269,20 @@ TEST_F (DirectoryContentMonitorTest, TooLongNamesAreShortenedToAFreeName)
             ASSERT_TRUE (writeSettled (taken + ".entry", entryText ("taken", 0)));
 
         // Left under its name while it may still be written.
-        ASSERT_TRUE (entryFile (longName + ".entry").replaceWithText (entryText ("long", 7)));
+        ASSERT_TRUE (entryFile (c.longName + ".entry").replaceWithText (entryText ("long", 7)));
         TestMonitor monitor;
+        monitor.maxNameBytes = c.maxBytes;
         ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
         ASSERT_TRUE (monitor.scanDirectories());
-        EXPECT_TRUE (entryFile (longName + ".entry").existsAsFile());
+        EXPECT_TRUE (entryFile (c.longName + ".entry").existsAsFile());
 
-        ASSERT_TRUE (settle (entryFile (longName + ".entry")));
+        ASSERT_TRUE (settle (entryFile (c.longName + ".entry")));
         ASSERT_TRUE (monitor.scanDirectories());
 
-        EXPECT_FALSE (entryFile (longName + ".entry").exists());
+        EXPECT_FALSE (entryFile (c.longName + ".entry").exists());
         EXPECT_EQ (fileValue (c.expected + ".entry"), 7);
         EXPECT_TRUE (monitor.added().contains (c.expected));
-        EXPECT_FALSE (monitor.added().contains (longName));
+        EXPECT_FALSE (monitor.added().contains (c.longName));
     }
 }
 

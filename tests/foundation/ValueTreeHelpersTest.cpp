@@ -101,6 +101,7 @@ TEST (GetNextAvailableName, NumberedVariantsAreCutFromTheGivenName)
         juce::String name;
         std::set<juce::String> taken;
         juce::String expected;
+        int maxBytes = std::numeric_limits<int>::max();
     };
 
     std::set<juce::String> longTakenUpTo9 { long62 };
@@ -119,12 +120,19 @@ TEST (GetNextAvailableName, NumberedVariantsAreCutFromTheGivenName)
         // Multi-byte characters count as one each.
         { juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 62), { juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 62) },
           juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 58) + " (1)" },
+        // ... and two bytes each against a byte limit: 29 of them and " (1)" make 62 bytes.
+        { juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 31), { juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 31) },
+          juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 29) + " (1)", 63 },
+        // A cut that ends at a blank leaves the blank out.
+        { juce::String::repeatedString ("x", 57) + " tail", { juce::String::repeatedString ("x", 57) + " tail" },
+          juce::String::repeatedString ("x", 57) + " (1)" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto result = getNextAvailableName (c.name, 62, [&] (juce::String candidate) { return c.taken.count (candidate) > 0; });
+        const auto result = getNextAvailableName (c.name, 62, [&] (juce::String candidate) { return c.taken.count (candidate) > 0; },
+                                                  c.maxBytes);
         EXPECT_EQ (result, c.expected);
         EXPECT_EQ (c.taken.count (result), 0u);
     }

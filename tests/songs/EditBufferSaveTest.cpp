@@ -120,6 +120,22 @@ TEST (EditBufferSave, AddsOrUpdatesTheLibrarySongOfItsName)
               EXPECT_EQ (f.buffer()["name"].toString(), "AC_DC");
               EXPECT_EQ (f.device()["songName"].toString(), "AC_DC");
           } },
+        { "a device name longer than the library keeps is cut once, and the device takes the cut", [] (EditBufferRig& f)
+          {
+              // 63 characters; the 62 the library keeps end in a blank.
+              nameOnDevice (f, "Harbour Lights at Midnight, Live at the Docks, Extended Remix 2");
+              EXPECT_TRUE (f.manager->isModified());
+              f.manager->saveEditBufferToLibrary();
+
+              const juce::String kept ("Harbour Lights at Midnight, Live at the Docks, Extended Remix");
+              EXPECT_EQ (libraryNames (f), kept);
+              EXPECT_EQ (f.buffer()["name"].toString(), kept);
+              EXPECT_EQ (f.device()["songName"].toString(), kept);
+              EXPECT_FALSE (f.manager->isModified());
+
+              f.manager->saveEditBufferToLibrary();
+              EXPECT_EQ (libraryNames (f), kept) << "saved again in place";
+          } },
     };
 
     for (const auto& c : cases)

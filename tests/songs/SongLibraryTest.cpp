@@ -42,16 +42,18 @@ TEST_F (LibraryFixture, NewLibraryHasAnEmptyLocationUnderTheRuntimeRoot)
     EXPECT_EQ (tree["location"].toString(), "");
 }
 
-TEST_F (LibraryFixture, FreeNamesKeepToSixtyTwoCharacters)
+TEST_F (LibraryFixture, FreeNamesFitTheLibrarysRule)
 {
     const auto name60 = juce::String::repeatedString ("a", 60);
     const auto name70 = juce::String::repeatedString ("b", 70);
     const auto free70 = juce::String::repeatedString ("c", 70);
+    const auto e_acute = juce::String::charToString ((juce::juce_wchar) 0xe9);
 
     add ("My Song");
     add ("My Song (1)");
     add (name60);
-    add (name70);
+    add (name70.substring (0, 62));
+    add (juce::String::repeatedString (e_acute, 31));
     // The first nine candidates of the 60-character name are taken.
     for (int n = 1; n <= 9; ++n)
         add (name60.substring (0, 58) + " (" + juce::String (n) + ")");
@@ -64,17 +66,20 @@ TEST_F (LibraryFixture, FreeNamesKeepToSixtyTwoCharacters)
     const Case cases[] = {
         { "My Song", "My Song (2)" },
         { "my song", "my song" },                                 // names compare case-sensitively
-        { free70, free70 },                                       // a free name stays, whatever its length
-        { name70, name70.substring (0, 58) + " (1)" },
+        { free70, free70.substring (0, 62) },                     // a longer name is cut to what the library keeps
+        { name70, name70.substring (0, 58) + " (1)" },            // cut, and that is taken
         { name60, name60.substring (0, 57) + " (10)" },
+        { juce::String::repeatedString ("x", 61) + " yz", juce::String::repeatedString ("x", 61) },   // no blank at the cut
+        { juce::String::repeatedString ("x", 57) + " yz", juce::String::repeatedString ("x", 57) + " yz" },   // a name that fits stays
+        // 31 two-byte letters are 62 bytes: a suffixed one keeps 29 (58 + 4 bytes).
+        { juce::String::repeatedString (e_acute, 40), juce::String::repeatedString (e_acute, 29) + " (1)" },
     };
 
     for (const auto& c : cases)
     {
         const auto result = library.getNextAvailableSongName (c.asked);
         EXPECT_EQ (result, c.expected) << c.asked;
-        if (result != c.asked)
-            EXPECT_LE (result.length(), 62);
+        EXPECT_TRUE (SongLibrary::fitsAsName (result)) << result;
     }
 }
 

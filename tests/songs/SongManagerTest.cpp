@@ -10,6 +10,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ObservedFolderManager.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/TestTrees.h"
 #include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -35,13 +36,7 @@ namespace
         return song;
     }
 
-    juce::StringArray childNames (const juce::ValueTree& tree)
-    {
-        juce::StringArray names;
-        for (const auto& child : tree)
-            names.add (child[SongEntry::NamePropertyId].toString());
-        return names;
-    }
+    using mivutest::childNames;
 
     class SongManagerTest : public testing::Test
     {
@@ -270,15 +265,45 @@ TEST_F (SongManagerTest, LibraryEditsReachTheFolder)
     EXPECT_EQ (songFiles(), juce::StringArray { "B.song" });
     EXPECT_EQ (readFile ("B.song")[SongEntry::NamePropertyId].toString(), "B");
 
-    // Too long for a file name: moved, then shortened by the next pass.
+    // Too long for the library: kept cut, and the file follows at once.
     const auto name63 = juce::String::repeatedString ("y", 63);
     {
         SongEntry song;
         song.wrap (librarySong ("B"));
         song.setName (name63);
     }
-    ASSERT_TRUE (waitForNames ({ name63.substring (0, 62) }));
+    EXPECT_EQ (childNames (library()), juce::StringArray { name63.substring (0, 62) });
     ASSERT_TRUE (mivutest::pumpUntil ([&] { return songFiles() == juce::StringArray { name63.substring (0, 62) + ".song" }; }, 10000));
+    ASSERT_TRUE (waitForPasses (1));
+    EXPECT_EQ (childNames (library()), juce::StringArray { name63.substring (0, 62) });
+}
+
+TEST_F (SongManagerTest, OlderFilesWithLongerNamesAreCutOnceToWhatTheLibraryKeeps)
+{
+    const auto x = [] (int n) { return juce::String::repeatedString ("x", n); };
+    const auto eAcute = [] (int n) { return juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), n); };
+
+    // The library's rule is 62 characters and 63 bytes; a cut leaves no blank.
+    writeSongFile ("Harbour Lights at Midnight, Live at the Docks, Extended Remix 2.song", currentSong ("blank at the cut"));
+    writeSongFile ("  " + x (70) + ".song", currentSong ("leading blanks"));
+    writeSongFile (eAcute (40) + ".song", currentSong ("two-byte letters"));
+    writeSongFile ("Fits.song", currentSong ("Fits"));
+    start();
+
+    const juce::StringArray expected { "Fits", "Harbour Lights at Midnight, Live at the Docks, Extended Remix",
+                                       x (60), eAcute (31) };
+    ASSERT_TRUE (waitForNames (expected)) << childNames (library()).joinIntoString ("|");
+    ASSERT_TRUE (waitForPasses (2));
+    EXPECT_EQ (childNames (library()), expected) << "cut once, not again";
+
+    juce::StringArray files;
+    for (const auto& name : expected)
+    {
+        files.add (name + ".song");
+        EXPECT_EQ (readFile (name + ".song")[SongEntry::NamePropertyId].toString(), name);
+    }
+    files.sort (false);
+    EXPECT_EQ (songFiles(), files);
 }
 
 TEST_F (SongManagerTest, OnlyTheFirstFolderIsEverWatched)

@@ -53,4 +53,13 @@ namespace mivutest
 
         return {};
     }
+
+    juce::StringArray childNames (const juce::ValueTree& tree)
+    {
+        static const juce::Identifier name ("name");
+        juce::StringArray names;
+        for (const auto& child : tree)
+            names.add (child[name].toString());
+        return names;
+    }
 }

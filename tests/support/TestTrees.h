@@ -25,4 +25,7 @@ namespace mivutest
         // The "ModeSettings" child of the device tree for a mode name.
         juce::ValueTree modeSettings (const juce::String& modeName) const;
     };
+
+    // The "name" of every child, in child order (songs, presets, entries).
+    juce::StringArray childNames (const juce::ValueTree& tree);
 }
