@@ -77,6 +77,12 @@ DirectoryContentMonitor::FileNameCacheEntry* DirectoryContentMonitor::FileNameCa
     return found != byFileName.end() ? &*found->second : nullptr;
 }
 
+void DirectoryContentMonitor::FileNameCache::markDeleteQueued (const juce::String& uuid)
+{
+    if (const auto found = byUuid.find (uuid); found != byUuid.end())
+        found->second->deleteQueued = true;
+}
+
 void DirectoryContentMonitor::FileNameCache::setKnown (const juce::String& uuid, const FileStamp& stamp)
 {
     if (const auto found = byUuid.find (uuid); found != byUuid.end())
@@ -354,8 +360,10 @@ bool DirectoryContentMonitor::createVT (int id, juce::ValueTree entry, juce::Str
 
 bool DirectoryContentMonitor::isFileNameTaken (MonitorDirectory& directory, const juce::String& fileName) const
 {
-    if (directory.cache.containsFileName (fileName))
-        return true;
+    // A file whose deletion is queued goes before anything queued later
+    // is written: its name is free already.
+    if (const auto* cached = directory.cache.findFileName (fileName))
+        return ! cached->deleteQueued;
 
     struct stat info;
     return ::lstat (directory.folder.getChildFile (fileName).getFullPathName().toRawUTF8(), &info) == 0;
@@ -533,6 +541,8 @@ void DirectoryContentMonitor::queueDeleteFile (int id, juce::ValueTree entry)
 
     if (directory->cache.findUuid (uuid) == nullptr)
         return;
+
+    directory->cache.markDeleteQueued (uuid);
 
     FileOperation operation;
     operation.uuid = uuid;
@@ -775,10 +785,19 @@ void DirectoryContentMonitor::runDelete (const juce::String& uuid)
 
         if (const auto* cached = directory->cache.findUuid (uuid))
         {
-            const auto deleted = SafeFileOperations::deleteFile (directory->folder.getChildFile (cached->fileName));
+            // A new entry may have taken the name meanwhile; once its file
+            // is written, that file is its own.
+            const auto* holder = directory->cache.findFileName (cached->fileName);
 
-            if (deleted.failed())
+            if (holder != nullptr && holder->uuid != uuid && holder->known.exists)
+            {
+                log ("Left \"" + cached->fileName + "\" in place: it belongs to a newer entry of that name");
+            }
+            else if (const auto deleted = SafeFileOperations::deleteFile (directory->folder.getChildFile (cached->fileName));
+                     deleted.failed())
+            {
                 log ("Failed to delete an entry: " + deleted.getErrorMessage());
+            }
 
             directory->cache.remove (uuid);
             noteUnsaved (uuid, {}, false);

@@ -164,6 +164,9 @@ private:
 
         // The file as this program last read or wrote it; none before that.
         FileStamp known;
+
+        // Its deletion is queued: the name is free for a new entry.
+        bool deleteQueued = false;
     };
 
     // Which file holds which entry, in the order entries became known, with
@@ -174,6 +177,7 @@ private:
         void add (const juce::String& uuid, const juce::String& fileName);
         const FileNameCacheEntry* findUuid (const juce::String& uuid) const;
         FileNameCacheEntry* findFileName (const juce::String& fileName);
+        void markDeleteQueued (const juce::String& uuid);
         void setKnown (const juce::String& uuid, const FileStamp& stamp);
         bool containsFileName (const juce::String& fileName) const;
         bool isFileNameTakenByOther (const juce::String& fileName, const juce::String& uuid) const;

@@ -286,6 +286,38 @@ TEST_F (DirectoryContentMonitorTest, TooLongNamesAreShortenedToAFreeName)
     }
 }
 
+TEST_F (DirectoryContentMonitorTest, ANameWhoseFileIsQueuedForDeletionIsFreeForANewEntry)
+{
+    TestMonitor monitor;
+    ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+
+    auto old = makeEntry ("X", 1);
+    ASSERT_TRUE (monitor.createVT (0, old, "X.entry"));
+    monitor.doQueuedFileOperations();
+    ASSERT_EQ (fileValue ("X.entry"), 1);
+
+    // Deleted and made again before the thread has run the deletion.
+    monitor.queueDeleteFile (0, old);
+    auto fresh = makeEntry ("X", 2);
+    ASSERT_TRUE (monitor.createVT (0, fresh, "X.entry"));
+    EXPECT_EQ (fresh[nameId].toString(), "X");
+
+    monitor.doQueuedFileOperations();
+    EXPECT_EQ (filesInFolder(), juce::StringArray { "X.entry" });
+    EXPECT_EQ (fileValue ("X.entry"), 2);
+
+    // The new file is the new entry's: a pass neither adds nor removes it,
+    // and its saves reach it.
+    ASSERT_TRUE (monitor.scanDirectories());
+    EXPECT_TRUE (monitor.added().isEmpty());
+    EXPECT_TRUE (monitor.removed().isEmpty());
+    fresh.setProperty (valueId, 3, nullptr);
+    ASSERT_TRUE (monitor.saveVT (0, fresh, ""));
+    monitor.doQueuedFileOperations();
+    EXPECT_EQ (filesInFolder(), juce::StringArray { "X.entry" });
+    EXPECT_EQ (fileValue ("X.entry"), 3);
+}
+
 TEST_F (DirectoryContentMonitorTest, SavesOfOneEntryBetweenPassesWriteOnceWithoutTheUuid)
 {
     TestMonitor monitor;

@@ -306,6 +306,33 @@ TEST_F (SongManagerTest, OlderFilesWithLongerNamesAreCutOnceToWhatTheLibraryKeep
     EXPECT_EQ (songFiles(), files);
 }
 
+TEST_F (SongManagerTest, ASongDeletedAndMadeAgainAtOnceKeepsItsFileName)
+{
+    auto old = currentSong ("X");
+    old.setProperty (SongEntry::ArtistPropertyId, "old", nullptr);
+    writeSongFile ("X.song", old);
+    start();
+    ASSERT_TRUE (waitForNames ({ "X" }));
+    ASSERT_TRUE (waitForPasses (1));
+
+    // Within one turn of the message loop, so before the thread's next pass.
+    {
+        SongLibrary songs;
+        songs.wrap (runtimeRoot);
+        songs.removeSong ("X");
+    }
+    auto fresh = currentSong ("X");
+    fresh.setProperty (SongEntry::ArtistPropertyId, "new", nullptr);
+    library().appendChild (fresh, nullptr);
+
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return readFile ("X.song")[SongEntry::ArtistPropertyId].toString() == "new"; }, 10000));
+    ASSERT_TRUE (waitForPasses (2));
+    EXPECT_EQ (songFiles(), juce::StringArray { "X.song" });
+    EXPECT_EQ (childNames (library()), juce::StringArray { "X" });
+    EXPECT_EQ (librarySong ("X"), fresh);
+    EXPECT_EQ (readFile ("X.song")[SongEntry::ArtistPropertyId].toString(), "new");
+}
+
 TEST_F (SongManagerTest, OnlyTheFirstFolderIsEverWatched)
 {
     start();
