@@ -59,7 +59,10 @@ SongEditDialogComponent::SongEditDialogComponent (juce::ValueTree songTree, cons
     nameField.setInputFilter (new SongNameLengthRestriction(), true);
 
     const auto& tree = song.getValueTree();
-    nameField.setText (initialName.isNotEmpty() ? initialName : ValueTreeWrapper::readValue<juce::String> (tree, SongEntry::NamePropertyId), false);
+    // A longer name (the device's) shows as the library will keep it.
+    nameField.setText (SongLibrary::cutToName (initialName.isNotEmpty() ? initialName
+                                                                        : ValueTreeWrapper::readValue<juce::String> (tree, SongEntry::NamePropertyId)),
+                       false);
     artistField.setText (ValueTreeWrapper::readValue<juce::String> (tree, SongEntry::ArtistPropertyId), false);
     tagField.setText (ValueTreeWrapper::readValue<juce::String> (tree, SongEntry::TagListPropertyId), false);
 

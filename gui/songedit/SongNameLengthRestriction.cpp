@@ -1,5 +1,7 @@
 #include "gui/songedit/SongNameLengthRestriction.h"
 
+#include "songs/SongLibrary.h"
+
 bool SongNameLengthRestriction::isAllowedInName (const juce::String& text)
 {
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
@@ -24,7 +26,7 @@ juce::String SongNameLengthRestriction::filterNewText (juce::TextEditor& editor,
     const auto text = editor.getText();
     const auto candidate = text.substring (0, replaced.getStart()) + newInput + text.substring (replaced.getEnd());
 
-    if ((int) candidate.getNumBytesAsUTF8() >= maxBytes)
+    if (! SongLibrary::fitsAsName (candidate))
         return {};
 
     return newInput;

@@ -2,14 +2,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Keeps a song name below 64 UTF-8 bytes and free of what a file name cannot
+// Keeps a song name within what the library keeps (SongLibrary::fitsAsName:
+// 62 characters, under 64 UTF-8 bytes) and free of what a file name cannot
 // hold ("/", "\" and control characters): an insertion that would break
-// either rule is refused whole, never shortened.
+// either rule is refused whole, never shortened. So a typed name is never
+// cut when it is saved.
 class SongNameLengthRestriction : public juce::TextEditor::InputFilter
 {
 public:
-    static constexpr int maxBytes = 64;
-
     juce::String filterNewText (juce::TextEditor& editor, const juce::String& newInput) override;
 
     // Whether the text can stand in a song's file name.

@@ -79,24 +79,30 @@ namespace
     };
 }
 
-TEST (SongNameLengthRestriction, RefusesWholeInsertionsThatReachSixtyFourBytesOrBreakAFileName)
+TEST (SongNameLengthRestriction, RefusesWholeInsertionsBeyondWhatTheLibraryKeepsOrThatBreakAFileName)
 {
     FilteredField field;
     ASSERT_TRUE (field.window.waitUntilShown());
     auto& editor = field.editor;
 
+    // The library keeps 62 characters and 63 bytes: a name typed within
+    // both is saved as it is.
     const juce::String e_acute = juce::String::charToString ((juce::juce_wchar) 0xe9);
+    const auto a = [] (int n) { return juce::String::repeatedString ("a", n); };
     struct Case { const char* what; juce::String before; juce::Range<int> selection; juce::String typed; juce::String after; };
     const Case cases[] = {
-        { "63 ASCII take no more", juce::String::repeatedString ("a", 63), {}, "b", juce::String::repeatedString ("a", 63) },
-        { "62 bytes refuse a two-byte letter", juce::String::repeatedString ("a", 62), {}, e_acute, juce::String::repeatedString ("a", 62) },
-        { "62 bytes take a one-byte letter", juce::String::repeatedString ("a", 62), {}, "e", juce::String::repeatedString ("a", 62) + "e" },
+        { "62 ASCII take no more", a (62), {}, "b", a (62) },
+        { "61 ASCII take one more", a (61), {}, "b", a (61) + "b" },
+        { "at 62 bytes in 61 characters a two-byte letter is refused", a (60) + e_acute, {}, e_acute, a (60) + e_acute },
+        { "... and a one-byte letter taken", a (60) + e_acute, {}, "e", a (60) + e_acute + "e" },
         { "a pasted 100 characters insert nothing", {}, {}, juce::String::repeatedString ("x", 100), {} },
-        { "a 63-byte paste fits", {}, {}, juce::String::repeatedString ("x", 63), juce::String::repeatedString ("x", 63) },
-        { "three-byte letters count three", juce::String::repeatedString ("a", 61), {}, juce::String::charToString ((juce::juce_wchar) 0x20ac), juce::String::repeatedString ("a", 61) },
-        { "typing over a selection: removed, nothing inserted", juce::String::repeatedString ("a", 62), { 10, 12 }, "bcde",
-          juce::String::repeatedString ("a", 60) },
-        { "typing over a selection that frees room", juce::String::repeatedString ("a", 63), { 0, 3 }, "bc", "bc" + juce::String::repeatedString ("a", 60) },
+        { "a 63-character paste inserts nothing", {}, {}, juce::String::repeatedString ("x", 63), {} },
+        { "a 62-character paste fits", {}, {}, juce::String::repeatedString ("x", 62), juce::String::repeatedString ("x", 62) },
+        { "three-byte letters count three", a (61), {}, juce::String::charToString ((juce::juce_wchar) 0x20ac), a (61) },
+        { "21 three-byte letters fit", {}, {}, juce::String::repeatedString (juce::String::charToString ((juce::juce_wchar) 0x20ac), 21),
+          juce::String::repeatedString (juce::String::charToString ((juce::juce_wchar) 0x20ac), 21) },
+        { "typing over a selection: removed, nothing inserted", a (62), { 10, 12 }, "bcde", a (60) },
+        { "typing over a selection that frees room", a (62), { 0, 3 }, "bc", "bc" + a (59) },
         { "a slash", "AC", {}, "/DC", "AC" },
         { "a backslash", "AC", {}, "\\", "AC" },
         { "a tab", "AC", {}, "\t", "AC" },
