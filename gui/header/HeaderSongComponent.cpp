@@ -96,7 +96,44 @@ juce::String HeaderSongComponent::getSongNameWithOptionalModifiedIndicator() con
     if (! isEnabled())
         return disconnectedName;
 
-    return displayedName + (editBufferInterface.isEditBufferModified() ? "*" : "");
+    return displayedName + (showsModified() ? "*" : "");
+}
+
+bool HeaderSongComponent::showsModified() const
+{
+    return isEnabled() && editBufferInterface.isEditBufferModified();
+}
+
+juce::String HeaderSongComponent::fitName (float width) const
+{
+    const auto font = nameFont();
+    const auto whole = getSongNameWithOptionalModifiedIndicator();
+
+    if (font.getStringWidthFloat (whole) <= width)
+        return whole;
+
+    // The name gives way, never the mark behind it.
+    const auto name = isEnabled() ? displayedName : disconnectedName;
+    const juce::String mark = showsModified() ? "*" : "";
+    auto shortened = [&] (int length) { return name.substring (0, length).trimEnd() + "..." + mark; };
+
+    int fitting = -1;
+    for (int low = 0, high = name.length() - 1; low <= high;)
+    {
+        const int middle = (low + high) / 2;
+
+        if (font.getStringWidthFloat (shortened (middle)) <= width)
+        {
+            fitting = middle;
+            low = middle + 1;
+        }
+        else
+        {
+            high = middle - 1;
+        }
+    }
+
+    return fitting >= 0 ? shortened (fitting) : mark;
 }
 
 juce::Font HeaderSongComponent::nameFont() const
@@ -135,6 +172,7 @@ void HeaderSongComponent::resized()
     }
 
     const float textWidth = juce::jmin (textArea.getWidth(), nameFont().getStringWidthFloat (getSongNameWithOptionalModifiedIndicator()));
+    drawnName = fitName (textWidth);
     textArea = textArea.withSizeKeepingCentre (textWidth, textArea.getHeight());
 
     coverArea.setX (textArea.getX() - gap - coverArea.getWidth());
@@ -156,7 +194,7 @@ void HeaderSongComponent::paint (juce::Graphics& g)
         const auto font = nameFont();
         g.setFont (font);
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) juce::roundToInt (alpha * 255.0f)));
-        g.drawText (getSongNameWithOptionalModifiedIndicator(), textArea.translated (0.0f, 0.1f * font.getHeight()),
+        g.drawText (drawnName, textArea.translated (0.0f, 0.1f * font.getHeight()),
                     juce::Justification::centred, true);
     }
 

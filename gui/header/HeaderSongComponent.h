@@ -29,6 +29,10 @@ public:
 
     juce::String getSongNameWithOptionalModifiedIndicator() const;
 
+    // The text as it is drawn: the name shortened with "..." to fit the
+    // box, the "*" of a modified song always kept after it.
+    juce::String getSongNameAsDrawn() const { return drawnName; }
+
     // The font the name is measured and drawn in.
     juce::Font nameFont() const;
 
@@ -49,6 +53,7 @@ public:
     juce::String displayedName { disconnectedName };
     std::unique_ptr<juce::Drawable> pencilIcon;
     juce::Rectangle<float> coverArea, textArea, pencilArea;
+    juce::String drawnName;
     float baseTextSize = 27.0f;
     // Owned by the main component, which deletes it some time after it is
     // hidden: hence a pointer that clears itself.
@@ -57,6 +62,8 @@ public:
 
 private:
     bool isConnected() const;
+    bool showsModified() const;
+    juce::String fitName (float width) const;
     void showEditor (juce::ValueTree song, const juce::String& suggestedName, SongLibraryInterface::NameCheck nameCheck,
                      SongLibraryInterface::ConfirmStep saveStep, SongLibraryInterface::ApplyStep applyStep);
     void confirmOverwrite (const juce::String& name, SongLibraryInterface::Continuation overwrite,

@@ -587,10 +587,18 @@ TEST_F (HeaderInMainWindow, SongAreaShowsTheNameAndTheModifiedMark)
     EXPECT_GT (mivutest::countPixels (shot, box, juce::Colours::white, 40), 20);
     window.keepScreenshot ("songArea");
 
-    // A name wider than the box: the group fills it, cover and pencil at its edges.
-    bufferSong.setName ("A song name that is far too long for the box in the middle of the header");
+    // A name wider than the box: the group fills it, cover and pencil at its
+    // edges; the name gives way to the mark.
+    const juce::String longName ("A song name that is far too long for the box in the middle of the header");
+    bufferSong.setName (longName);
     EXPECT_FLOAT_EQ (song.coverArea.getX(), 3.0f);
     EXPECT_FLOAT_EQ (song.pencilArea.getRight(), (float) song.getWidth());
+    const auto drawn = song.getSongNameAsDrawn();
+    EXPECT_TRUE (drawn.endsWith ("...*")) << drawn;
+    EXPECT_TRUE (longName.startsWith (drawn.dropLastCharacters (4))) << drawn;
+    EXPECT_LE (song.nameFont().getStringWidthFloat (drawn), song.textArea.getWidth());
+    bufferFlags.setValue<bool> (false, SongEditBufferInterface::EditBufferModifiedPropertyId, true);
+    EXPECT_TRUE (song.getSongNameAsDrawn().endsWith ("...")) << song.getSongNameAsDrawn();
 
     setStatus (MivuProperties::disconnected);
     EXPECT_EQ (song.getSongNameWithOptionalModifiedIndicator(), "No device connected");
