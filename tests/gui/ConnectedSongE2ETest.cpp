@@ -1,27 +1,20 @@
 #include "BinaryData.h"
 #include "content/TuningLibrary.h"
 #include "engine/Mivu.h"
-#include "foundation/RuntimeProperties.h"
-#include "gui/dialogs/SongSyncDialog.h"
 #include "gui/main/MainComponent.h"
 #include "gui/widgets/MivuColors.h"
-#include "platform/SerialPortLister.h"
 #include "songs/SongEditBufferInterface.h"
 #include "songs/SongEditBufferManager.h"
 #include "songs/SongEntry.h"
 #include "songs/SongLibrary.h"
+#include "tests/gui/MainWindowOverDevice.h"
 #include "tests/gui/PixelChecks.h"
 #include "tests/gui/SongBrowserFixture.h"
-#include "tests/gui/ScreenTestWindow.h"
 #include "tests/support/DevicePeer.h"
 #include "tests/support/DevicePeerDeviceState.h"
 #include "tests/support/PumpUntil.h"
-#include "tests/support/TestTrees.h"
-#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace
 {
@@ -35,16 +28,9 @@ namespace
     // The application's parts in the order it builds them: the engine, which
     // finds the device peer itself, the edit buffer and the main component in
     // a window, with the header over the real trees.
-    struct ConnectedSongOnScreenE2E : public testing::Test
+    struct ConnectedSongOnScreenE2E : public mivutest::MainWindowOverDevice
     {
-        static void SetUpTestSuite()
-        {
-            static const juce::File folder = mivutest::makeUniqueTempFolder ("mivu-connected-song");
-            setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-            setenv (MainComponent::noOpenGLVariable, "1", 1);
-        }
-
-        static void TearDownTestSuite() { unsetenv (MainComponent::noOpenGLVariable); }
+        static void SetUpTestSuite() { useOwnDataFolder ("mivu-connected-song"); }
 
         void SetUp() override
         {
@@ -58,89 +44,17 @@ namespace
             engine.init (trees.persistentRoot, trees.runtimeRoot);
             buffer.init (trees.persistentRoot, trees.runtimeRoot);
 
-            main = std::make_unique<MainComponent> (trees.persistentRoot, trees.runtimeRoot);
-            main->content.setVisible (false);
-            main->splashScreen.setVisible (false);
-            window = std::make_unique<mivutest::ScreenTestWindow> (*main, 975, 665);
-            ASSERT_TRUE (window->waitUntilShown());
-
+            showMain();
+            ASSERT_FALSE (HasFatalFailure());
             flags.wrap (trees.runtimeRoot);
-            app.wrap (trees.runtimeRoot);
-            ASSERT_TRUE (connected (0)) << "no connection to the device peer";
+            ASSERT_TRUE (connected (0, "Harbour Lights")) << "no connection to the device peer";
         }
 
-        void TearDown() override
-        {
-            if (main != nullptr)
-                main->dialogs.clear();
-            window.reset();
-            main.reset();
-            mivutest::pumpFor (50);
-        }
-
-        int status() const { return (int) trees.device()[MivuProperties::ConnectionStatusPropertyId]; }
-
-        // Connected, the read-back done (the lock goes last) and the name shown.
-        bool connected (size_t receivedBefore)
-        {
-            return mivutest::pumpUntil ([&]
-            {
-                const auto received = peer.getReceived();
-                bool lockSent = false;
-                for (size_t i = receivedBefore; i < received.size(); ++i)
-                    lockSent = lockSent || received[i].payload == std::vector<juce::uint8> { 3, 1, 0, 14, 0 };
-                return status() == MivuProperties::connected && lockSent
-                       && main->header.songArea.getSongNameWithOptionalModifiedIndicator().startsWith ("Harbour Lights");
-            }, 20000);
-        }
-
-        void reconnect()
-        {
-            peer.unplug();
-            ASSERT_TRUE (mivutest::pumpUntil ([this] { return status() == MivuProperties::disconnected; }, 10000));
-            const auto before = peer.getReceivedCount();
-            peer.replug();
-            ASSERT_TRUE (connected (before)) << "no new connection";
-        }
-
-        ModalSongSaveDialog* prompt() const
-        {
-            for (auto* dialog : main->dialogs)
-                if (auto* p = dynamic_cast<ModalSongSaveDialog*> (dialog); p != nullptr && p->isVisible())
-                    return p;
-            return nullptr;
-        }
-
-        // The application's quit request; a prompt that shows is counted and
-        // answered with "discard" from inside its loop.
-        int requestQuit()
-        {
-            juce::MessageManager::callAsync ([this]
-            {
-                if (mivutest::pumpUntilWithX ([this] { return prompt() != nullptr; }, 3000))
-                {
-                    ++prompts;
-                    if (prompt()->discardButton.onClick)
-                        prompt()->discardButton.onClick();
-                }
-            });
-            app.setValue<int> (RuntimeProperties::QuitStateQuit, RuntimeProperties::PreferredQuitStatePropertyId, true);
-            app.triggerSystemRequestedQuit();
-            return (int) trees.runtimeRoot[RuntimeProperties::PreferredQuitStatePropertyId];
-        }
-
-        mivutest::TestTrees trees;
         mivutest::DevicePeerDeviceState deviceState { harbourLights() };
-        mivutest::DevicePeer peer;
-        SerialPortLister::ScopedOverride ports { [this] { return juce::StringArray (peer.getPath()); } };
         Mivu engine;
         SongLibrary library;
         SongEditBufferManager buffer;
-        std::unique_ptr<MainComponent> main;
-        std::unique_ptr<mivutest::ScreenTestWindow> window;
         SongEditBufferInterface flags;
-        RuntimeProperties app;
-        int prompts = 0;
     };
 }
 
@@ -179,7 +93,7 @@ TEST_F (ConnectedSongOnScreenE2E, TheHeaderAndTheSongBrowserShowTheDevicesSongAn
         return tile != nullptr && tile->isSelected();
     }, 5000));
 
-    reconnect();
+    reconnect ("Harbour Lights");
     EXPECT_EQ (song.getSongNameWithOptionalModifiedIndicator(), "Harbour Lights");
     ASSERT_NE (mivutest::songTileOf (browser, "Harbour Lights"), nullptr);
     EXPECT_TRUE (mivutest::songTileOf (browser, "Harbour Lights")->isSelected());

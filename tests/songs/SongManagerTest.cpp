@@ -89,14 +89,7 @@ namespace
             return {};
         }
 
-        juce::StringArray songFiles() const
-        {
-            juce::StringArray names;
-            for (const auto& found : juce::RangedDirectoryIterator (folder, false, "*.song", juce::File::findFiles))
-                names.add (found.getFile().getFileName());
-            names.sort (false);
-            return names;
-        }
+        juce::StringArray songFiles() const { return mivutest::fileNamesIn (folder, "*.song"); }
 
         juce::File data, folder;
         juce::ValueTree appTree { "MivuApp" }, runtimeRoot { "Runtime" };

@@ -19,6 +19,16 @@ namespace mivutest
         return juce::File (juce::String (pattern));
     }
 
+    // The names of the folder's files that match the wildcard, sorted.
+    inline juce::StringArray fileNamesIn (const juce::File& folder, const juce::String& wildcard)
+    {
+        juce::StringArray names;
+        for (const auto& found : juce::RangedDirectoryIterator (folder, false, wildcard, juce::File::findFiles))
+            names.add (found.getFile().getFileName());
+        names.sort (false);
+        return names;
+    }
+
     // A unique temp folder deleted with its owner. Declared before the
     // members that write into it, it goes after they have finished.
     struct ScopedTempFolder
