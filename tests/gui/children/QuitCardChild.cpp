@@ -1,6 +1,7 @@
 // The product's application object quitting while a song could not be
-// saved. Once the library holds a song whose file no save can replace (its
-// temporary file's name would be too long for the file system), and the
+// saved. Once the library holds a song whose file no save can replace (a
+// link to a file whose save's temporary file's name would be too long for
+// the file system), and the
 // application has said so, it quits the way MIVU_QUIT_CARD_MODE names:
 //   request        the close button's request
 //   quitState      "quitState" 1, as a save at quit or the firmware service
@@ -90,31 +91,30 @@ namespace
             if (! factory.existsAsFile())
                 return;
 
-            // 62 characters (the longest name a song keeps) of four bytes
-            // each: the file's name fits, its save's temporary file's does not.
-            juce::String name;
-            for (int i = 0; i < 62; ++i)
-                name += juce::String::charToString ((juce::juce_wchar) 0x1D11E);
             auto xml = juce::parseXML (factory);
             if (xml == nullptr)
                 return;
             xml->setAttribute ("name", "Not its file's name");
             xml->setAttribute ("readOnly", "0");
-            // Straight into the file: a temporary file of its name would not fit.
-            const auto planted = songs.getChildFile (name + ".song");
+
+            // The song's file is a link to one whose name leaves no room for
+            // a save's temporary file beside it: a song's own name is never
+            // that long, and the link's target is outside the songs folder.
+            const auto target = appDirectory.getChildFile (juce::String::repeatedString ("x", 250));
             bool written = false;
             {
-                juce::FileOutputStream out (planted);
+                juce::FileOutputStream out (target);
                 written = out.openedOk() && out.writeText (xml->toString(), false, false, "\n");
             }
-            if (! written)
+            const auto planted = songs.getChildFile ("Unsavable.song");
+            if (! written || ! target.createSymbolicLink (planted, true))
             {
                 std::printf ("could not write the song to plant\n");
                 quit();
                 return;
             }
             // Read at the next pass rather than after the settling wait.
-            planted.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5));
+            target.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5));
             stage = 1;
         }
 
