@@ -142,7 +142,13 @@ void SerialPort::close()
     const int fd = descriptor.exchange (-1);
 
     if (fd != -1)
+    {
+        // The exclusive flag belongs to the terminal, not to our descriptor: while
+        // anything else holds the port open it would outlive us and refuse our
+        // own next start.
+        ioctl (fd, TIOCNXCL);
         ::close (fd);
+    }
 }
 
 bool SerialPort::setConfig (const SerialPortConfig& config)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <poll.h>
 #include <pty.h>
@@ -384,6 +385,26 @@ TEST (SerialPort, EachDescriptorIsClosedExactlyOnce)
     SerialPortInputStream in (&port);
     juce::uint8 b;
     EXPECT_EQ (in.read (&b, 1), -1);
+}
+
+TEST (SerialPort, ClosingGivesUpExclusiveUseWhileSomethingElseHoldsThePort)
+{
+    Pty pty;
+    // A second holder of the terminal, as a device stand-in or a modem prober
+    // would be: the terminal then outlives the port's own descriptor.
+    const int holder = ::open (pty.path.toRawUTF8(), O_RDWR | O_NOCTTY);
+    ASSERT_NE (holder, -1);
+
+    SerialPort port;
+    ASSERT_TRUE (port.open (pty.path));
+    int exclusive = 0;
+    ASSERT_EQ (ioctl (holder, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ (exclusive, 1);
+
+    port.close();
+    ASSERT_EQ (ioctl (holder, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ (exclusive, 0);
+    ::close (holder);
 }
 
 TEST (SerialPort, UnpluggedDeviceEndsTheStreamThreadsWithoutClosingThePort)
