@@ -6,6 +6,7 @@
 #include "tests/support/TestTrees.h"
 
 #include <gtest/gtest.h>
+#include <juce_opengl/juce_opengl.h>
 
 namespace
 {
@@ -66,6 +67,70 @@ TEST (ScreenTestKit, ATranslucentComponentShowsOverTheWindowBackground)
     const auto expected = mivutest::composite (juce::Colour (0xff2080c0), juce::Colours::black.withAlpha ((juce::uint8) 0x80));
     EXPECT_TRUE (mivutest::areaIs (image, { 0, 0, 50, 50 }, expected, 2));
 }
+
+namespace
+{
+    // One colour over the whole component, painted in software or, with an
+    // OpenGL context attached, on the context's own thread.
+    struct Swatch : public juce::Component
+    {
+        explicit Swatch (bool throughOpenGL)
+        {
+            setOpaque (true);
+            if (throughOpenGL)
+            {
+                context.setComponentPaintingEnabled (true);
+                context.attachTo (*this);
+            }
+        }
+
+        ~Swatch() override { context.detach(); }
+
+        void show (juce::Colour c)
+        {
+            colour = c;
+            repaint();
+        }
+
+        void paint (juce::Graphics& g) override { g.fillAll (colour); }
+
+        juce::Colour colour { juce::Colours::black };
+        juce::OpenGLContext context;
+    };
+
+    struct CaptureAtOnce : public testing::TestWithParam<bool> {};
+}
+
+// A capture taken right after a change shows the change, every time: it
+// waits for the frame that painted it, not for the screen to look still.
+TEST_P (CaptureAtOnce, ShowsTheColourJustSetInEveryOneOfAHundredTries)
+{
+    const bool openGL = GetParam();
+    Swatch swatch (openGL);
+    mivutest::ScreenTestWindow window (swatch, 120, 80);
+    ASSERT_TRUE (window.waitUntilShown());
+    ASSERT_EQ (swatch.context.isAttached(), openGL);
+
+    const juce::Colour colours[] { juce::Colour (0xffd02030), juce::Colour (0xff20c040), juce::Colour (0xff3050e0) };
+    int wrong = 0;
+
+    for (int i = 0; i < 100; ++i)
+    {
+        const auto colour = colours[i % 3];
+        swatch.show (colour);
+        const auto image = window.captureSettled();
+        ASSERT_TRUE (image.isValid()) << "try " << i;
+
+        const auto shown = mivutest::areaIs (image, { 0, 0, 120, 80 }, colour, 2);
+        if (! shown && wrong++ == 0)
+            ADD_FAILURE() << "try " << i << ": " << shown.message();
+    }
+
+    EXPECT_EQ (wrong, 0) << "captures of an older frame in 100 tries";
+}
+
+INSTANTIATE_TEST_SUITE_P (ScreenTestKit, CaptureAtOnce, testing::Values (false, true),
+                          [] (const testing::TestParamInfo<bool>& info) { return info.param ? "OpenGL" : "Software"; });
 
 TEST (ScreenTestKit, XdotoolClicksAndDragsArriveAtTheComponentsCoordinates)
 {

@@ -1,5 +1,7 @@
 #include "tests/gui/ScreenTestWindow.h"
 
+#include "tests/gui/JuceXConnection.h"
+#include "tests/gui/OpenGLFrames.h"
 #include "tests/support/X11Probe.h"
 #include "tests/support/PumpUntil.h"
 
@@ -31,21 +33,6 @@ namespace mivutest
 
             return "outside-a-test";
         }
-
-        bool samePixels (const juce::Image& a, const juce::Image& b)
-        {
-            if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
-                return false;
-
-            const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-            const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-
-            for (int y = 0; y < a.getHeight(); ++y)
-                if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
-                    return false;
-
-            return true;
-        }
     }
 
     bool pumpUntilWithX (const std::function<bool()>& condition, int timeoutMs)
@@ -71,6 +58,7 @@ namespace mivutest
 
         juce::Colour background;
         int paints = 0;
+        OpenGLFrames glFrames;
     };
 
     ScreenTestWindow::ScreenTestWindow (juce::Component& content, int width, int height, juce::Colour background)
@@ -82,6 +70,7 @@ namespace mivutest
         host->addToDesktop (0);
         host->setVisible (true);
         host->toFront (true);
+        host->glFrames.adopt (*host);
     }
 
     ScreenTestWindow::~ScreenTestWindow()
@@ -152,34 +141,50 @@ namespace mivutest
         return image;
     }
 
+    bool ScreenTestWindow::waitForLastFrame (int timeoutMs)
+    {
+        // What messages posted so far change (an async update) counts too.
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        if (! pumpUntilWithX ([&] { return *delivered; }, timeoutMs))
+        {
+            ADD_FAILURE() << "hang guard: the message loop did not reach a posted message in " << timeoutMs << " ms";
+            return false;
+        }
+
+        // The host's own paint goes to the peer in software; an OpenGL
+        // context inside paints on its own thread, in a frame of its own.
+        host->glFrames.adopt (*host);
+        const int paintsBefore = host->paints;
+        host->repaint();
+        host->glFrames.start();
+
+        if (! pumpUntilWithX ([&] { return host->paints > paintsBefore && host->glFrames.framesSwapped(); }, timeoutMs))
+        {
+            ADD_FAILURE() << "hang guard: no frame of the window's tree in " << timeoutMs << " ms ("
+                          << (host->paints > paintsBefore ? juce::String() : juce::String ("the window did not paint; "))
+                          << host->glFrames.describeWaits() << ")";
+            return false;
+        }
+
+        // The paint's blit and the swap are requests on JUCE's connection;
+        // the server has carried them out once a round trip on it is over.
+        syncJuceConnection();
+        return true;
+    }
+
     juce::Image ScreenTestWindow::captureSettled (int timeoutMs)
     {
         if (! waitUntilShown (timeoutMs))
-            return {};
-
-        const int paintsBefore = host->paints;
-        host->repaint();
-
-        if (! pumpUntilWithX ([&] { return host->paints > paintsBefore; }, timeoutMs))
-            return {};
-
-        juce::Image previous;
-        juce::Image settled;
-
-        pumpUntilWithX ([&]
         {
-            auto now = capture();
-            if (samePixels (now, previous))
-            {
-                settled = now;
-                return true;
-            }
+            ADD_FAILURE() << "hang guard: the window was not shown in " << timeoutMs << " ms";
+            return {};
+        }
 
-            previous = now;
-            return false;
-        }, timeoutMs);
+        if (! waitForLastFrame (timeoutMs))
+            return {};
 
-        return settled;
+        return capture();
     }
 
     bool ScreenTestWindow::waitForPixels (const std::function<bool (const juce::Image&)>& condition, int timeoutMs)

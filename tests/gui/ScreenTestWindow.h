@@ -10,7 +10,7 @@ namespace mivutest
     // Pumps the message loop until the condition holds, nudging every window
     // of the kit so that JUCE reads the X events queued for it (clicks from
     // xdotool, paint completions) without waiting for other traffic.
-    bool pumpUntilWithX (const std::function<bool()>& condition, int timeoutMs = 5000);
+    bool pumpUntilWithX (const std::function<bool()>& condition, int timeoutMs = 20000);
 
     // The server's pixels of the top-left width x height of any native
     // window (clipped to it); an invalid image when it cannot be read.
@@ -31,13 +31,20 @@ namespace mivutest
         // Mapped on the server and painted at least once.
         bool waitUntilShown (int timeoutMs = 10000);
 
-        // Repaints, waits for the paint and then for two equal read-backs in
-        // a row: the settled picture of a still screen, in content pixels.
-        juce::Image captureSettled (int timeoutMs = 5000);
+        // Waits until the server shows the frame of the tree as it is now:
+        // the window's repaint has been blitted, every OpenGL context inside
+        // has swapped a frame that painted the tree after this call, and a
+        // round trip on JUCE's connection has passed. A failed wait fails
+        // the test as a hang guard.
+        bool waitForLastFrame (int timeoutMs = 30000);
+
+        // waitForLastFrame(), then the picture: the screen of a still tree,
+        // in content pixels. Invalid when the wait failed.
+        juce::Image captureSettled (int timeoutMs = 30000);
 
         // Reads back until the condition holds for a picture (for moving
         // screens); returns the condition's last result.
-        bool waitForPixels (const std::function<bool (const juce::Image&)>& condition, int timeoutMs = 5000);
+        bool waitForPixels (const std::function<bool (const juce::Image&)>& condition, int timeoutMs = 20000);
 
         // The server's pixels of the content now, without waiting.
         juce::Image capture();

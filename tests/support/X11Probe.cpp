@@ -174,6 +174,12 @@ namespace x11probe
             XSync (display, False);
         }
     }
+
+    void roundTrip (void* other)
+    {
+        if (other != nullptr)
+            XSync (static_cast<Display*> (other), False);
+    }
 }
 
 namespace x11probe

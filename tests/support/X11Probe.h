@@ -56,6 +56,11 @@ namespace x11probe
     // none of them (a nudge) reaches a window destroyed after this call.
     void sync();
 
+    // The same on another client's connection to the server (an Xlib
+    // Display*, JUCE's own): every request that client made so far has been
+    // carried out when it returns.
+    void roundTrip (void* display);
+
     // A text property of a window (WM_NAME, _NET_WM_NAME...) as its bytes,
     // UTF-8 for the UTF8_STRING type; empty when the window has none.
     std::string textProperty (unsigned long window, const char* property);
