@@ -41,7 +41,7 @@ namespace enginetest
         // millisecond or two.
         void holdDetection()
         {
-            mivutest::pumpUntil ([&] { return engine->getDeviceDetectionState() != State::openingNewComms; }, 1000);
+            mivutest::pumpUntilOrFor ([&] { return engine->getDeviceDetectionState() != State::openingNewComms; }, 1000);
             engine->detectionEnabled = false;
             mivutest::pumpFor (20);
         }

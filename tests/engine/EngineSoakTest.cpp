@@ -171,6 +171,17 @@ protected:
         }, timeoutMs);
     }
 
+    // The loop for a fixed time, watching as above.
+    void pumpWatchingFor (int milliseconds)
+    {
+        mivutest::pumpUntilOrFor ([&]
+        {
+            watchSendQueue();
+            sampleIfDue();
+            return false;
+        }, milliseconds);
+    }
+
     void watchSendQueue()
     {
         const auto now = juce::Time::getMillisecondCounterHiRes();
@@ -492,7 +503,7 @@ TEST_F (EngineSoak, EngineSurvivesFaultsAndUnplugsWithEveryDoneBlobIntact)
 
     while (juce::Time::getMillisecondCounterHiRes() < end && failures.size() < 10)
     {
-        pumpUntil ([] { return false; }, 20);
+        pumpWatchingFor (20);
         // The peer's log of received frames is not needed here; over hours it
         // would be most of the memory the run holds.
         peer.clearReceived();

@@ -101,7 +101,7 @@ namespace firmwaretest
         // Waits for the pass to end, then for what it posted.
         bool waitForPass()
         {
-            mivutest::pumpUntil ([this] { return service->isThreadRunning(); }, 2000);
+            mivutest::pumpUntilOrFor ([this] { return service->isThreadRunning(); }, 2000);
             const bool ended = mivutest::pumpUntil ([this] { return ! service->isThreadRunning(); }, 120000);
             drain();
             return ended;

@@ -42,7 +42,7 @@ namespace
         // Pumps the message loop while stamping writes as they happen.
         void pumpWatching (int milliseconds)
         {
-            mivutest::pumpUntil ([this] { watcher->poll(); return false; }, milliseconds);
+            mivutest::pumpUntilOrFor ([this] { watcher->poll(); return false; }, milliseconds);
         }
 
         juce::ValueTree readBack() const

@@ -13,9 +13,9 @@ namespace mivutest
     inline bool waitOutAnimations (int timeoutMs = 10000)
     {
         auto& animator = juce::Desktop::getInstance().getAnimator();
-        pumpUntilWithX ([] { return false; }, 600);
+        pumpForWithX (600);
         const bool done = pumpUntilWithX ([&animator] { return ! animator.isAnimating(); }, timeoutMs);
-        pumpUntilWithX ([] { return false; }, 50);
+        pumpForWithX (50);
         return done;
     }
 }

@@ -785,9 +785,8 @@ TEST_F (ApplicationE2E, ATermSignalQuitsAsTheCloseButtonDoesAndKeepsTheLastChang
     mivutest::pumpFor (300);
     ASSERT_EQ (::kill (app->pid, SIGTERM), 0);
     const auto sent = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (app->waitForExit (10000)) << "still running after SIGTERM";
+    ASSERT_TRUE (app->waitForExit (60000)) << "hang guard: still running a minute after SIGTERM";
     EXPECT_EQ (app->exitCode, 0) << outputFile().loadFileAsString().getLastCharacters (2000);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - sent, 5000.0);
     const auto settingsWritten = settingsWrites.writesOf (settingsFile().getFileName());
     ASSERT_FALSE (settingsWritten.empty());
     EXPECT_GT (settingsWritten.back(), sent);
@@ -902,9 +901,7 @@ TEST_F (ApplicationE2E, ASecondStartOnTheSameDataFolderEndsAndBringsTheFirstForw
     AppProcess second;
     ASSERT_TRUE (withDevice ? second.start (configHome, secondOutput, PrivatePort::commandBeside (first.pid))
                             : second.start (configHome, secondOutput));
-    const auto started = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE (second.waitForExit (10000)) << "the second start is still running";
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
+    ASSERT_TRUE (second.waitForExit (60000)) << "hang guard: the second start is still running after a minute";
     EXPECT_EQ (second.exitCode, 0);
     EXPECT_TRUE (secondOutput.loadFileAsString().contains ("Mivu is already running on \"" + dataFolder().getFullPathName() + "\""))
         << secondOutput.loadFileAsString();

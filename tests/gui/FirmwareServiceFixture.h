@@ -74,7 +74,7 @@ namespace mivutest
 
         bool waitForPass()
         {
-            mivutest::pumpUntil ([this] { return service->isThreadRunning(); }, 1000);
+            mivutest::pumpUntilOrFor ([this] { return service->isThreadRunning(); }, 1000);
             const bool ended = mivutest::pumpUntil ([this] { return ! service->isThreadRunning(); }, 30000);
             drain();
             return ended;

@@ -92,7 +92,7 @@ namespace mivutest
         {
             juce::MessageManager::callAsync ([this, save]
             {
-                if (pumpUntilWithX ([this] { return prompt() != nullptr; }, 3000))
+                if (pumpUntilOrForWithX ([this] { return prompt() != nullptr; }, 3000))
                 {
                     ++prompts;
                     auto& button = save ? prompt()->saveButton : prompt()->discardButton;

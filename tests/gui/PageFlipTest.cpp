@@ -62,7 +62,7 @@ namespace
             if (! mivutest::xdo::run (args))
                 return false;
 
-            mivutest::pumpUntilWithX ([] { return false; }, 250);
+            mivutest::pumpForWithX (250);
             return mivutest::xdo::run ({ "mousemove", juce::String (from.x - distance), juce::String (from.y), "mouseup", "1" });
         }
 

@@ -35,13 +35,27 @@ namespace mivutest
         }
     }
 
-    bool pumpUntilWithX (const std::function<bool()>& condition, int timeoutMs)
+    bool pumpUntilWithX (const std::function<bool()>& condition, int timeoutMs, const char* file, int line)
     {
         return pumpUntil ([&]
         {
             nudgeAll();
             return condition();
-        }, timeoutMs);
+        }, timeoutMs, file, line);
+    }
+
+    bool pumpUntilOrForWithX (const std::function<bool()>& condition, int milliseconds)
+    {
+        return pumpUntilOrFor ([&]
+        {
+            nudgeAll();
+            return condition();
+        }, milliseconds);
+    }
+
+    void pumpForWithX (int milliseconds)
+    {
+        pumpUntilOrForWithX ([] { return false; }, milliseconds);
     }
 
     struct ScreenTestWindow::Host : public juce::Component
@@ -146,9 +160,9 @@ namespace mivutest
         // What messages posted so far change (an async update) counts too.
         auto delivered = std::make_shared<bool> (false);
         juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-        if (! pumpUntilWithX ([&] { return *delivered; }, timeoutMs))
+        if (! pumpUntilOrForWithX ([&] { return *delivered; }, hangGuardMs (timeoutMs)))
         {
-            ADD_FAILURE() << "hang guard: the message loop did not reach a posted message in " << timeoutMs << " ms";
+            ADD_FAILURE() << "hang guard: the message loop did not reach a posted message in " << hangGuardMs (timeoutMs) << " ms";
             return false;
         }
 
@@ -159,9 +173,10 @@ namespace mivutest
         host->repaint();
         host->glFrames.start();
 
-        if (! pumpUntilWithX ([&] { return host->paints > paintsBefore && host->glFrames.framesSwapped(); }, timeoutMs))
+        if (! pumpUntilOrForWithX ([&] { return host->paints > paintsBefore && host->glFrames.framesSwapped(); },
+                                   hangGuardMs (timeoutMs)))
         {
-            ADD_FAILURE() << "hang guard: no frame of the window's tree in " << timeoutMs << " ms ("
+            ADD_FAILURE() << "hang guard: no frame of the window's tree in " << hangGuardMs (timeoutMs) << " ms ("
                           << (host->paints > paintsBefore ? juce::String() : juce::String ("the window did not paint; "))
                           << host->glFrames.describeWaits() << ")";
             return false;
@@ -177,7 +192,7 @@ namespace mivutest
     {
         if (! waitUntilShown (timeoutMs))
         {
-            ADD_FAILURE() << "hang guard: the window was not shown in " << timeoutMs << " ms";
+            ADD_FAILURE() << "hang guard: the window was not shown in " << hangGuardMs (timeoutMs) << " ms";
             return {};
         }
 
@@ -187,7 +202,8 @@ namespace mivutest
         return capture();
     }
 
-    bool ScreenTestWindow::waitForPixels (const std::function<bool (const juce::Image&)>& condition, int timeoutMs)
+    bool ScreenTestWindow::waitForPixels (const std::function<bool (const juce::Image&)>& condition, int timeoutMs,
+                                          const char* file, int line)
     {
         if (! waitUntilShown (timeoutMs))
             return false;
@@ -196,7 +212,7 @@ namespace mivutest
         {
             const auto image = capture();
             return image.isValid() && condition (image);
-        }, timeoutMs);
+        }, timeoutMs, file, line);
     }
 
     juce::Point<int> ScreenTestWindow::toScreen (juce::Point<int> contentPoint) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/PumpUntil.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -10,7 +12,14 @@ namespace mivutest
     // Pumps the message loop until the condition holds, nudging every window
     // of the kit so that JUCE reads the X events queued for it (clicks from
     // xdotool, paint completions) without waiting for other traffic.
-    bool pumpUntilWithX (const std::function<bool()>& condition, int timeoutMs = 20000);
+    // Its limit is a hang guard, as pumpUntil's.
+    bool pumpUntilWithX (const std::function<bool()>& condition, int timeoutMs = minimumHangGuardMs,
+                         const char* file = __builtin_FILE(), int line = __builtin_LINE());
+
+    // The same for a condition that may rightly not come (pumpUntilOrFor),
+    // and for a fixed time.
+    bool pumpUntilOrForWithX (const std::function<bool()>& condition, int milliseconds);
+    void pumpForWithX (int milliseconds);
 
     // The server's pixels of the top-left width x height of any native
     // window (clipped to it); an invalid image when it cannot be read.
@@ -29,22 +38,24 @@ namespace mivutest
         ~ScreenTestWindow();
 
         // Mapped on the server and painted at least once.
-        bool waitUntilShown (int timeoutMs = 10000);
+        bool waitUntilShown (int timeoutMs = minimumHangGuardMs);
 
         // Waits until the server shows the frame of the tree as it is now:
         // the window's repaint has been blitted, every OpenGL context inside
         // has swapped a frame that painted the tree after this call, and a
         // round trip on JUCE's connection has passed. A failed wait fails
         // the test as a hang guard.
-        bool waitForLastFrame (int timeoutMs = 30000);
+        bool waitForLastFrame (int timeoutMs = minimumHangGuardMs);
 
         // waitForLastFrame(), then the picture: the screen of a still tree,
         // in content pixels. Invalid when the wait failed.
-        juce::Image captureSettled (int timeoutMs = 30000);
+        juce::Image captureSettled (int timeoutMs = minimumHangGuardMs);
 
         // Reads back until the condition holds for a picture (for moving
-        // screens); returns the condition's last result.
-        bool waitForPixels (const std::function<bool (const juce::Image&)>& condition, int timeoutMs = 20000);
+        // screens); returns the condition's last result. The limit is a
+        // hang guard, as pumpUntil's.
+        bool waitForPixels (const std::function<bool (const juce::Image&)>& condition, int timeoutMs = minimumHangGuardMs,
+                            const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
         // The server's pixels of the content now, without waiting.
         juce::Image capture();

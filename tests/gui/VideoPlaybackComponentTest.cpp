@@ -67,10 +67,10 @@ TEST_F (VideoPlaybackComponentTest, PauseFadesOutAndStopsOnTheJobThreadAndPlayFa
     EXPECT_EQ (shown (*player), paused);
     EXPECT_FALSE (player->isPlaying());
     // Stopped by another thread: this one does not run the message loop.
-    const auto until = juce::Time::getMillisecondCounter() + 5000;
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) mivutest::minimumHangGuardMs;
     while (player->getTransport().isPlaying() && juce::Time::getMillisecondCounter() < until)
         juce::Thread::sleep (1);
-    ASSERT_FALSE (player->getTransport().isPlaying());
+    ASSERT_FALSE (player->getTransport().isPlaying()) << "hang guard: the transport did not stop";
     ASSERT_TRUE (waitForSamples (recordedCount() + (int) (0.3 * rate)));
 
     // Silent within the 50 ms ramp, give or take the block in flight.

@@ -42,7 +42,7 @@ namespace mivutest::xdo
 
         // A round of the loop with a nudge after the last event makes JUCE
         // read whatever the server still queued for it.
-        pumpUntilWithX ([] { return false; }, 60);
+        pumpForWithX (60);
         return process.getExitCode() == 0;
     }
 

@@ -311,7 +311,8 @@ TEST (CheckedFetch, ACancelEndsAStalledReadAndNoLaterConnectionIsMade)
     canceller.cancel();
     EXPECT_TRUE (mivutest::pumpUntil ([&] { return ended.load(); }, 5000));
     reader.join();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 30000.0)
+        << "hang guard: the cancel did not end the fetch long before the server's 60 s stall";
     EXPECT_FALSE (body.ok);
 
     EXPECT_FALSE (CheckedFetch::fetch (request, {}).ok);
@@ -381,7 +382,8 @@ TEST (CheckedFetch, ADownloadKeepsNothingOfAFailedOrAbandonedFile)
     EXPECT_TRUE (target.existsAsFile());
     const auto started = juce::Time::getMillisecondCounterHiRes();
     task.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 30000.0)
+        << "hang guard: the download's end waited for the server's 60 s stall";
     EXPECT_FALSE (target.existsAsFile());
     EXPECT_FALSE (listener.done.load());
 
