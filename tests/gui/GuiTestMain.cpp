@@ -1,5 +1,6 @@
 #include "tests/support/X11Probe.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/ShutdownGuard.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,6 +40,8 @@ namespace
             return false;
         }
 
+        // A server still there a few seconds after SIGTERM is killed: the
+        // test process never waits on it for longer.
         void stop()
         {
             if (pid <= 0)
@@ -46,7 +49,21 @@ namespace
 
             kill (pid, SIGTERM);
             int status = 0;
-            waitpid (pid, &status, 0);
+            const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+            while (waitpid (pid, &status, WNOHANG) == 0)
+            {
+                if (juce::Time::getMillisecondCounter() > deadline)
+                {
+                    std::fprintf (stderr, "Xvfb did not end within 5 s of SIGTERM; killing it\n");
+                    kill (pid, SIGKILL);
+                    waitpid (pid, &status, 0);
+                    break;
+                }
+
+                juce::Thread::sleep (10);
+            }
+
             pid = -1;
         }
 
@@ -151,9 +168,14 @@ int main (int argc, char** argv)
         // The thread running main is the message thread for every test.
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
         result = RUN_ALL_TESTS();
+        mivutest::shutdownGuard::start (result);
+        mivutest::shutdownGuard::step ("JUCE's shutdown");
     }
 
+    mivutest::shutdownGuard::step ("closing the X probe's connection");
     x11probe::release();
+    mivutest::shutdownGuard::step ("stopping Xvfb");
     virtualDisplay.stop();
+    mivutest::shutdownGuard::step ("the exit's static objects");
     return result;
 }

@@ -1,4 +1,5 @@
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/ShutdownGuard.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -32,7 +33,15 @@ int main (int argc, char** argv)
     takeSoakOptions (argc, argv);
     mivutest::LocalHttpServer::bypassProxiesForLoopback();
 
-    // The thread running main is the message thread for every test.
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        // The thread running main is the message thread for every test.
+        juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        result = RUN_ALL_TESTS();
+        mivutest::shutdownGuard::start (result);
+        mivutest::shutdownGuard::step ("JUCE's shutdown");
+    }
+
+    mivutest::shutdownGuard::step ("the exit's static objects");
+    return result;
 }
