@@ -72,10 +72,10 @@ namespace
         juce::MessageManager::callAsync ([done] { *done = true; });
 
         auto* mm = juce::MessageManager::getInstance();
-        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        const auto end = juce::Time::getMillisecondCounter() + fuzzHangGuardMs;
         while (! done->load())
         {
-            FUZZ_CHECK (juce::Time::getMillisecondCounter() < end);
+            FUZZ_HANG_GUARD (juce::Time::getMillisecondCounter() < end, "draining the message thread");
             mm->runDispatchLoopUntil (0);
         }
     }
@@ -86,10 +86,10 @@ namespace
         auto done = std::make_shared<std::atomic<bool>> (false);
         engine.queueCommsEvent ([done] { *done = true; });
 
-        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        const auto end = juce::Time::getMillisecondCounter() + fuzzHangGuardMs;
         while (! done->load())
         {
-            FUZZ_CHECK (juce::Time::getMillisecondCounter() < end);
+            FUZZ_HANG_GUARD (juce::Time::getMillisecondCounter() < end, "draining the comms-event thread");
             std::this_thread::yield();
         }
     }
@@ -221,7 +221,7 @@ namespace
                 *completed = true;
         }, "fuzz check", Mivu::QueuePlacement::back, static_cast<CommsSignatureVersion> (0));
 
-        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        const auto end = juce::Time::getMillisecondCounter() + fuzzHangGuardMs;
         while (! completed->load())
         {
             if (juce::Time::getMillisecondCounter() >= end)
@@ -229,7 +229,7 @@ namespace
                 std::fprintf (stderr, "check actions %d, state %d\n", actions->load(), (int) engine.getDeviceDetectionState());
                 describeQueue (engine);
             }
-            FUZZ_CHECK (juce::Time::getMillisecondCounter() < end);
+            FUZZ_HANG_GUARD (juce::Time::getMillisecondCounter() < end, "the command after the input");
             waitForNextSend (engine);
 
             // Only a frame written since the last answer is answered: an
