@@ -222,7 +222,7 @@ TEST (FirmwareServiceLifecycleE2E, ShutDownEndsAWaitAtOnceAndWritesTheLog)
     FirmwareUpdaterService::resetInstance();
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - before) / 1000.0;
     std::cout << "shut down during the reconnect wait in " << seconds << " s\n";
-    EXPECT_LT (seconds, 30.0);
+    EXPECT_LT (seconds, 30.0) << "hang guard: the shutdown waited out the minute-long reconnect wait";
 
     EXPECT_TRUE (rig.logFile().loadFileAsString().startsWith (log.replace ("\n", "\r\n")));
     rig.service = &FirmwareUpdaterService::getInstance (rig.appData.folder, juce::ValueTree ("MivuApp"), rig.runtime);
