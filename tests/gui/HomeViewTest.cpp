@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
     constexpr int width = 975;
@@ -95,22 +97,33 @@ TEST (HomeView, TheActiveModeIsLargeInTheMiddleAndTheOthersFillTheColumnInOrder)
 
 TEST (HomeView, SwitchingTheActiveModeMovesOnlyThePanelsWhoseSlotChanged)
 {
+    // Every move of a panel is heard: on a busy machine a half-second
+    // animation can be over before the test first looks at it.
+    struct Moves : juce::ComponentListener
+    {
+        void componentMovedOrResized (juce::Component& c, bool, bool) override { ++count[&c]; }
+        std::map<juce::Component*, int> count;
+    } moves;
+
     HomeView home (MivuMode::chords);
     ASSERT_TRUE (home.settle());
+    for (int mode = 0; mode < 4; ++mode)
+        home.view.getPanel (mode).addComponentListener (&moves);
+    auto movesOf = [&] (int mode) { return moves.count[&home.view.getPanel (mode)]; };
 
     setActiveMode (home.trees, MivuMode::lead);
-    ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return home.view.getLastSlot (MivuMode::lead) == 0; }, 5000));
+    ASSERT_TRUE (mivutest::pumpUntilWithX ([&] { return home.view.getLastSlot (MivuMode::lead) == 0; }));
 
-    EXPECT_TRUE (animator().isAnimating (&home.view.getPanel (MivuMode::lead)));
-    EXPECT_TRUE (animator().isAnimating (&home.view.getPanel (MivuMode::chords)));
-    EXPECT_FALSE (animator().isAnimating (&home.view.getPanel (MivuMode::drums)));
-    EXPECT_FALSE (animator().isAnimating (&home.view.getPanel (MivuMode::bass)));
     EXPECT_EQ (animator().getComponentDestination (&home.view.getPanel (MivuMode::lead)), largeSquare);
     EXPECT_EQ (animator().getComponentDestination (&home.view.getPanel (MivuMode::chords)), smallInSlot (2));
     EXPECT_EQ (home.view.getIndexOfChildComponent (&home.view.getTabClickArea()), home.view.getNumChildComponents() - 1)
         << "the tab stays clickable over the panels";
 
     ASSERT_TRUE (mivutest::waitOutAnimations());
+    EXPECT_GT (movesOf (MivuMode::lead), 0);
+    EXPECT_GT (movesOf (MivuMode::chords), 0);
+    EXPECT_EQ (movesOf (MivuMode::drums), 0);
+    EXPECT_EQ (movesOf (MivuMode::bass), 0);
     EXPECT_EQ (home.view.getPanel (MivuMode::lead).getBounds(), largeSquare);
     EXPECT_EQ (home.view.getPanel (MivuMode::chords).getBounds(), smallInSlot (2));
     EXPECT_EQ (home.view.getPanel (MivuMode::drums).getBounds(), smallInSlot (0));

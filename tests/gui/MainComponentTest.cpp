@@ -856,12 +856,14 @@ namespace
             return main.dialogs.isEmpty() ? nullptr : dynamic_cast<ModalSongSaveDialog*> (main.dialogs.getLast());
         }
 
-        // Runs `act` inside the prompt's nested loop, once the prompt shows.
-        void whilePromptShows (std::function<void (ModalSongSaveDialog&)> act, int timeoutMs = 5000)
+        // Runs `act` inside the prompt's nested loop, once the prompt shows
+        // within `lookMs` (a hang guard by default; a test that expects no
+        // prompt gives a short look).
+        void whilePromptShows (std::function<void (ModalSongSaveDialog&)> act, int lookMs = mivutest::minimumHangGuardMs)
         {
-            juce::MessageManager::callAsync ([this, act, timeoutMs]
+            juce::MessageManager::callAsync ([this, act, lookMs]
             {
-                ranInsideLoop = mivutest::pumpUntilWithX ([this] { return prompt() != nullptr && prompt()->isShowing(); }, timeoutMs);
+                ranInsideLoop = mivutest::pumpUntilOrForWithX ([this] { return prompt() != nullptr && prompt()->isShowing(); }, lookMs);
                 if (ranInsideLoop)
                     act (*prompt());
             });
