@@ -9,6 +9,7 @@
 #include "tests/support/FileWriteWatcher.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/UniqueTempFolder.h"
+#include "tests/support/X11Probe.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -233,8 +234,35 @@ namespace
             const auto button = bounds.getPosition() + juce::Point<int> (16, 17);
             ASSERT_TRUE (runCommand ({ "xdotool", "mousemove", juce::String (button.x), juce::String (button.y),
                                        "click", "1" }));
-            ASSERT_TRUE (app.waitForExit (60000)) << "still running after the close button";
+            ASSERT_TRUE (waitForExitNudging (app, window, 60000)) << "hang guard: still running a minute after the close button";
             EXPECT_EQ (app.exitCode, 0) << outputFile().loadFileAsString();
+        }
+
+        // The application reads X events when its connection becomes readable;
+        // one its Xlib took in during a round trip of its own (a buffer swap)
+        // waits for the next traffic, which on a desktop never stops coming.
+        // The nudges are that traffic.
+        static void nudgeFor (unsigned long window, int milliseconds)
+        {
+            for (int waited = 0; waited < milliseconds; waited += 50)
+            {
+                x11probe::nudge (window);
+                mivutest::pumpFor (50);
+            }
+        }
+
+        static bool waitForExitNudging (AppProcess& app, unsigned long window, int timeoutMs)
+        {
+            auto lastNudge = juce::Time::getMillisecondCounter() - 1000;
+            return mivutest::pumpUntil ([&]
+            {
+                if (juce::Time::getMillisecondCounter() - lastNudge >= 100)
+                {
+                    lastNudge = juce::Time::getMillisecondCounter();
+                    x11probe::nudge (window);
+                }
+                return ! app.isRunning();
+            }, timeoutMs);
         }
 
         // Moves the window as a user does, and waits until the server has it there.
@@ -782,7 +810,7 @@ TEST_F (ApplicationE2E, ATermSignalQuitsAsTheCloseButtonDoesAndKeepsTheLastChang
     // The settings writer would wait a quiet second more: the file that
     // holds the move is written by the quit.
     FileWriteWatcher settingsWrites (dataFolder());
-    mivutest::pumpFor (300);
+    nudgeFor (window, 300);
     ASSERT_EQ (::kill (app->pid, SIGTERM), 0);
     const auto sent = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE (app->waitForExit (60000)) << "hang guard: still running a minute after SIGTERM";

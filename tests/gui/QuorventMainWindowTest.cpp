@@ -146,8 +146,22 @@ TEST_F (MainWindowTest, MovesAndResizesAreStoredInTheGeometryTree)
     if (mivutest::xdo::available())
     {
         const int before = moves;
-        ASSERT_TRUE (mivutest::xdo::run ({ "windowmove", juce::String ((juce::int64) native()), "200", "150" }));
-        ASSERT_TRUE (pumpWithWindow ([&] { return (int) gui["boundsX"] == 200 && (int) gui["boundsY"] == 150; }));
+        // The server must hold the window there first: a move of JUCE's own
+        // still on its way can land after xdotool's and undo it, so the move
+        // is given again until the server has it.
+        const auto atTarget = [this]
+        {
+            int x = -1, y = -1;
+            return x11probe::rootPosition (native(), x, y) && x == 200 && y == 150;
+        };
+        for (int attempt = 0; attempt < 30 && ! atTarget(); ++attempt)
+        {
+            ASSERT_TRUE (mivutest::xdo::run ({ "windowmove", juce::String ((juce::int64) native()), "200", "150" }));
+            mivutest::pumpUntilOrForWithX (atTarget, 1000);
+        }
+        ASSERT_TRUE (atTarget()) << "the server never held the window where xdotool moved it";
+        ASSERT_TRUE (pumpWithWindow ([&] { return (int) gui["boundsX"] == 200 && (int) gui["boundsY"] == 150; }))
+            << storedBounds().toString();
         EXPECT_GT (moves, before);
         EXPECT_EQ (window->getScreenPosition(), juce::Point<int> (200, 150));
     }

@@ -1,5 +1,6 @@
 #include "tests/gui/XdoInput.h"
 
+#include "tests/gui/JuceXConnection.h"
 #include "tests/gui/ScreenTestWindow.h"
 #include "tests/support/PumpUntil.h"
 
@@ -28,6 +29,11 @@ namespace mivutest::xdo
     {
         juce::StringArray command { "xdotool" };
         command.addArray (arguments);
+
+        // What JUCE asked of the server so far (a move, a map, a paint) is
+        // carried out before the input: a user acts on what is on screen,
+        // and a move of ours still in Xlib's buffer would undo xdotool's.
+        syncJuceConnection();
 
         juce::ChildProcess process;
         if (! process.start (command, juce::ChildProcess::wantStdErr))
