@@ -36,31 +36,46 @@ DataFolderInstance::~DataFolderInstance()
         ::close (channelFd);
     }
 
-    // The lock goes with the descriptor; the file stays for the next start.
-    if (lockFd >= 0)
-        ::close (lockFd);
+    // The locks go with the descriptors; the file stays for the next start.
+    for (const int fd : { lockFd, folderFd })
+        if (fd >= 0)
+            ::close (fd);
 }
 
 bool DataFolderInstance::acquire (const juce::File& dataFolder)
 {
-    // Close-on-exec: a tool started from here must not keep the lock
-    // after the application ended.
+    // The folder itself is locked as well as "Mivu.lock": whatever stands
+    // under the file's name (a folder, a link, a file we may not open),
+    // one holder per folder still holds. Close-on-exec: a tool started from
+    // here must not keep a lock after the application ended.
+    folderFd = ::open (dataFolder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (! takeLock (folderFd))
+        return false;
+
     const auto lockPath = dataFolder.getChildFile (lockFileName).getFullPathName();
     lockFd = ::open (lockPath.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-
-    if (lockFd < 0)
-        return true;
-
-    if (::flock (lockFd, LOCK_EX | LOCK_NB) != 0)
+    if (! takeLock (lockFd))
     {
-        const bool heldElsewhere = (errno == EWOULDBLOCK);
-        ::close (lockFd);
-        lockFd = -1;
-        return ! heldElsewhere;
+        ::close (folderFd);
+        folderFd = -1;
+        return false;
     }
 
     listen (dataFolder.getChildFile (channelFileName));
     return true;
+}
+
+bool DataFolderInstance::takeLock (int& fd)
+{
+    // What cannot be opened or locked at all (a file system without locks)
+    // is no other holder; the other lock decides.
+    if (fd < 0 || ::flock (fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+
+    const bool heldElsewhere = (errno == EWOULDBLOCK);
+    ::close (fd);
+    fd = -1;
+    return ! heldElsewhere;
 }
 
 void DataFolderInstance::listen (const juce::File& channel)

@@ -5,10 +5,11 @@
 #include <functional>
 
 // One running application per data folder. The first start holds a lock on
-// a file in the folder for as long as it runs and listens on a named pipe
-// beside it; a later start finds the lock taken, asks the holder through the
-// pipe to bring its window forward, and ends without touching the folder's
-// files or the device.
+// a file in the folder and one on the folder itself for as long as it runs
+// (so a lock file that cannot be opened never lets a second copy in), and
+// listens on a named pipe beside it; a later start finds a lock taken, asks
+// the holder through the pipe to bring its window forward, and ends without
+// touching the folder's files or the device.
 class DataFolderInstance
 {
 public:
@@ -19,8 +20,8 @@ public:
     ~DataFolderInstance();
 
     // Takes the folder (which must exist) for this process. False only when
-    // another process holds it; a folder that cannot be locked at all (a
-    // file system without locks) is not refused.
+    // another process holds it (the folder or its lock file); a folder that
+    // cannot be locked at all (a file system without locks) is not refused.
     bool acquire (const juce::File& dataFolder);
 
     // Asks the process that holds the folder to show itself. False when it
@@ -33,8 +34,11 @@ public:
 
 private:
     void listen (const juce::File& channel);
+    // Locks an open descriptor; false only when another holder has it.
+    static bool takeLock (int& fd);
 
     int lockFd = -1;
+    int folderFd = -1;
     int channelFd = -1;
 
     DataFolderInstance (const DataFolderInstance&) = delete;

@@ -4,35 +4,54 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 TEST (DataFolderInstance, ALaterStartFindsTheFolderHeldAndAsksTheHolderToShowItself)
 {
-    TempFolder temp;
-    int shown = 0;
+    // Whatever stands under the lock file's name, even what cannot be
+    // opened as the lock, one holder keeps the folder.
+    struct Case { const char* name; std::function<bool (const juce::File&)> make; };
+    const Case cases[] = {
+        { "no lock file yet", [] (const juce::File&) { return true; } },
+        { "a folder", [] (const juce::File& lock) { return lock.createDirectory().wasOk(); } },
+        { "a link", [] (const juce::File& lock) { return lock.getSiblingFile ("real.lock").create().wasOk()
+                                                         && lock.getSiblingFile ("real.lock").createSymbolicLink (lock, true); } },
+    };
 
-    DataFolderInstance first;
-    first.onAnotherStart = [&] { ++shown; };
-    ASSERT_TRUE (first.acquire (temp.folder));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder temp;
+        ASSERT_TRUE (c.make (temp.folder.getChildFile (DataFolderInstance::lockFileName)));
+        int shown = 0;
 
-    // A second holder, as a second process would open it (locks belong to
-    // each opening of the file, even within one process).
-    DataFolderInstance second;
-    EXPECT_FALSE (second.acquire (temp.folder));
+        DataFolderInstance first;
+        first.onAnotherStart = [&] { ++shown; };
+        ASSERT_TRUE (first.acquire (temp.folder));
 
-    EXPECT_TRUE (DataFolderInstance::askHolderToShowItself (temp.folder));
-    EXPECT_TRUE (mivutest::pumpUntil ([&] { return shown == 1; }, 5000));
+        // A second holder, as a second process would open it (locks belong to
+        // each opening of the file, even within one process).
+        DataFolderInstance second;
+        EXPECT_FALSE (second.acquire (temp.folder));
 
-    // Every later start asks again.
-    EXPECT_TRUE (DataFolderInstance::askHolderToShowItself (temp.folder));
-    EXPECT_TRUE (mivutest::pumpUntil ([&] { return shown == 2; }, 5000));
+        EXPECT_TRUE (DataFolderInstance::askHolderToShowItself (temp.folder));
+        EXPECT_TRUE (mivutest::pumpUntil ([&] { return shown == 1; }, 5000));
 
-    // Another data folder is another copy's.
-    TempFolder other;
-    DataFolderInstance elsewhere;
-    EXPECT_TRUE (elsewhere.acquire (other.folder));
+        // Every later start asks again.
+        EXPECT_TRUE (DataFolderInstance::askHolderToShowItself (temp.folder));
+        EXPECT_TRUE (mivutest::pumpUntil ([&] { return shown == 2; }, 5000));
+
+        // Another data folder is another copy's.
+        TempFolder other;
+        DataFolderInstance elsewhere;
+        EXPECT_TRUE (elsewhere.acquire (other.folder));
+    }
 }
 
 TEST (DataFolderInstance, TheFolderIsFreeOnceTheHolderHasGoneEvenWithItsToolsStillRunning)
@@ -103,4 +122,19 @@ TEST (DataFolderInstance, SomethingElseUnderTheChannelNameIsReplacedAndNeverWrit
         }
         EXPECT_EQ (target.loadFileAsString(), "keep");
     }
+}
+
+TEST (DataFolderInstance, AnEarlierCopyThatHoldsOnlyTheLockFileKeepsALaterOneOut)
+{
+    TempFolder temp;
+    const auto lockPath = temp.folder.getChildFile (DataFolderInstance::lockFileName).getFullPathName();
+    const int earlier = ::open (lockPath.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE (earlier, 0);
+    ASSERT_EQ (::flock (earlier, LOCK_EX | LOCK_NB), 0);
+    DataFolderInstance later;
+    EXPECT_FALSE (later.acquire (temp.folder));
+    ::close (earlier);
+
+    DataFolderInstance after;
+    EXPECT_TRUE (after.acquire (temp.folder));
 }
