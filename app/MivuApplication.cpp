@@ -13,6 +13,7 @@
 #include "gui/main/MainComponent.h"
 #include "gui/pairing/LinuxPairingWindowBackend.h"
 #include "link/UniqueBluetoothMidiDevicePairingDialogue.h"
+#include "platform/CheckedFetch.h"
 #include "platform/CloudHost.h"
 #include "platform/WindowRaiser.h"
 
@@ -236,6 +237,10 @@ void MivuApplication::anotherInstanceStarted (const juce::String&)
 
 void MivuApplication::shutdown()
 {
+    // Whatever is being downloaded, and by whom, ends now: no owner below
+    // waits on a server.
+    CheckedFetch::cancelAll();
+
     // The upload windows belong to no other window; they go first.
     FirmwareUploadStatusLog::closeOpenWindows();
 

@@ -929,16 +929,20 @@ bool FirmwareUpdaterService::downloadRequestedBundle (Request& request)
         return false;
 
     // Exactly "length" bytes: a longer answer is refused while it is read.
+    // A feed that states no length (or 0) gets the bundle's own limit, and
+    // the digest alone decides.
+    const bool lengthStated = update.length > 0;
     CheckedFetch::Request fetchRequest;
     fetchRequest.what = "firmware bundle " + request.version;
     fetchRequest.address = update.url.toString (true);
     fetchRequest.logSource = "FirmwareUpdaterService";
+    fetchRequest.transferTimeoutMs = CheckedFetch::largeTransferTimeoutMs;
     fetchRequest.shouldStop = [this] { return threadShouldExit(); };
     CheckedFetch::BodyOptions options;
-    options.maxBytes = update.length;
+    options.maxBytes = lengthStated ? update.length : maxBundleBytes;
 
     auto fetched = CheckedFetch::fetch (fetchRequest, options);
-    if (! fetched.ok || (juce::int64) fetched.data.getSize() != update.length)
+    if (! fetched.ok || (lengthStated && (juce::int64) fetched.data.getSize() != update.length))
     {
         if (fetched.ok)
             CheckedFetch::fail (fetchRequest, fetched.address, "it is " + juce::String ((juce::int64) fetched.data.getSize())

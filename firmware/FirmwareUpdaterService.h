@@ -64,8 +64,8 @@ public:
 
     // Reads a feed with a plain GET through CheckedFetch (redirects checked,
     // at most maxFeedBytes); an answer that is not 2xx is no answer, and a
-    // failure is logged naming `what`. The calling thread waits (10 s
-    // connection time-out).
+    // failure is logged naming `what`. The calling thread waits, within
+    // CheckedFetch's limits; on a juce::Thread its exit signal ends the wait.
     static FeedRead readFeed (const juce::URL& url, const juce::String& what = "firmware feed");
     // Reads a feed's text: notAFeed when it is not XML.
     static FeedRead parseFeed (const juce::String& text);

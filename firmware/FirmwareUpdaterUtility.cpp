@@ -299,6 +299,7 @@ FirmwareUpdaterUtility::Fetch FirmwareUpdaterUtility::downloadAndInstall (const 
     request.what = "flashing tool archive " + name;
     request.address = updaterUrl.toString (true);
     request.timeoutMs = archiveConnectionTimeoutMs;
+    request.transferTimeoutMs = CheckedFetch::largeTransferTimeoutMs;
     request.logSource = "FirmwareUpdaterUtility";
 
     // Any answer to the conditional request counts; its status is not examined.

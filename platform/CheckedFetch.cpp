@@ -3,17 +3,14 @@
 #include "foundation/DebugLog.h"
 #include "platform/CloudHost.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
     bool isRedirect (int status)
     {
         return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-    }
-
-    bool stopRequested (const CheckedFetch::Request& request)
-    {
-        return (request.canceller != nullptr && request.canceller->isCancelled())
-               || (request.shouldStop && request.shouldStop());
     }
 
     // "scheme://authority" of an accepted address.
@@ -25,7 +22,116 @@ namespace
         return scheme + (end < 0 ? rest : rest.substring (0, end));
     }
 
+    juce::String secondsText (int ms)
+    {
+        return juce::String (ms / 1000.0, ms % 1000 == 0 ? 0 : 1) + " s";
+    }
+
     constexpr const char* stoppedText = "stopped";
+}
+
+// What stops one fetch, whatever it is waiting for: the request's canceller
+// and shouldStop, the exit signal of the juce::Thread it runs on, and
+// cancelAll. Holds the transfer being made or read, so a stop reaches it.
+class CheckedFetch::Watch : private juce::Thread::Listener
+{
+public:
+    explicit Watch (const Request& requestToWatch)
+        : request (requestToWatch),
+          thread (juce::Thread::getCurrentThread()),
+          deadline (juce::jmax<juce::uint32> (1, juce::Time::getMillisecondCounter()
+                                                     + (juce::uint32) juce::jmax (1, requestToWatch.transferTimeoutMs)))
+    {
+        if (thread != nullptr)
+            thread->addListener (this);
+        const std::lock_guard<std::mutex> guard (registryLock());
+        registry().push_back (this);
+    }
+
+    ~Watch() override
+    {
+        {
+            const std::lock_guard<std::mutex> guard (registryLock());
+            auto& all = registry();
+            all.erase (std::remove (all.begin(), all.end(), this), all.end());
+        }
+        // After this no exit signal reaches a watch that is gone.
+        if (thread != nullptr)
+            thread->removeListener (this);
+    }
+
+    bool isStopped() const
+    {
+        return stopped.load() || (request.canceller != nullptr && request.canceller->isCancelled())
+               || (request.shouldStop && request.shouldStop()) || (thread != nullptr && thread->threadShouldExit());
+    }
+
+    // False when the fetch is stopped already; then nothing may connect.
+    bool attach (HttpGet* transfer)
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            current = transfer;
+        }
+        if (request.canceller != nullptr && ! request.canceller->attach (transfer))
+            return false;
+        return ! isStopped();
+    }
+
+    void detach()
+    {
+        if (request.canceller != nullptr)
+            request.canceller->detach();
+        const std::lock_guard<std::mutex> guard (lock);
+        current = nullptr;
+    }
+
+    void stop()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        stopped = true;
+        if (current != nullptr)
+            current->cancel();
+    }
+
+    static void stopAll()
+    {
+        const std::lock_guard<std::mutex> guard (registryLock());
+        for (auto* watch : registry())
+            watch->stop();
+    }
+
+private:
+    void exitSignalSent() override { stop(); }
+
+    static std::mutex& registryLock()
+    {
+        static std::mutex registryMutex;
+        return registryMutex;
+    }
+
+    static std::vector<Watch*>& registry()
+    {
+        static std::vector<Watch*> watches;
+        return watches;
+    }
+
+    const Request& request;
+    juce::Thread* const thread;
+
+public:
+    // When the whole fetch must have ended, on the millisecond counter.
+    const juce::uint32 deadline;
+
+private:
+    std::mutex lock;
+    HttpGet* current = nullptr;
+    std::atomic<bool> stopped { false };
+};
+
+void CheckedFetch::cancelAll()
+{
+    Watch::stopAll();
 }
 
 void CheckedFetch::Canceller::cancel()
@@ -36,12 +142,12 @@ void CheckedFetch::Canceller::cancel()
         current->cancel();
 }
 
-bool CheckedFetch::Canceller::attach (juce::WebInputStream* stream)
+bool CheckedFetch::Canceller::attach (HttpGet* transfer)
 {
     const std::lock_guard<std::mutex> guard (lock);
     if (cancelled.load())
         return false;
-    current = stream;
+    current = transfer;
     return true;
 }
 
@@ -82,106 +188,133 @@ juce::String CheckedFetch::resolveRedirect (const juce::String& from, const juce
     return origin + folder + target;
 }
 
-CheckedFetch::Answer CheckedFetch::openChecked (const Request& request, bool keepAttached)
+namespace
 {
-        CheckedFetch::Answer answer;
-        auto address = request.address.trim().upToFirstOccurrenceOf ("#", false, false);
-
-        for (int redirects = 0;; ++redirects)
+    // Why a transfer failed, for the log line; empty for a stop.
+    juce::String whyTransferFailed (const CheckedFetch::Request& request, const HttpGet& transfer,
+                                    juce::int64 got, juce::int64 total)
+    {
+        switch (transfer.getFailure())
         {
-            answer.address = address;
-
-            if (const auto why = CloudHost::whyAddressRefused (address); why.isNotEmpty())
-            {
-                answer.refused = true;
-                answer.error = CheckedFetch::fail (request, redirects == 0 ? "\"" + address + "\""
-                                                                         : "\"" + address + "\" (a redirect target)",
-                                                   "refused: " + why + "; nothing was sent to it");
-                return answer;
-            }
-
-            if (stopRequested (request))
-            {
-                answer.error = stoppedText;
-                return answer;
-            }
-
-            auto stream = std::make_unique<juce::WebInputStream> (juce::URL (address), false);
-            stream->withNumRedirectsToFollow (0).withConnectionTimeout (request.timeoutMs);
-            if (request.extraHeaders.isNotEmpty())
-                stream->withExtraHeaders (request.extraHeaders);
-
-            if (request.canceller != nullptr && ! request.canceller->attach (stream.get()))
-            {
-                answer.error = stoppedText;
-                return answer;
-            }
-
-            ++connectionsStarted;
-            const bool connected = stream->connect (nullptr);
-            const int status = connected ? stream->getStatusCode() : 0;
-            const auto location = isRedirect (status) ? stream->getResponseHeaders().getValue ("Location", {})
-                                                      : juce::String();
-
-            const bool stopped = stopRequested (request);
-            const bool keep = keepAttached && ! stopped && status > 0 && ! isRedirect (status);
-            if (request.canceller != nullptr && ! keep)
-                request.canceller->detach();
-
-            if (stopped)
-            {
-                answer.error = stoppedText;
-                return answer;
-            }
-
-            if (status <= 0)
-            {
-                answer.error = CheckedFetch::fail (request, address, "no answer (nothing listening, the connection "
-                                                                     "or its encryption failed, or it timed out)");
-                return answer;
-            }
-
-            if (! isRedirect (status))
-            {
-                answer.status = status;
-                answer.stream = std::move (stream);
-                return answer;
-            }
-
-            if (redirects == CheckedFetch::maxRedirects)
-            {
-                answer.error = CheckedFetch::fail (request, address, "more than " + juce::String (CheckedFetch::maxRedirects)
-                                                                         + " redirects");
-                return answer;
-            }
-
-            const auto next = CheckedFetch::resolveRedirect (address, location);
-            if (next.isEmpty())
-            {
-                answer.error = CheckedFetch::fail (request, address, "HTTP status " + juce::String (status)
-                                                                         + " redirects nowhere");
-                return answer;
-            }
-
-            address = next.upToFirstOccurrenceOf ("#", false, false);
+            case HttpGet::Failure::stalled:
+                return "no byte came for " + secondsText (request.stallTimeoutMs)
+                     + (got > 0 ? " after " + juce::String (got) + " bytes" : juce::String());
+            case HttpGet::Failure::overTime:
+                return "it took longer than the limit of " + secondsText (request.transferTimeoutMs);
+            case HttpGet::Failure::noAnswer:
+                return "no answer (nothing listening, the connection or its encryption failed, or it timed out: "
+                       + transfer.getErrorText() + ")";
+            case HttpGet::Failure::brokenOff:
+                if (total >= 0)
+                    return "the answer ended after " + juce::String (got) + " of " + juce::String (total) + " bytes";
+                return "the answer broke off after " + juce::String (got) + " bytes (" + transfer.getErrorText() + ")";
+            case HttpGet::Failure::cancelled:
+            case HttpGet::Failure::none:
+                break;
         }
+        return {};
+    }
+}
+
+CheckedFetch::Answer CheckedFetch::openChecked (const Request& request, Watch& watch)
+{
+    CheckedFetch::Answer answer;
+    auto address = request.address.trim().upToFirstOccurrenceOf ("#", false, false);
+
+    for (int redirects = 0;; ++redirects)
+    {
+        answer.address = address;
+
+        if (const auto why = CloudHost::whyAddressRefused (address); why.isNotEmpty())
+        {
+            answer.refused = true;
+            answer.error = CheckedFetch::fail (request, redirects == 0 ? "\"" + address + "\""
+                                                                     : "\"" + address + "\" (a redirect target)",
+                                               "refused: " + why + "; nothing was sent to it");
+            return answer;
+        }
+
+        HttpGet::Limits limits;
+        limits.connectTimeoutMs = request.timeoutMs;
+        limits.stallTimeoutMs = request.stallTimeoutMs;
+        limits.deadline = watch.deadline;
+        auto transfer = std::make_unique<HttpGet> (address, request.extraHeaders, limits);
+
+        if (! watch.attach (transfer.get()))
+        {
+            watch.detach();
+            answer.error = stoppedText;
+            return answer;
+        }
+
+        ++connectionsStarted;
+        const bool connected = transfer->connect();
+        const int status = connected ? transfer->getStatusCode() : 0;
+
+        if (connected && ! isRedirect (status) && ! watch.isStopped())
+        {
+            answer.status = status;
+            answer.transfer = std::move (transfer);
+            return answer;
+        }
+
+        watch.detach();
+
+        const auto why = whyTransferFailed (request, *transfer, 0, -1);
+        if (watch.isStopped() || (! connected && why.isEmpty()))
+        {
+            answer.error = stoppedText;
+            return answer;
+        }
+
+        if (! connected)
+        {
+            answer.error = CheckedFetch::fail (request, address, why);
+            return answer;
+        }
+
+        if (redirects == CheckedFetch::maxRedirects)
+        {
+            answer.error = CheckedFetch::fail (request, address, "more than " + juce::String (CheckedFetch::maxRedirects)
+                                                                     + " redirects");
+            return answer;
+        }
+
+        const auto next = CheckedFetch::resolveRedirect (address, transfer->getResponseHeaders().getValue ("Location", {}));
+        if (next.isEmpty())
+        {
+            answer.error = CheckedFetch::fail (request, address, "HTTP status " + juce::String (status)
+                                                                     + " redirects nowhere");
+            return answer;
+        }
+
+        address = next.upToFirstOccurrenceOf ("#", false, false);
+    }
 }
 
 CheckedFetch::Answer CheckedFetch::open (const Request& request)
 {
-    return openChecked (request, false);
+    Watch watch (request);
+    auto answer = openChecked (request, watch);
+    watch.detach();
+    return answer;
 }
 
 CheckedFetch::Body CheckedFetch::fetch (const Request& request, const BodyOptions& options)
 {
-    juce::MemoryOutputStream collected;
-    auto body = fetchInto (request, options, collected, [&collected] (juce::int64 total)
+    // Written straight into the block the body keeps: no second copy.
+    juce::MemoryBlock data;
+    Body body;
     {
-        collected.preallocate ((size_t) total);
-    });
+        juce::MemoryOutputStream collected (data, false);
+        body = fetchInto (request, options, collected, [&collected] (juce::int64 total)
+        {
+            collected.preallocate ((size_t) total);
+        });
+    }
 
     if (body.ok)
-        body.data = collected.getMemoryBlock();
+        body.data = std::move (data);
     return body;
 }
 
@@ -190,20 +323,17 @@ CheckedFetch::Body CheckedFetch::fetchInto (const Request& request, const BodyOp
                                             const std::function<void (juce::int64)>& sizeKnown)
 {
     Body body;
-    auto answer = openChecked (request, true);
+    Watch watch (request);
+    auto answer = openChecked (request, watch);
     body.status = answer.status;
     body.address = answer.address;
     body.refused = answer.refused;
 
     struct Detach
     {
-        Canceller* canceller;
-        ~Detach()
-        {
-            if (canceller != nullptr)
-                canceller->detach();
-        }
-    } detach { request.canceller };
+        Watch& watch;
+        ~Detach() { watch.detach(); }
+    } detach { watch };
 
     if (! answer.isOpen())
     {
@@ -218,8 +348,9 @@ CheckedFetch::Body CheckedFetch::fetchInto (const Request& request, const BodyOp
         return body;
     }
 
-    auto& stream = *answer.stream;
-    const auto total = stream.getTotalLength();
+    auto& transfer = *answer.transfer;
+    const auto total = transfer.getTotalLength();
+    const auto maxBytes = options.maxBytes > 0 ? options.maxBytes : defaultMaxBytes;
 
     if (options.needsLength && total < 0)
     {
@@ -227,15 +358,15 @@ CheckedFetch::Body CheckedFetch::fetchInto (const Request& request, const BodyOp
         return body;
     }
 
-    if (options.maxBytes > 0 && total > options.maxBytes)
+    if (total > maxBytes)
     {
         body.error = fail (request, where, "it is " + juce::String (total) + " bytes, over the limit of "
-                                               + juce::String (options.maxBytes) + " bytes");
+                                               + juce::String (maxBytes) + " bytes");
         return body;
     }
 
-    // Only a size within a limit is trusted with memory.
-    if (total > 0 && options.maxBytes > 0 && sizeKnown)
+    // Only a size within the limit is trusted with memory.
+    if (total > 0 && sizeKnown)
         sizeKnown (total);
 
     const int chunkBytes = juce::jmax (1, options.chunkBytes);
@@ -244,7 +375,7 @@ CheckedFetch::Body CheckedFetch::fetchInto (const Request& request, const BodyOp
 
     for (;;)
     {
-        if (stopRequested (request))
+        if (watch.isStopped())
         {
             body.error = stoppedText;
             return body;
@@ -253,21 +384,21 @@ CheckedFetch::Body CheckedFetch::fetchInto (const Request& request, const BodyOp
         if (total >= 0 && got >= total)
             break;
 
-        auto wanted = (juce::int64) chunkBytes;
+        // One byte past the limit is enough to know.
+        auto wanted = juce::jmin ((juce::int64) chunkBytes, maxBytes - got + 1);
         if (total >= 0)
             wanted = juce::jmin (wanted, total - got);
-        // One byte past the limit is enough to know.
-        if (options.maxBytes > 0)
-            wanted = juce::jmin (wanted, options.maxBytes - got + 1);
 
-        const int read = stream.read (chunk.get(), (int) wanted);
-        if (read <= 0)
+        const int read = transfer.read (chunk.get(), (int) wanted);
+        if (read < 0)
         {
-            if (stopRequested (request))
-            {
-                body.error = stoppedText;
-                return body;
-            }
+            const auto why = whyTransferFailed (request, transfer, got, total);
+            body.error = watch.isStopped() || why.isEmpty() ? juce::String (stoppedText) : fail (request, where, why);
+            return body;
+        }
+
+        if (read == 0)
+        {
             if (total >= 0)
             {
                 body.error = fail (request, where, "the answer ended after " + juce::String (got) + " of "
@@ -277,10 +408,9 @@ CheckedFetch::Body CheckedFetch::fetchInto (const Request& request, const BodyOp
             break;
         }
 
-        if (options.maxBytes > 0 && got + read > options.maxBytes)
+        if (got + read > maxBytes)
         {
-            body.error = fail (request, where, "it is longer than the limit of " + juce::String (options.maxBytes)
-                                                   + " bytes");
+            body.error = fail (request, where, "it is longer than the limit of " + juce::String (maxBytes) + " bytes");
             return body;
         }
 

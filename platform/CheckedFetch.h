@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HttpGet.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -16,11 +18,26 @@
 // it, and every other failure leaves one log line too (what, where, why);
 // a caller that logs the returned text itself (a retry loop that logs once)
 // turns these lines off. Callable from any thread.
+//
+// Every fetch has an end: a time limit to connect, a stall limit (no byte for
+// that long), a limit on the whole transfer, redirects included, and a size
+// limit on the body that never means "unlimited". It is stopped at once by
+// its canceller, by the exit signal of the juce::Thread it runs on (so an
+// owner that stops its thread stops its fetch), and by cancelAll (the quit).
 class CheckedFetch
 {
 public:
     static constexpr int maxRedirects = 5;
+    // To connect (and encrypt).
     static constexpr int defaultTimeoutMs = 10000;
+    // No byte for this long ends a fetch.
+    static constexpr int defaultStallTimeoutMs = 30000;
+    // The whole of a small fetch (a feed, an index, a poster)...
+    static constexpr int defaultTransferTimeoutMs = 2 * 60 * 1000;
+    // ...and of a large one (a bundle, a tool archive, a video).
+    static constexpr int largeTransferTimeoutMs = 30 * 60 * 1000;
+    // A body's limit where the caller gives none.
+    static constexpr juce::int64 defaultMaxBytes = 16 * 1024 * 1024;
 
     // Lets another thread end a fetch: the connection being made or read is
     // cancelled, and no later one is made.
@@ -33,20 +50,25 @@ public:
     private:
         friend class CheckedFetch;
         // False when already cancelled.
-        bool attach (juce::WebInputStream* stream);
+        bool attach (HttpGet* transfer);
         void detach();
 
         std::mutex lock;
-        juce::WebInputStream* current = nullptr;
+        HttpGet* current = nullptr;
         std::atomic<bool> cancelled { false };
     };
+
+    // Stops every fetch running now, on any thread (the application's shut-down).
+    static void cancelAll();
 
     struct Request
     {
         juce::String what;             // for the log: "firmware feed", "tutorial index"...
         juce::String address;
         juce::String extraHeaders;
-        int timeoutMs = defaultTimeoutMs;
+        int timeoutMs = defaultTimeoutMs;                  // to connect
+        int stallTimeoutMs = defaultStallTimeoutMs;        // no byte for this long
+        int transferTimeoutMs = defaultTransferTimeoutMs;  // the whole fetch, redirects included
         bool logFailures = true;       // off where the caller logs (a retry loop logs once)
         juce::String logSource = "CheckedFetch";
         Canceller* canceller = nullptr;
@@ -56,21 +78,23 @@ public:
     // A final answer (anything but a redirect), or why there is none.
     struct Answer
     {
-        std::unique_ptr<juce::WebInputStream> stream;  // null when it failed
+        std::unique_ptr<HttpGet> transfer;  // null when it failed
         int status = 0;
         juce::String address;  // the address that answered
         juce::String error;    // empty when there is an answer
         bool refused = false;  // an address broke the rule
 
-        bool isOpen() const noexcept { return stream != nullptr; }
+        bool isOpen() const noexcept { return transfer != nullptr; }
     };
 
-    // Connects and follows redirects; any status counts as an answer.
+    // Connects and follows redirects; any status counts as an answer. Its
+    // body is left unread, and no stop reaches its transfer after the call.
     static Answer open (const Request& request);
 
     struct BodyOptions
     {
-        juce::int64 maxBytes = 0;              // a stated or real body beyond it is refused
+        // A stated or real body beyond it is refused; 0 or less means defaultMaxBytes.
+        juce::int64 maxBytes = defaultMaxBytes;
         int chunkBytes = 65536;                // bytes per read call
         bool needsLength = false;              // an answer without a length fails
         std::function<void (juce::int64 got, juce::int64 total)> progress;  // total -1 when unknown
@@ -116,8 +140,9 @@ public:
 
 private:
     CheckedFetch() = delete;
-    // With keepAttached the request's canceller keeps the answer's stream; the
-    // caller detaches it before the stream goes.
-    static Answer openChecked (const Request& request, bool keepAttached);
+    class Watch;
+    // The answer's transfer stays attached to the watch; the caller detaches
+    // it before the transfer goes.
+    static Answer openChecked (const Request& request, Watch& watch);
     inline static std::atomic<int> connectionsStarted { 0 };
 };

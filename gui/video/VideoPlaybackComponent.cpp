@@ -232,6 +232,7 @@ void VideoPlaybackComponent::setPlaying (bool shouldPlay)
     request.what = "tutorial video";
     request.address = videoAddress.toString (true);
     request.logSource = "VideoPlaybackComponent";
+    request.transferTimeoutMs = CheckedFetch::largeTransferTimeoutMs;
     downloadTask = CheckedFetch::downloadToFile (request, temporaryFile.getFile(), maxVideoBytes, this);
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/RuntimeProperties.h"
 #include "tests/firmware/ServiceRig.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -189,4 +190,105 @@ TEST (FirmwareUpdateQuit, ARunWithoutAFlashingStageLeavesTheLogFileOfTheLastOne)
 
     EXPECT_EQ (rig.logFile().loadFileAsString(), "1 Feb 2023 3:07:05pm - Upload Successful\r\n");
     rig.service = &FirmwareUpdaterService::getInstance (rig.appData.folder, juce::ValueTree ("MivuApp"), rig.runtime);
+}
+
+namespace
+{
+    // A body that never ends and states no length.
+    mivutest::LocalHttpServer::Response endlessBody (int trickleBytes, int intervalMs)
+    {
+        juce::MemoryBlock filler (65536, true);
+        auto response = mivutest::LocalHttpServer::Response::bytes (filler.getData(), filler.getSize());
+        response.framing = mivutest::LocalHttpServer::BodyFraming::closeDelimited;
+        response.endless = true;
+        response.trickleBytes = trickleBytes;
+        response.trickleIntervalMs = intervalMs;
+        return response;
+    }
+}
+
+TEST (FirmwareUpdateQuit, TheServiceGoesAtOnceWhileAFeedTricklesOrABundleNeverEnds)
+{
+    const auto single = ServiceRig::bundleOf ({ { "Mivu_Fw_0.16.0.hex", ServiceRig::hexImage() } });
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (ServiceRig&)> start;
+        juce::String path;
+    };
+
+    const Case cases[] = {
+        // 200 bytes every 50 ms without a length: the feed's limit is hours away.
+        { "a trickling feed", [] (ServiceRig& r)
+          {
+              r.server.setRoute (ServiceRig::feedPath, endlessBody (200, 50));
+              r.service->startThread();
+          }, ServiceRig::feedPath },
+        { "an endless bundle the feed gives length 0", [&] (ServiceRig& r)
+          {
+              r.publishFeed ({ { "0.16.0", single, {}, "0" } });
+              r.server.setRoute ("/bundles/Mivu_Fw_0.16.0.zip", endlessBody (0, 0));
+              r.service->requestUpdate ("0.16.0", r.port);
+          }, "/bundles/Mivu_Fw_0.16.0.zip" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ServiceRig rig;
+        c.start (rig);
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return rig.server.countRequestsFor (c.path) == 1
+                                                       && rig.server.getBodyBytesSent() > 1000; }, 30000));
+        ASSERT_TRUE (rig.service->isThreadRunning());
+
+        // The owner's end, as at the application's shut-down. A hang guard:
+        // the stop reaches the read at once.
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        FirmwareUpdaterService::resetInstance();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0) << "the service took long to go";
+    }
+}
+
+TEST (FirmwareUpdateQuit, ABundleWithoutAStatedLengthIsReadUpToTheBundleLimitAndItsDigestDecides)
+{
+    const auto single = ServiceRig::bundleOf ({ { "Mivu_Fw_0.16.0.hex", ServiceRig::hexImage() } });
+    const auto bundlePath = "/bundles/Mivu_Fw_0.16.0.zip";
+
+    struct Case
+    {
+        const char* name;
+        juce::String length;
+        bool endless;
+        juce::String outcome;
+        juce::int64 limit;  // the body's limit, for an endless one
+    };
+
+    const Case cases[] = {
+        { "length 0, the real bundle", "0", false, "Upload Successful", 0 },
+        { "length 0, an endless body", "0", true, "Unable to download requested update - 0.16.0",
+          FirmwareUpdaterService::maxBundleBytes },
+        { "a stated length, an endless body", "1048576", true, "Unable to download requested update - 0.16.0", 1048576 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ServiceRig rig;
+        mivutest::LogCapture log;
+        rig.publishFeed ({ { "0.16.0", single, {}, c.length } });
+        if (c.endless)
+            rig.server.setRoute (bundlePath, endlessBody (0, 0));
+
+        rig.service->requestUpdate ("0.16.0", rig.port);
+        ASSERT_TRUE (rig.waitForPass());
+        EXPECT_TRUE (rig.logTexts().contains (c.outcome)) << rig.logTexts().joinIntoString ("\n");
+
+        if (c.endless)
+        {
+            EXPECT_TRUE (log.waitFor ("longer than the limit of " + juce::String (c.limit) + " bytes"));
+            // What was sent is the limit and what the sockets' buffers held.
+            EXPECT_LT (rig.server.getBodyBytesSent(), c.limit + 64 * 1024 * 1024);
+        }
+    }
 }

@@ -39,6 +39,15 @@ namespace
         return block;
     }
 
+    // 10 bytes of 1000, then a pause longer than any test.
+    LocalHttpServer::Response stallingBody()
+    {
+        auto response = LocalHttpServer::Response::bytes (bytesOfSize (1000).getData(), 1000);
+        response.stallAfterBytes = 10;
+        response.stallMs = LocalHttpServer::maxStallMs;
+        return response;
+    }
+
     // A port on 127.0.0.1 with nothing listening: bound, then closed.
     int closedPort()
     {
@@ -289,10 +298,7 @@ TEST (CheckedFetch, BodiesOverTheLimitAreRefusedStatedOrNot)
 TEST (CheckedFetch, ACancelEndsAStalledReadAndNoLaterConnectionIsMade)
 {
     LocalHttpServer server;
-    auto slow = LocalHttpServer::Response::bytes (bytesOfSize (1000).getData(), 1000);
-    slow.stallAfterBytes = 10;
-    slow.stallMs = LocalHttpServer::maxStallMs;
-    server.setRoute ("/slow", slow);
+    server.setRoute ("/slow", stallingBody());
 
     CheckedFetch::Canceller canceller;
     auto request = requestFor (server.urlFor ("/slow"));
@@ -388,4 +394,161 @@ TEST (CheckedFetch, ADownloadKeepsNothingOfAFailedOrAbandonedFile)
     EXPECT_FALSE (listener.done.load());
 
     folder.deleteRecursively();
+}
+
+namespace
+{
+    // Counts what a fetch hands over and keeps nothing.
+    struct CountingStream : juce::OutputStream
+    {
+        void flush() override {}
+        bool setPosition (juce::int64) override { return false; }
+        juce::int64 getPosition() override { return written; }
+        bool write (const void*, size_t bytes) override
+        {
+            written += (juce::int64) bytes;
+            return true;
+        }
+
+        juce::int64 written = 0;
+    };
+
+    LocalHttpServer::Response endlessBody (int trickleBytes = 0, int intervalMs = 0)
+    {
+        auto response = LocalHttpServer::Response::bytes (bytesOfSize (65536).getData(), 65536);
+        response.framing = LocalHttpServer::BodyFraming::closeDelimited;
+        response.endless = true;
+        response.trickleBytes = trickleBytes;
+        response.trickleIntervalMs = intervalMs;
+        return response;
+    }
+}
+
+TEST (CheckedFetch, ASilentConnectionEndsAtTheStallLimitAndATrickleAtTheTransferLimit)
+{
+    LocalHttpServer server;
+    auto silentFirst = LocalHttpServer::Response::text (200, "never sent");
+    silentFirst.delayBeforeHeadersMs = LocalHttpServer::maxStallMs;
+    server.setRoute ("/silent", silentFirst);
+    server.setRoute ("/stalls", stallingBody());
+    // 200 bytes every 20 ms: never a stall, never an end.
+    server.setRoute ("/trickle", endlessBody (200, 20));
+
+    struct Case
+    {
+        const char* path;
+        juce::String why;
+    };
+
+    const Case cases[] = {
+        { "/silent", "no byte came for 0.2 s" },
+        { "/stalls", "no byte came for 0.2 s after 10 bytes" },
+        { "/trickle", "it took longer than the limit of 0.6 s" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        mivutest::LogCapture log;
+        auto request = requestFor (server.urlFor (c.path), "firmware feed");
+        request.stallTimeoutMs = 200;
+        request.transferTimeoutMs = 600;
+        CountingStream kept;
+        const auto body = CheckedFetch::fetchInto (request, {}, kept, {});
+        EXPECT_FALSE (body.ok);
+        EXPECT_EQ (body.error, "firmware feed not fetched from " + server.urlFor (c.path) + ": " + c.why);
+        EXPECT_TRUE (log.waitFor (body.error));
+    }
+}
+
+TEST (CheckedFetch, AnEndlessBodyIsCutAtTheLimitWhichIsNeverUnlimited)
+{
+    LocalHttpServer server;
+    server.setRoute ("/endless", endlessBody());
+
+    struct Case
+    {
+        juce::int64 maxBytes;
+        juce::int64 limit;
+    };
+
+    // No limit given (or 0) is the default one, not none.
+    const Case cases[] = {
+        { 1 << 20, 1 << 20 },
+        { 0, CheckedFetch::defaultMaxBytes },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.maxBytes);
+        const auto sentBefore = server.getBodyBytesSent();
+        CheckedFetch::BodyOptions options;
+        options.maxBytes = c.maxBytes;
+        juce::int64 mostSeen = 0;
+        options.progress = [&] (juce::int64 got, juce::int64) { mostSeen = juce::jmax (mostSeen, got); };
+        CountingStream kept;
+
+        const auto body = CheckedFetch::fetchInto (requestFor (server.urlFor ("/endless")), options, kept, {});
+        EXPECT_FALSE (body.ok);
+        EXPECT_TRUE (body.error.endsWith ("it is longer than the limit of " + juce::String (c.limit) + " bytes")) << body.error;
+        EXPECT_LE (kept.written, c.limit);
+        EXPECT_LE (mostSeen, c.limit);
+
+        // The client has gone: what the server got out is the limit and what
+        // the sockets' buffers held.
+        mivutest::pumpFor (100);
+        EXPECT_LT (server.getBodyBytesSent() - sentBefore, c.limit + 64 * 1024 * 1024);
+    }
+}
+
+TEST (CheckedFetch, AFetchEndsWhenItsThreadIsAskedToExitOrAtCancelAll)
+{
+    LocalHttpServer server;
+    server.setRoute ("/stalls", stallingBody());
+
+    // A thread that fetches once, with the default limits.
+    struct Fetcher : juce::Thread
+    {
+        explicit Fetcher (juce::String addressToUse) : juce::Thread ("Fetcher"), address (std::move (addressToUse)) {}
+        ~Fetcher() override { stopThread (-1); }
+        void run() override
+        {
+            body = CheckedFetch::fetch (requestFor (address), {});
+            ended = true;
+        }
+        juce::String address;
+        CheckedFetch::Body body;
+        std::atomic<bool> ended { false };
+    };
+
+    struct Case
+    {
+        const char* how;
+        std::function<void (Fetcher&)> stop;
+    };
+
+    const Case cases[] = {
+        { "the thread's exit signal", [] (Fetcher& fetcher) { fetcher.signalThreadShouldExit(); } },
+        { "cancelAll", [] (Fetcher&) { CheckedFetch::cancelAll(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.how);
+        mivutest::LogCapture log;
+        server.clearRequestLog();
+        Fetcher fetcher (server.urlFor ("/stalls"));
+        fetcher.startThread();
+        ASSERT_TRUE (mivutest::pumpUntil ([&] { return server.countRequestsFor ("/stalls") == 1; }, 5000));
+        mivutest::pumpFor (100);
+        ASSERT_FALSE (fetcher.ended.load());
+
+        c.stop (fetcher);
+        // A hang guard: the stop wakes the wait at once.
+        EXPECT_TRUE (mivutest::pumpUntil ([&] { return fetcher.ended.load(); }, 5000)) << "the fetch did not end";
+        EXPECT_FALSE (fetcher.body.ok);
+        EXPECT_EQ (fetcher.body.error, "stopped");
+        mivutest::pumpFor (50);
+        EXPECT_FALSE (log.contains ("not fetched"));
+    }
 }

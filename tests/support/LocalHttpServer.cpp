@@ -352,6 +352,46 @@ namespace mivutest
         return Response::notFoundPage();
     }
 
+    void LocalHttpServer::sendPaced (int fd, const Response& response)
+    {
+        const auto* bytes = static_cast<const char*> (response.body.getData());
+        const size_t total = response.body.getSize();
+        const size_t piece = (size_t) juce::jmax (1, response.trickleBytes > 0 ? response.trickleBytes : response.chunkSize);
+        if (total == 0)
+            return;
+
+        for (size_t offset = 0; ! stopping;)
+        {
+            if (offset >= total)
+            {
+                if (! response.endless)
+                    break;
+                offset = 0;
+            }
+
+            const auto size = juce::jmin (piece, total - offset);
+            bool ok = true;
+            if (response.framing == BodyFraming::chunked)
+            {
+                const auto sizeLine = juce::String::toHexString ((juce::int64) size) + "\r\n";
+                ok = sendAll (fd, sizeLine.toRawUTF8(), (size_t) sizeLine.length());
+            }
+            ok = ok && sendAll (fd, bytes + offset, size);
+            ok = ok && (response.framing != BodyFraming::chunked || sendAll (fd, "\r\n", 2));
+            if (! ok)
+                return;
+
+            bodyBytesSent += (juce::int64) size;
+            offset += size;
+
+            if (response.trickleIntervalMs > 0 && ! waitUnlessStopped (response.trickleIntervalMs))
+                return;
+        }
+
+        if (response.framing == BodyFraming::chunked)
+            sendAll (fd, "0\r\n\r\n", 5);
+    }
+
     void LocalHttpServer::serveConnection (int fd)
     {
         std::string received;
@@ -425,6 +465,12 @@ namespace mivutest
 
                 bool ok = sendAll (fd, headText.toRawUTF8(), headText.getNumBytesAsUTF8());
 
+                if (ok && ! headOnly && (response.endless || response.trickleBytes > 0))
+                {
+                    sendPaced (fd, response);
+                    ok = false;
+                }
+
                 const auto* bytes = static_cast<const char*> (response.body.getData());
                 const size_t total = headOnly ? 0 : response.body.getSize();
                 const size_t limit = response.cutOffAfterBytes >= 0 ? juce::jmin (total, (size_t) response.cutOffAfterBytes)
@@ -462,6 +508,8 @@ namespace mivutest
                     {
                         ok = sendAll (fd, bytes + offset, piece);
                     }
+                    if (ok)
+                        bodyBytesSent += (juce::int64) piece;
                     offset += piece;
                 }
 

@@ -48,6 +48,14 @@ namespace mivutest
             // framing promised the whole body (-1: sends it all).
             int cutOffAfterBytes = -1;
 
+            // Sends the body trickleBytes at a time, trickleIntervalMs apart
+            // (0: as fast as the client takes it).
+            int trickleBytes = 0;
+            int trickleIntervalMs = 0;
+            // Sends the body again and again until the client goes or the
+            // server stops (give it no length: close-delimited or chunked).
+            bool endless = false;
+
             static Response text (int status, const juce::String& text,
                                   const juce::String& contentType = "text/plain; charset=utf-8");
             static Response bytes (const void* data, size_t size,
@@ -113,6 +121,9 @@ namespace mivutest
         // firstPath + "/hop1" ... each pointing at the next, the last to target.
         void setRedirectChain (const juce::String& firstPath, int hops, const juce::String& targetPath);
 
+        // Body bytes handed to the sockets so far, of every answer.
+        juce::int64 getBodyBytesSent() const { return bodyBytesSent.load(); }
+
         // The requests so far, oldest first.
         std::vector<Request> getRequests() const;
         std::vector<Request> getRequestsFor (const juce::String& path) const;
@@ -134,6 +145,8 @@ namespace mivutest
         Response answer (const Request& request);
         bool sendAll (int fd, const void* data, size_t size);
         bool waitUnlessStopped (int ms);
+        // The trickled or endless body of a response.
+        void sendPaced (int fd, const Response& response);
 
         juce::String address { "127.0.0.1" };
         int listenFd = -1;
@@ -141,6 +154,7 @@ namespace mivutest
         int port = 0;
 
         std::atomic<bool> stopping { false };
+        std::atomic<juce::int64> bodyBytesSent { 0 };
         std::mutex stopLock;
         std::condition_variable stopSignal;
 
