@@ -24,46 +24,150 @@ namespace
     }
 }
 
-juce::Rectangle<int> VideoPlaybackComponent::statedImageSize (const juce::MemoryBlock& data)
+namespace
 {
-    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
-    const auto size = data.getSize();
-    auto big16 = [bytes] (size_t at) { return (int) ((bytes[at] << 8) | bytes[at + 1]); };
-    auto big32 = [bytes] (size_t at) { return (juce::int64) juce::ByteOrder::bigEndianInt (bytes + at); };
-
-    const juce::uint8 pngSignature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
-    if (size >= 24 && std::memcmp (bytes, pngSignature, sizeof (pngSignature)) == 0
-        && std::memcmp (bytes + 12, "IHDR", 4) == 0)
+    // Reads like the framework's memory stream: short at the end, never past it.
+    struct ByteReader
     {
-        const auto width = big32 (16), height = big32 (20);
-        if (width > 0 && height > 0 && width <= 0x7fffffff && height <= 0x7fffffff)
-            return { (int) width, (int) height };
-        return {};
+        const juce::uint8* bytes;
+        size_t size;
+        size_t at = 0;
+
+        size_t read (juce::uint8* into, size_t count)
+        {
+            const auto got = juce::jmin (count, size - at);
+            if (into != nullptr && got > 0)
+                std::memcpy (into, bytes + at, got);
+            at += got;
+            return got;
+        }
+
+        bool skip (size_t count) { return read (nullptr, count) == count; }
+    };
+
+    // The first image descriptor JUCE's GIF reader reaches, walked as it
+    // walks: its size is what the reader allocates (the screen size in the
+    // header is not). Empty when the reader would make no image.
+    juce::Rectangle<int> gifImageSize (ByteReader in)
+    {
+        juce::uint8 header[10];
+        if (in.read (header, 10) != 10 || (std::memcmp (header, "GIF87a", 6) != 0 && std::memcmp (header, "GIF89a", 6) != 0)
+            || (header[6] | (header[7] << 8)) == 0 || (header[8] | (header[9] << 8)) == 0)
+            return {};
+
+        juce::uint8 screen[3];
+        if (in.read (screen, 3) != 3)
+            return {};
+        if ((screen[0] & 0x80) != 0)
+            in.skip (3 * (size_t) (2 << (screen[0] & 7)));
+
+        // One sub-block: its length, or -1 when it is cut short.
+        auto dataBlock = [&in]() -> int
+        {
+            juce::uint8 length = 0;
+            if (in.read (&length, 1) != 1)
+                return -1;
+            return length == 0 || in.skip (length) ? (int) length : -1;
+        };
+
+        for (;;)
+        {
+            juce::uint8 introducer = 0;
+            if (in.read (&introducer, 1) != 1 || introducer == ';')
+                return {};
+
+            if (introducer == '!')
+            {
+                juce::uint8 type = 0;
+                if (in.read (&type, 1) != 1)
+                    return {};
+                // The reader's own turns: a cut graphic-control block goes on
+                // with the next byte, and its first block is read before the
+                // ones up to the terminator.
+                if (type == 0xf9 && dataBlock() < 0)
+                    continue;
+                int length;
+                do
+                    length = dataBlock();
+                while (length > 0);
+                if (length < 0)
+                    return {};
+                continue;
+            }
+
+            // Anything else is skipped a byte at a time, as the reader does.
+            if (introducer != ',')
+                continue;
+
+            juce::uint8 descriptor[9];
+            if (in.read (descriptor, 9) != 9)
+                return {};
+            return { descriptor[4] | (descriptor[5] << 8), descriptor[6] | (descriptor[7] << 8) };
+        }
     }
 
-    if (size >= 10 && (std::memcmp (bytes, "GIF87a", 6) == 0 || std::memcmp (bytes, "GIF89a", 6) == 0))
-        return { bytes[6] | (bytes[7] << 8), bytes[8] | (bytes[9] << 8) };
-
-    if (size >= 4 && bytes[0] == 0xff && bytes[1] == 0xd8)
+    // The first frame header, as libjpeg meets it before the scan; any
+    // marker libjpeg would not take there, or that is cut, gives none.
+    juce::Rectangle<int> jpegImageSize (const juce::uint8* bytes, size_t size)
     {
-        // The first start-of-frame marker gives the size; others are skipped by their lengths.
-        for (size_t at = 2; at + 4 <= size;)
+        auto big16 = [bytes] (size_t at) { return (int) ((bytes[at] << 8) | bytes[at + 1]); };
+
+        for (size_t at = 2; at + 2 <= size;)
         {
             if (bytes[at] != 0xff)
                 return {};
             const auto marker = bytes[at + 1];
             if (marker == 0xff) { ++at; continue; }
-            if (marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01) { at += 2; continue; }
+            if ((marker >= 0xd0 && marker <= 0xd7) || marker == 0x01) { at += 2; continue; }
+
+            const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+            const bool skipped = marker == 0xc4 || marker == 0xcc || (marker >= 0xdb && marker <= 0xdf)
+                              || (marker >= 0xe0 && marker <= 0xef) || marker == 0xfe;
+            if (! frame && ! skipped)
+                return {};
+            if (at + 4 > size)
+                return {};
 
             const auto length = (size_t) big16 (at + 2);
-            const bool startOfFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-            if (startOfFrame)
+            if (frame)
                 return at + 9 <= size ? juce::Rectangle<int> (big16 (at + 7), big16 (at + 5)) : juce::Rectangle<int>();
             if (length < 2)
                 return {};
             at += 2 + length;
         }
+        return {};
     }
+}
+
+juce::Rectangle<int> VideoPlaybackComponent::statedImageSize (const juce::MemoryBlock& data)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    const auto size = data.getSize();
+
+    // The decoder JUCE's ImageFileFormat::loadFrom picks, in its order and
+    // by its tests; it takes nothing of 4 bytes or fewer.
+    if (size <= 4)
+        return {};
+
+    if (std::memcmp (bytes + 1, "PNG", 3) == 0)
+    {
+        // libpng wants the whole signature, then the header chunk first.
+        const juce::uint8 signature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+        if (size < 24 || std::memcmp (bytes, signature, sizeof (signature)) != 0
+            || juce::ByteOrder::bigEndianInt (bytes + 8) != 13 || std::memcmp (bytes + 12, "IHDR", 4) != 0)
+            return {};
+        const auto width = (juce::int64) juce::ByteOrder::bigEndianInt (bytes + 16);
+        const auto height = (juce::int64) juce::ByteOrder::bigEndianInt (bytes + 20);
+        if (width > 0 && height > 0 && width <= 0x7fffffff && height <= 0x7fffffff)
+            return { (int) width, (int) height };
+        return {};
+    }
+
+    if (size >= 24 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
+        return jpegImageSize (bytes, size);
+
+    if (std::memcmp (bytes, "GIF", 3) == 0)
+        return gifImageSize ({ bytes, size });
 
     return {};
 }

@@ -74,8 +74,11 @@ public:
     static constexpr int maxPosterHeight = 4096;
     static constexpr juce::int64 maxVideoBytes = 512 * 1024 * 1024;
 
-    // The size a PNG, JPEG or GIF states in its header, read before it is
-    // decoded; empty when the bytes are none of these or state no size.
+    // The size the framework's decoder would make of these bytes, read
+    // before decoding the way that decoder reads them: the one JUCE picks
+    // for them, and for a GIF the first image descriptor it reaches, not the
+    // screen size. Empty when it would make no image or the size cannot be
+    // read that way; such bytes are refused, never decoded.
     static juce::Rectangle<int> statedImageSize (const juce::MemoryBlock& data);
 
 private:

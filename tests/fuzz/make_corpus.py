@@ -315,6 +315,30 @@ corpora["PresetFileFuzzer"].update({
     "elements-past-limit": b'<PresetEntry name="Wide">' + b"<a/>" * 16400 + b"</PresetEntry>",
 })
 
+
+def gif(screen_width, screen_height, blocks):
+    return (b"GIF89a" + screen_width.to_bytes(2, "little") + screen_height.to_bytes(2, "little")
+            + b"\x00\x00\x00" + blocks + b";")
+
+
+def gif_descriptor(width, height):
+    return (b"," + bytes(4) + width.to_bytes(2, "little") + height.to_bytes(2, "little")
+            + b"\x00\x02\x01\x2c\x00")
+
+
+# The poster size check: a GIF's image descriptor, not its screen, is its size.
+corpora["TutorialPosterFuzzer"] = {
+    "gif-small": gif(16, 16, gif_descriptor(32, 8)),
+    "gif-huge-image-small-screen": gif(16, 16, gif_descriptor(60000, 60000)),
+    "gif-after-comment": gif(16, 16, b"!\xfe\x02hi\x00" + gif_descriptor(5, 6)),
+    "gif-hidden-behind-empty-control-block": gif(16, 16, b"!\xf9\x00," + gif_descriptor(2, 2)[1:].ljust(44, b"p")
+                                                 + b"\x00" + gif_descriptor(3, 4)),
+    "gif-stray-bytes": gif(16, 16, b"xyz" + gif_descriptor(7, 3)),
+    "png-header": bytes.fromhex("89504e470d0a1a0a0000000d49484452000000100000000808020000004b6d29dc"),
+    "jpeg-frame-after-app0": bytes.fromhex("ffd8ffe000104a46494600010100000100010000"
+                                           "ffc0001108000800100301220002110103110100ffd9"),
+}
+
 for target, seeds in corpora.items():
     folder = os.path.join(here, "corpus", target)
     os.makedirs(folder, exist_ok=True)

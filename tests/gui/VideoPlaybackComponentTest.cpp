@@ -1,4 +1,5 @@
 #include "tests/gui/VideoPlayerFixture.h"
+#include "tests/support/GifBytes.h"
 #include "tests/support/LogCapture.h"
 
 using namespace mivutest;
@@ -196,6 +197,9 @@ TEST_F (VideoPlaybackComponentTest, PostersAndVideosOverTheirLimitsAreRefusedAnd
     }
     ASSERT_EQ (VideoPlaybackComponent::statedImageSize (huge), juce::Rectangle<int> (60000, 60000));
     server.setRoute ("/huge.png", LocalHttpServer::Response::bytes (huge.getData(), huge.getSize(), "image/png"));
+    // A GIF whose screen is 16 x 16 and whose image is 60000 x 60000.
+    const auto hugeGif = mivutest::gifImage (16, 16, mivutest::gifDescriptor (60000, 60000));
+    server.setRoute ("/huge.gif", LocalHttpServer::Response::bytes (hugeGif.getData(), hugeGif.getSize(), "image/gif"));
 
     // Bodies that state more than the limits; nothing is read of them.
     auto longPoster = LocalHttpServer::Response::bytes (huge.getData(), huge.getSize(), "image/png");
@@ -220,6 +224,8 @@ TEST_F (VideoPlaybackComponentTest, PostersAndVideosOverTheirLimitsAreRefusedAnd
     };
     const Case cases[] = {
         { "/huge.png", "/red.mp4", "tutorial poster not fetched from " + server.urlFor ("/huge.png")
+                                       + ": its size 60000 x 60000 is over the limit of 4096 x 4096" },
+        { "/huge.gif", "/red.mp4", "tutorial poster not fetched from " + server.urlFor ("/huge.gif")
                                        + ": its size 60000 x 60000 is over the limit of 4096 x 4096" },
         { "/long.png", "/red.mp4", "tutorial poster not fetched from " + server.urlFor ("/long.png") + ": "
                                        + overBy1 (VideoPlaybackComponent::maxPosterBytes) },
@@ -248,7 +254,7 @@ TEST_F (VideoPlaybackComponentTest, PostersAndVideosOverTheirLimitsAreRefusedAnd
     }
 }
 
-TEST (VideoPosterSize, TheSizeAnImageStatesIsReadFromItsHeader)
+TEST (VideoPosterSize, TheSizeIsTheOneTheDecoderWouldMakeReadAsItReads)
 {
     auto encoded = [] (juce::ImageFileFormat&& format, int w, int h)
     {
@@ -257,15 +263,72 @@ TEST (VideoPosterSize, TheSizeAnImageStatesIsReadFromItsHeader)
         format.writeImageToStream (image, out);
         return juce::MemoryBlock (out.getData(), out.getDataSize());
     };
+    auto text = [] (const char* bytes, size_t size) { return juce::MemoryBlock (bytes, size); };
 
-    EXPECT_EQ (VideoPlaybackComponent::statedImageSize (encoded (juce::PNGImageFormat(), 300, 20)), juce::Rectangle<int> (300, 20));
-    EXPECT_EQ (VideoPlaybackComponent::statedImageSize (encoded (juce::JPEGImageFormat(), 17, 4000)), juce::Rectangle<int> (17, 4000));
+    const auto png = encoded (juce::PNGImageFormat(), 300, 20);
+    auto pngWithoutHeaderFirst = png;
+    pngWithoutHeaderFirst[12] = 'X';
+    auto pngBySignatureStart = png;
+    pngBySignatureStart[0] = 'x';
 
-    const char gif[] = "GIF89a\x10\x27\x02\x00";
-    EXPECT_EQ (VideoPlaybackComponent::statedImageSize (juce::MemoryBlock (gif, 10)), juce::Rectangle<int> (10000, 2));
+    const char jpegStuffedZero[] = "\xff\xd8\xff\x00\xff\xc0\x00\x11\x08\x00\x10\x00\x10\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01";
+    const char jpegScanFirst[] = "\xff\xd8\xff\xda\x00\x04\x00\x00\xff\xc0\x00\x11\x08\x00\x10\x00\x10\x03\x01\x22\x00\x02\x11\x01";
 
-    for (const char* bytes : { "", "not an image at all", "\xff\xd8\xff\xe0\x00\x01", "\x89PNG\r\n\x1a\n" })
-        EXPECT_TRUE (VideoPlaybackComponent::statedImageSize (juce::MemoryBlock (bytes, std::strlen (bytes))).isEmpty()) << bytes;
+    const auto small = mivutest::gifImage (16, 16, mivutest::gifDescriptor (32, 8));
+    const auto huge = mivutest::gifImage (16, 16, mivutest::gifDescriptor (60000, 60000));
+    const auto afterComment = mivutest::gifImage (16, 16, std::string ("!\xfe\x02hi\0", 6) + mivutest::gifDescriptor (5, 6));
+    const auto afterStrayBytes = mivutest::gifImage (16, 16, "xyz" + mivutest::gifDescriptor (7, 3));
+    // The decoder reads the byte after an empty graphic-control block as the
+    // length of one more block: the small descriptor inside is not its image.
+    std::string hidden = "!\xf9" + std::string (1, '\0') + ",";
+    hidden += mivutest::gifDescriptor (2, 2).substr (1);
+    hidden.resize (2 + 1 + 1 + 44, 'p');
+    hidden += std::string (1, '\0') + mivutest::gifDescriptor (60000, 60000);
+    const auto hiddenBehindAnEmptyBlock = mivutest::gifImage (16, 16, hidden);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        juce::Rectangle<int> size;
+    };
+
+    const Case cases[] = {
+        { "a PNG", png, { 300, 20 } },
+        { "a JPEG", encoded (juce::JPEGImageFormat(), 17, 4000), { 17, 4000 } },
+        { "a GIF's image descriptor", small, { 32, 8 } },
+        { "a GIF's descriptor, not its small screen", huge, { 60000, 60000 } },
+        { "a GIF's descriptor after an extension", afterComment, { 5, 6 } },
+        { "a GIF's descriptor after bytes the decoder skips", afterStrayBytes, { 7, 3 } },
+        { "the GIF descriptor the decoder reaches", hiddenBehindAnEmptyBlock, { 60000, 60000 } },
+        { "a GIF with no image", mivutest::gifImage (16, 16, {}), {} },
+        { "a GIF whose screen is empty", mivutest::gifImage (0, 16, mivutest::gifDescriptor (32, 8)), {} },
+        { "a PNG whose first chunk is not its header", pngWithoutHeaderFirst, {} },
+        { "what JUCE takes for a PNG and libpng does not", pngBySignatureStart, {} },
+        { "a JPEG with a byte libjpeg skips before its frame", text (jpegStuffedZero, sizeof (jpegStuffedZero) - 1), {} },
+        { "a JPEG whose scan comes before its frame", text (jpegScanFirst, sizeof (jpegScanFirst) - 1), {} },
+        { "nothing", {}, {} },
+        { "text", text ("not an image at all", 19), {} },
+        { "a cut JPEG", text ("\xff\xd8\xff\xe0\x00\x01", 6), {} },
+        { "a PNG signature alone", text ("\x89PNG\r\n\x1a\n", 8), {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto size = VideoPlaybackComponent::statedImageSize (c.bytes);
+        EXPECT_EQ (size, c.size);
+
+        // What is small enough to decode here decodes to that size, or not at all.
+        if (! size.isEmpty() && (juce::int64) size.getWidth() * size.getHeight() <= 4096 * 4096)
+        {
+            const auto image = juce::ImageFileFormat::loadFrom (c.bytes.getData(), c.bytes.getSize());
+            if (image.isValid())
+            {
+                EXPECT_EQ (image.getBounds(), size);
+            }
+        }
+    }
 }
 
 TEST_F (VideoPlaybackComponentTest, APlayDuringTheFadeOutKeepsPlayingAndAPausedPlayerCanGoAtOnce)
