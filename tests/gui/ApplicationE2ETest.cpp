@@ -7,6 +7,7 @@
 #include "tests/support/DevicePeer.h"
 #include "tests/support/DevicePeerDeviceState.h"
 #include "tests/support/FileWriteWatcher.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/UniqueTempFolder.h"
 #include "tests/support/X11Probe.h"
@@ -834,6 +835,34 @@ TEST_F (ApplicationE2E, ATermSignalQuitsAsTheCloseButtonDoesAndKeepsTheLastChang
 
     const auto log = dataFolder().getChildFile ("DebugLog").loadFileAsString();
     EXPECT_TRUE (log.contains ("Quit asked for by the system, without prompts"));
+}
+
+TEST_F (ApplicationE2E, ATermSignalEndsTheApplicationAtOnceWhileTheFirmwareFeedTrickles)
+{
+    // 200 bytes every half second without a length: the feed's size limit
+    // is hours away, and no pause is long enough to be a stall.
+    mivutest::LocalHttpServer server;
+    const juce::String feedPath ("/firmware/appcast_fw.xml");
+    const juce::String filler = juce::String ("<!-- slow -->").paddedRight ('x', 200);
+    auto trickle = mivutest::LocalHttpServer::Response::text (200, filler, "application/xml");
+    trickle.framing = mivutest::LocalHttpServer::BodyFraming::closeDelimited;
+    trickle.endless = true;
+    trickle.trickleBytes = 200;
+    trickle.trickleIntervalMs = 500;
+    server.setRoute (feedPath, trickle);
+    writeSettings ("<MivuApp><MivuAppProperties commType=\"SerialCommType\" cloudHostUrl=\"" + server.getBaseUrl()
+                   + "\"/></MivuApp>");
+
+    auto app = launch();
+    ASSERT_NE (app->waitForWindow(), 0u) << outputFile().loadFileAsString();
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return server.countRequestsFor (feedPath) == 1
+                                                   && server.getBodyBytesSent() >= 600; }, 30000));
+
+    // A hang guard: before the reads had an end this run never ended.
+    ASSERT_EQ (::kill (app->pid, SIGTERM), 0);
+    ASSERT_TRUE (app->waitForExit (15000)) << "still running 15 s after SIGTERM";
+    EXPECT_EQ (app->exitCode, 0) << outputFile().loadFileAsString().getLastCharacters (2000);
+    EXPECT_FALSE (outputFile().loadFileAsString().contains ("killing thread by force"));
 }
 
 namespace
