@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -164,4 +165,31 @@ TEST (LinuxUpdateFramework, WithoutAHostOrPermissionNothingIsFetched)
     EXPECT_FALSE (updater.automaticallyChecksForUpdates());
     updater.setAutomaticallyChecksForUpdates (true);
     EXPECT_TRUE (updater.automaticallyChecksForUpdates());
+}
+
+TEST (LinuxUpdateFramework, AnUpdaterDestroyedWhileItsFeedTricklesGoesAtOnce)
+{
+    // 200 bytes every 50 ms without a length: never a stall, never an end.
+    mivutest::LocalHttpServer server;
+    CloudHost::ScopedOverride host (server.getBaseUrl());
+    const auto feedPath = "/" + CloudHost::appUpdateFeedPath;
+    auto trickle = mivutest::LocalHttpServer::Response::text (200, juce::String().paddedRight ('x', 200), "application/xml");
+    trickle.framing = mivutest::LocalHttpServer::BodyFraming::closeDelimited;
+    trickle.endless = true;
+    trickle.trickleBytes = 200;
+    trickle.trickleIntervalMs = 50;
+    server.setRoute (feedPath, trickle);
+
+    RecordingDelegate delegate;
+    auto updater = std::make_unique<LinuxUpdateFramework> ("0.15.36");
+    updater->setDelegate (&delegate);
+    updater->setFeedUrl (CloudHost::getAppUpdateFeedUrl());
+    updater->checkForUpdatesInBackground();
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return server.countRequestsFor (feedPath) == 1 && server.getBodyBytesSent() >= 600; },
+                                      10000));
+
+    // A hang guard: its thread's stop reaches the read at once.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    updater.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0) << "the updater took long to go";
 }
