@@ -1,6 +1,7 @@
 #include "gui/video/VideoPlaybackComponent.h"
 
 #include "foundation/DebugLog.h"
+#include "foundation/PictureDecoder.h"
 #include "gui/video/VideoAudioManagerComponent.h"
 
 #include <cstring>
@@ -139,36 +140,48 @@ namespace
     }
 }
 
+VideoPlaybackComponent::Decoder VideoPlaybackComponent::decoderFor (const juce::MemoryBlock& data)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    const auto size = data.getSize();
+
+    // The one JUCE's ImageFileFormat::loadFrom picks, in its order and by
+    // its tests; it takes nothing of 4 bytes or fewer.
+    if (size <= 4)
+        return Decoder::none;
+    if (std::memcmp (bytes + 1, "PNG", 3) == 0)
+        return Decoder::png;
+    if (size >= 24 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
+        return Decoder::jpeg;
+    if (std::memcmp (bytes, "GIF", 3) == 0)
+        return Decoder::gif;
+    return Decoder::none;
+}
+
 juce::Rectangle<int> VideoPlaybackComponent::statedImageSize (const juce::MemoryBlock& data)
 {
     const auto* bytes = static_cast<const juce::uint8*> (data.getData());
     const auto size = data.getSize();
 
-    // The decoder JUCE's ImageFileFormat::loadFrom picks, in its order and
-    // by its tests; it takes nothing of 4 bytes or fewer.
-    if (size <= 4)
-        return {};
-
-    if (std::memcmp (bytes + 1, "PNG", 3) == 0)
+    switch (decoderFor (data))
     {
-        // libpng wants the whole signature, then the header chunk first.
-        const juce::uint8 signature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
-        if (size < 24 || std::memcmp (bytes, signature, sizeof (signature)) != 0
-            || juce::ByteOrder::bigEndianInt (bytes + 8) != 13 || std::memcmp (bytes + 12, "IHDR", 4) != 0)
+        case Decoder::png:
+        {
+            // libpng wants the whole signature, then the header chunk first.
+            const juce::uint8 signature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+            if (size < 24 || std::memcmp (bytes, signature, sizeof (signature)) != 0
+                || juce::ByteOrder::bigEndianInt (bytes + 8) != 13 || std::memcmp (bytes + 12, "IHDR", 4) != 0)
+                return {};
+            const auto width = (juce::int64) juce::ByteOrder::bigEndianInt (bytes + 16);
+            const auto height = (juce::int64) juce::ByteOrder::bigEndianInt (bytes + 20);
+            if (width > 0 && height > 0 && width <= 0x7fffffff && height <= 0x7fffffff)
+                return { (int) width, (int) height };
             return {};
-        const auto width = (juce::int64) juce::ByteOrder::bigEndianInt (bytes + 16);
-        const auto height = (juce::int64) juce::ByteOrder::bigEndianInt (bytes + 20);
-        if (width > 0 && height > 0 && width <= 0x7fffffff && height <= 0x7fffffff)
-            return { (int) width, (int) height };
-        return {};
+        }
+        case Decoder::jpeg: return jpegImageSize (bytes, size);
+        case Decoder::gif:  return gifImageSize ({ bytes, size });
+        case Decoder::none: break;
     }
-
-    if (size >= 24 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
-        return jpegImageSize (bytes, size);
-
-    if (std::memcmp (bytes, "GIF", 3) == 0)
-        return gifImageSize ({ bytes, size });
-
     return {};
 }
 
@@ -464,12 +477,23 @@ void VideoPlaybackComponent::run()
         {
             CheckedFetch::fail (request, body.address, "it is not a PNG, JPEG or GIF image with a size");
         }
+        else if (decoderFor (body.data) == Decoder::gif)
+        {
+            // JUCE's GIF reader trusts the image data (its code size, its
+            // code chains) and writes past its tables on hostile input.
+            CheckedFetch::fail (request, body.address, "it is a GIF image, and GIF images from outside are not decoded");
+        }
         else
         {
-            const juce::ScopedLock sl (imageLock);
             // Not through juce::ImageCache: it keys memory images by their address,
             // and a later poster read into a reused block would get an earlier one.
-            previewImage = juce::ImageFileFormat::loadFrom (body.data.getData(), body.data.getSize());
+            // Nor through JUCE's readers: a corrupt PNG or JPEG crashes them.
+            auto decoded = PictureDecoder::decode (body.data.getData(), body.data.getSize(), maxPosterWidth, maxPosterHeight);
+            if (! decoded.isValid())
+                CheckedFetch::fail (request, body.address, "it could not be decoded");
+
+            const juce::ScopedLock sl (imageLock);
+            previewImage = decoded;
         }
     }
 

@@ -81,6 +81,12 @@ public:
     // read that way; such bytes are refused, never decoded.
     static juce::Rectangle<int> statedImageSize (const juce::MemoryBlock& data);
 
+    // The decoder of the framework's that would read these bytes. A poster
+    // for the GIF reader is refused even within the limits: that reader is
+    // not safe on hostile image data.
+    enum class Decoder { none, png, jpeg, gif };
+    static Decoder decoderFor (const juce::MemoryBlock& data);
+
 private:
     // What a queued stop job reaches its player through: the destructor
     // cuts the link, waiting for a job that is running.

@@ -1,17 +1,17 @@
 // Reads arbitrary bytes as a tutorial poster: the size check the player
-// makes before anything is decoded, then, for what it lets through and is
-// small, the framework's decoder itself.
+// makes before anything is decoded (for a GIF the walk to the image
+// descriptor JUCE's reader reaches), then the player's own decoder.
 //
 // Properties:
-// - bytes the check gives a size decode to an image of exactly that size,
-//   or to none: the check reads the picture as the decoder does (for a GIF
-//   the image descriptor it reaches, not the screen size).
+// - no input crashes the check or the decoder (JUCE's readers do crash on
+//   a corrupt PNG, which is why the player does not use them);
+// - a picture the decoder makes has the size the check read, whenever the
+//   check read one: the check sees the header as libpng and libjpeg do.
 
+#include "foundation/PictureDecoder.h"
 #include "gui/video/VideoPlaybackComponent.h"
 
 #include "tests/fuzz/FuzzSetup.h"
-
-#include <juce_graphics/juce_graphics.h>
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -21,13 +21,11 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto stated = VideoPlaybackComponent::statedImageSize (fuzzsetup::bytesOf (data, size));
+    const auto bytes = fuzzsetup::bytesOf (data, size);
+    const auto stated = VideoPlaybackComponent::statedImageSize (bytes);
 
-    // Larger ones are refused by the player, or too slow to decode here.
-    if (stated.isEmpty() || stated.getWidth() > 1024 || stated.getHeight() > 1024)
-        return 0;
-
-    const auto image = juce::ImageFileFormat::loadFrom (data, size);
-    FUZZ_CHECK (! image.isValid() || image.getBounds() == stated);
+    // Small limits keep each run quick; the player's are larger.
+    const auto image = PictureDecoder::decode (data, size, 1024, 1024);
+    FUZZ_CHECK (! image.isValid() || stated.isEmpty() || image.getBounds() == stated);
     return 0;
 }

@@ -200,6 +200,16 @@ TEST_F (VideoPlaybackComponentTest, PostersAndVideosOverTheirLimitsAreRefusedAnd
     // A GIF whose screen is 16 x 16 and whose image is 60000 x 60000.
     const auto hugeGif = mivutest::gifImage (16, 16, mivutest::gifDescriptor (60000, 60000));
     server.setRoute ("/huge.gif", LocalHttpServer::Response::bytes (hugeGif.getData(), hugeGif.getSize(), "image/gif"));
+    // An 8 x 8 PNG whose header fails its checksum: refused, and nothing crashes.
+    auto corrupt = huge;
+    for (int at : { 16, 20 })
+    {
+        corrupt[at] = 0; corrupt[at + 1] = 0; corrupt[at + 2] = 0; corrupt[at + 3] = 8;
+    }
+    server.setRoute ("/corrupt.png", LocalHttpServer::Response::bytes (corrupt.getData(), corrupt.getSize(), "image/png"));
+    // One within the limits is refused too: JUCE's GIF reader is not trusted with it.
+    const auto smallGif = mivutest::gifImage (16, 16, mivutest::gifDescriptor (32, 8));
+    server.setRoute ("/small.gif", LocalHttpServer::Response::bytes (smallGif.getData(), smallGif.getSize(), "image/gif"));
 
     // Bodies that state more than the limits; nothing is read of them.
     auto longPoster = LocalHttpServer::Response::bytes (huge.getData(), huge.getSize(), "image/png");
@@ -227,6 +237,10 @@ TEST_F (VideoPlaybackComponentTest, PostersAndVideosOverTheirLimitsAreRefusedAnd
                                        + ": its size 60000 x 60000 is over the limit of 4096 x 4096" },
         { "/huge.gif", "/red.mp4", "tutorial poster not fetched from " + server.urlFor ("/huge.gif")
                                        + ": its size 60000 x 60000 is over the limit of 4096 x 4096" },
+        { "/corrupt.png", "/red.mp4", "tutorial poster not fetched from " + server.urlFor ("/corrupt.png")
+                                          + ": it could not be decoded" },
+        { "/small.gif", "/red.mp4", "tutorial poster not fetched from " + server.urlFor ("/small.gif")
+                                        + ": it is a GIF image, and GIF images from outside are not decoded" },
         { "/long.png", "/red.mp4", "tutorial poster not fetched from " + server.urlFor ("/long.png") + ": "
                                        + overBy1 (VideoPlaybackComponent::maxPosterBytes) },
         { "/poster.png", "/long.mp4", "tutorial video not fetched from " + server.urlFor ("/long.mp4") + ": "
@@ -319,8 +333,9 @@ TEST (VideoPosterSize, TheSizeIsTheOneTheDecoderWouldMakeReadAsItReads)
         const auto size = VideoPlaybackComponent::statedImageSize (c.bytes);
         EXPECT_EQ (size, c.size);
 
-        // What is small enough to decode here decodes to that size, or not at all.
-        if (! size.isEmpty() && (juce::int64) size.getWidth() * size.getHeight() <= 4096 * 4096)
+        // What the player would decode (never a GIF) decodes to that size, or not at all.
+        if (! size.isEmpty() && (juce::int64) size.getWidth() * size.getHeight() <= 4096 * 4096
+            && VideoPlaybackComponent::decoderFor (c.bytes) != VideoPlaybackComponent::Decoder::gif)
         {
             const auto image = juce::ImageFileFormat::loadFrom (c.bytes.getData(), c.bytes.getSize());
             if (image.isValid())
