@@ -157,7 +157,7 @@ juce::Image PresetEntry::getCoverImage() const
         || decoded.getDataSize() == 0)
         return {};
 
-    return juce::ImageFileFormat::loadFrom (decoded.getData(), decoded.getDataSize());
+    return CoverImageHelper::decodeCover (decoded.getData(), decoded.getDataSize());
 }
 
 void PresetEntry::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id)

@@ -1,5 +1,7 @@
 #include "foundation/CoverImageHelper.h"
 
+#include "foundation/PictureDecoder.h"
+
 namespace CoverImageHelper
 {
     juce::String addCoverImage (juce::ValueTree tree, const juce::Image& image)
@@ -40,6 +42,13 @@ namespace CoverImageHelper
         if (! juce::Base64::convertFromBase64 (bytes, text))
             return {};
 
-        return juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getDataSize());
+        return decodeCover (bytes.getData(), bytes.getDataSize());
+    }
+
+    juce::Image decodeCover (const void* data, size_t size)
+    {
+        // Not JUCE's readers: a corrupt picture in a library file crashes
+        // them, and they allocate whatever size the header states.
+        return PictureDecoder::decode (data, size, maxCoverSide, maxCoverSide);
     }
 }

@@ -11,6 +11,13 @@ namespace CoverImageHelper
     inline const juce::Identifier CoverImagePropertyId { "coverImage" };
     inline const juce::Identifier CoverImageHashPropertyId { "coverImageHash" };
 
+    // A cover from a file larger than this on either side is not decoded.
+    constexpr int maxCoverSide = 4096;
+
+    // Decodes a cover's PNG or JPEG bytes safely, within maxCoverSide;
+    // invalid for anything else.
+    juce::Image decodeCover (const void* data, size_t size);
+
     // Caches the image under a new key, sets "coverImageHash" on the tree and
     // returns the Base64 PNG text for the caller to store in "coverImage".
     // Empty text, and nothing changed, for an invalid tree or image.

@@ -1,8 +1,11 @@
+#include "foundation/CoverImageHelper.h"
 #include "foundation/PictureDecoder.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <zlib.h>
 
 namespace
 {
@@ -95,5 +98,36 @@ TEST (PictureDecoder, APictureOverTheLimitsIsRefusedBeforeItsPixelsAreMade)
         EXPECT_TRUE (PictureDecoder::decode (bytes->getData(), bytes->getSize(), 30, 20).isValid());
         EXPECT_FALSE (PictureDecoder::decode (bytes->getData(), bytes->getSize(), 29, 20).isValid());
         EXPECT_FALSE (PictureDecoder::decode (bytes->getData(), bytes->getSize(), 30, 19).isValid());
+    }
+}
+
+TEST (PictureDecoder, ACoverInALibraryFileIsDecodedTheSameWay)
+{
+    const auto png = encoded (juce::PNGImageFormat(), picture (juce::Image::RGB, 30, 20));
+    auto badChecksum = png;
+    badChecksum[29] = (char) (badChecksum[29] ^ 0x55);
+    // A header stating 60000 x 60000 with its checksum put right: refused unmade.
+    auto huge = png;
+    for (int at : { 16, 20 })
+    {
+        huge[at] = 0; huge[at + 1] = 0; huge[at + 2] = (char) 0xea; huge[at + 3] = 0x60;
+    }
+    const auto crc = ::crc32 (0, static_cast<const Bytef*> (huge.getData()) + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        huge[29 + i] = (char) ((crc >> (24 - 8 * i)) & 0xff);
+
+    struct Case { const char* name; juce::MemoryBlock bytes; bool decodes; };
+    const Case cases[] = {
+        { "a PNG cover", png, true },
+        { "a cover whose header fails its checksum", badChecksum, false },
+        { "a cover over the size limit", huge, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::ValueTree entry ("SongEntry");
+        entry.setProperty (CoverImageHelper::CoverImagePropertyId, juce::Base64::toBase64 (c.bytes.getData(), c.bytes.getSize()), nullptr);
+        EXPECT_EQ (CoverImageHelper::getCoverImage (entry).isValid(), c.decodes);
     }
 }
