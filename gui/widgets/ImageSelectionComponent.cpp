@@ -1,5 +1,7 @@
 #include "gui/widgets/ImageSelectionComponent.h"
 
+#include "foundation/CoverImageHelper.h"
+#include "foundation/DebugLog.h"
 #include "platform/NativeFileChooser.h"
 
 ImageSelectionComponent::ImageSelectionComponent (juce::Colour labelColour, juce::Colour empty)
@@ -35,8 +37,17 @@ void ImageSelectionComponent::takeChosenFile (const juce::File& file)
     if (file == juce::File())
         return;
 
-    // An unreadable file leaves an invalid picture: the label stays.
-    auto loaded = juce::ImageCache::getFromFile (file);
+    // An unreadable file leaves an invalid picture: the label stays. The
+    // bytes go to the cover decoder, not JUCE's readers: a corrupt picture
+    // crashes those, and they allocate whatever size a header states.
+    juce::Image loaded;
+    juce::MemoryBlock bytes;
+    if (file.getSize() > maxFileBytes)
+        DebugLog ("ImageSelectionComponent", "\"" + file.getFullPathName() + "\" is not read as a cover: it is larger than "
+                                                 + juce::String (maxFileBytes) + " bytes");
+    else if (! file.loadFileAsData (bytes) || (loaded = CoverImageHelper::decodeCover (bytes.getData(), bytes.getSize())).isNull())
+        DebugLog ("ImageSelectionComponent", "\"" + file.getFullPathName() + "\" is no PNG or JPEG picture that can be read, within "
+                                                 + juce::String (CoverImageHelper::maxCoverSide) + " pixels a side");
     image = loaded.isValid() ? loaded.convertedToFormat (juce::Image::ARGB)
                                      .rescaled (imageSize, imageSize, juce::Graphics::highResamplingQuality)
                              : juce::Image();

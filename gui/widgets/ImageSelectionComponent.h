@@ -25,6 +25,8 @@ public:
     inline static const juce::String chooserTitle { "Select a Cover Image" };
     inline static const juce::String chooserPatterns { "*.png;*.jpg" };
     static constexpr int imageSize = 120;
+    // A cover file larger than this is not read.
+    static constexpr juce::int64 maxFileBytes = 64 * 1024 * 1024;
 
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;

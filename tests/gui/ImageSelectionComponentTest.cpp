@@ -93,15 +93,39 @@ TEST_F (CoverPicker, AChosenWidePictureIsStoredAt120By120AndDrawnStretched)
 
 TEST_F (CoverPicker, AnUnreadableFileKeepsTheLabelButStillTellsTheOwner)
 {
-    auto notAPicture = folder.getChildFile ("broken.png");
-    notAPicture.replaceWithText ("not a png");
+    juce::MemoryBlock png;
+    ASSERT_TRUE (writeWidePng (folder).loadFileAsData (png));
+    // JUCE's own PNG reader crashes the process on these two.
+    auto badChecksum = png;
+    badChecksum[29] = (char) (badChecksum[29] ^ 0x55);
+    const juce::MemoryBlock cut (png.getData(), png.getSize() - 30);
 
-    clickChoosing (notAPicture);
-    EXPECT_EQ (requests.size(), 1u);
-    EXPECT_EQ (changes, 1);
-    EXPECT_FALSE (tile.image.isValid());
-    EXPECT_TRUE (tile.isLabelVisible());
-    EXPECT_TRUE (mivutest::pixelIs (window->captureSettled(), 20, 20, emptyColour, 0));
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+
+    const Case cases[] = {
+        { "text", juce::MemoryBlock ("not a png", 9) },
+        { "a PNG whose header chunk fails its checksum", badChecksum },
+        { "a PNG cut short", cut },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto notAPicture = folder.getChildFile ("broken.png");
+        ASSERT_TRUE (notAPicture.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        const auto changesBefore = changes;
+        clickChoosing (notAPicture);
+        EXPECT_EQ (changes, changesBefore + 1);
+        EXPECT_FALSE (tile.image.isValid());
+        EXPECT_TRUE (tile.isLabelVisible());
+        EXPECT_TRUE (mivutest::pixelIs (window->captureSettled(), 20, 20, emptyColour, 0));
+    }
+    EXPECT_EQ (requests.size(), std::size (cases));
 }
 
 TEST_F (CoverPicker, ACancelChangesNothingAndCallsNobody)
