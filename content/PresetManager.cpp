@@ -3,9 +3,10 @@
 #include "content/PresetEntry.h"
 #include "content/PresetList.h"
 #include "device/MivuMode.h"
+#include "platform/InotifyFolderChangeNotifier.h"
 
 PresetManager::PresetManager()
-    : DirectoryContentMonitor ("PresetManager"),
+    : DirectoryContentMonitor ("PresetManager", InotifyFolderChangeNotifier::create()),
       names ("PresetManager", presetFileExtension)
 {
 }

@@ -12,6 +12,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <sys/stat.h>
 #include <unordered_set>
 
@@ -137,8 +138,9 @@ void DirectoryContentMonitor::FileNameCache::remove (const juce::String& uuid)
 }
 
 //==============================================================================
-DirectoryContentMonitor::DirectoryContentMonitor (juce::String name)
-    : juce::Thread ("DirectoryContentMonitor-" + name)
+DirectoryContentMonitor::DirectoryContentMonitor (juce::String name, std::unique_ptr<FolderChangeNotifier> changeNotifier)
+    : juce::Thread ("DirectoryContentMonitor-" + name),
+      notifier (changeNotifier != nullptr ? std::move (changeNotifier) : FolderChangeNotifier::makeUnavailable())
 {
     // The thread makes weak references to hand work to the message thread;
     // the shared part they point through is made here, before it runs.
@@ -157,7 +159,26 @@ DirectoryContentMonitor::~DirectoryContentMonitor()
 
 void DirectoryContentMonitor::stopMonitoring()
 {
+    stopScanning();
     stopThread (3000);
+}
+
+void DirectoryContentMonitor::stopScanning()
+{
+    signalThreadShouldExit();
+    notifier->wake();
+    notify();
+}
+
+void DirectoryContentMonitor::requestWalk()
+{
+    walkRequested = true;
+    notifier->wake();
+}
+
+void DirectoryContentMonitor::wakeForOperations()
+{
+    notifier->wake();
 }
 
 bool DirectoryContentMonitor::addDirectoryToMonitor (juce::File folder, int id)
@@ -219,6 +240,10 @@ juce::ValueTree DirectoryContentMonitor::loadVT (juce::File file)
         return juce::ValueTree();
     };
 
+    // At the quit the file is left for the next start.
+    if (beingRead && threadShouldExit())
+        return refuse (ReadProblem::stopped, {}, {});
+
     // The scan logs its own files once, when it gives up on them for now.
     const auto tooLarge = "is larger than " + juce::String (OutsideText::maximumLibraryFileBytes / (1024 * 1024)) + " MB";
 
@@ -233,6 +258,12 @@ juce::ValueTree DirectoryContentMonitor::loadVT (juce::File file)
     juce::MemoryBlock bytes;
     bool overSize = false;
     const auto read = SafeFileOperations::readFileWithin (file, OutsideText::maximumLibraryFileBytes, bytes, overSize);
+
+    if (beingRead && threadShouldExit())
+    {
+        readProblem = ReadProblem::stopped;
+        return {};
+    }
 
     if (read.failed())
     {
@@ -476,6 +507,7 @@ void DirectoryContentMonitor::queueSave (int id, const juce::String& uuid, juce:
     operation.entry = entry;
     setSaveFunction (operation);
     operationQueue.push_back (std::move (operation));
+    wakeForOperations();
 }
 
 void DirectoryContentMonitor::dropQueuedSaves (const juce::String& uuid, const juce::String& why)
@@ -555,6 +587,7 @@ void DirectoryContentMonitor::queueDeleteFile (int id, juce::ValueTree entry)
 
     const juce::ScopedLock ql (queueLock);
     operationQueue.push_back (std::move (operation));
+    wakeForOperations();
 }
 
 void DirectoryContentMonitor::doQueuedFileOperations()
@@ -829,7 +862,7 @@ void DirectoryContentMonitor::setAsideUnreadableFile (const juce::File& file)
     // or is cut short may be fine later, and one past a limit is left as it
     // is (it may be fine for some other program).
     if (reloading || readProblem == ReadProblem::unreadable || readProblem == ReadProblem::cutShort
-        || readProblem == ReadProblem::overLimit)
+        || readProblem == ReadProblem::overLimit || readProblem == ReadProblem::stopped)
     {
         forgetFileBeingAdded = true;
         return;
@@ -853,16 +886,154 @@ void DirectoryContentMonitor::setAsideUnreadableFile (const juce::File& file)
 void DirectoryContentMonitor::run()
 {
     SignalStack::ensureForThisThread();
+    FolderChangeNotifier::Changes changes;
+    double passMs = -1.0e9;
 
     while (! threadShouldExit())
     {
-        doQueuedFileOperations();
-
-        if (! scanDirectories())
+        if (! runPass (changes))
             return;
 
-        wait (1000);
+        changes = {};
+        passMs = juce::Time::getMillisecondCounterHiRes();
+        notifier->wait (msUntilNextWork(), changes);
+
+        // A writer at work (a copy of many files) is followed ten times a
+        // second, not at every write.
+        const auto sincePass = juce::Time::getMillisecondCounterHiRes() - passMs;
+
+        if (! changes.isEmpty() && sincePass < 100.0 && ! threadShouldExit())
+        {
+            wait ((int) (100.0 - sincePass) + 1);
+            notifier->wait (0, changes);
+        }
     }
+}
+
+bool DirectoryContentMonitor::runPass (FolderChangeNotifier::Changes& changes)
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (walkRequested.exchange (false))
+        for (auto* directory : folders)
+            directory->nextWalkMs = juce::jmin (directory->nextWalkMs, directory->walkedMs + 1000.0);
+
+    // A pass that walks carries out the queued operations first, as every
+    // pass did; between walks they go at most once a second.
+    bool walking = changes.overflowed || ! changes.lostFolders.empty();
+
+    for (auto* directory : folders)
+        walking = walking || now >= directory->nextWalkMs;
+
+    if (walking || now - operationsRanMs >= 1000.0)
+    {
+        bool queued = false;
+        {
+            const juce::ScopedLock ql (queueLock);
+            queued = ! operationQueue.empty();
+        }
+
+        if (queued)
+        {
+            doQueuedFileOperations();
+            operationsRanMs = now;
+        }
+    }
+
+    for (auto* directory : folders)
+    {
+        if (threadShouldExit())
+            return false;
+
+        const auto at = juce::Time::getMillisecondCounterHiRes();
+        const bool lost = changes.lostFolders.count (directory->id) > 0;
+
+        if (lost)
+            directory->watched = false;
+
+        if (changes.overflowed || lost || at >= directory->nextWalkMs)
+        {
+            // Watched before the walk, so nothing changes unseen in between.
+            if (! directory->watched)
+                directory->watched = notifier->watch (directory->id, directory->folder);
+
+            if (! scanDirectory (*directory))
+                return false;
+
+            const auto walked = juce::Time::getMillisecondCounterHiRes();
+            directory->walkedMs = walked;
+            directory->nextWalkMs = walked + (directory->watched ? fullWalkSeconds : 1.0) * 1000.0;
+            directory->nextRecheckMs = walked + 1000.0;
+
+            noteFirstScan();
+            continue;
+        }
+
+        std::set<juce::String> names;
+
+        if (auto found = changes.names.find (directory->id); found != changes.names.end())
+            names.swap (found->second);
+
+        // Files still settling (or that could not be read) are looked at
+        // again once a second, as a walk would.
+        if (at >= directory->nextRecheckMs)
+        {
+            for (auto& name : namesStillSettling (*directory))
+                names.insert (name);
+
+            directory->nextRecheckMs = at + 1000.0;
+        }
+
+        if (! names.empty() && ! checkFiles (*directory, names))
+            return false;
+    }
+
+    return true;
+}
+
+int DirectoryContentMonitor::msUntilNextWork() const
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    auto next = now + fullWalkSeconds * 1000.0;
+
+    for (auto* directory : folders)
+    {
+        next = juce::jmin (next, directory->nextWalkMs);
+
+        if (! directory->sightings.empty() || ! directory->refusals.empty())
+            if (! const_cast<DirectoryContentMonitor*> (this)->namesStillSettling (*directory).empty())
+                next = juce::jmin (next, juce::jmax (directory->nextRecheckMs, now + 100.0));
+    }
+
+    {
+        const juce::ScopedLock ql (queueLock);
+
+        if (! operationQueue.empty())
+            next = juce::jmin (next, operationsRanMs + 1000.0);
+    }
+
+    return (int) juce::jlimit (0.0, fullWalkSeconds * 1000.0, std::ceil (next - now));
+}
+
+std::set<juce::String> DirectoryContentMonitor::namesStillSettling (MonitorDirectory& directory)
+{
+    std::set<juce::String> names;
+
+    for (const auto& [name, sighting] : directory.sightings)
+    {
+        // Read and refused as it is now: looked at again when it changes.
+        const auto refused = directory.refusals.find (name);
+
+        if (refused == directory.refusals.end() || refused->second.stamp != sighting.stamp
+            || refused->second.reason == "unreadable")
+            names.insert (name);
+    }
+
+    for (const auto& [name, refusal] : directory.refusals)
+        if (refusal.reason == "unreadable")
+            names.insert (name);
+
+    return names;
 }
 
 bool DirectoryContentMonitor::scanDirectories()
@@ -872,14 +1043,153 @@ bool DirectoryContentMonitor::scanDirectories()
         if (! scanDirectory (*directory))
             return false;
 
-        if (! firstScanDone)
-        {
-            firstScanDone = true;
+        noteFirstScan();
+    }
 
-            // A copy, so a monitor destroyed before the message is handled
-            // leaves nothing dangling.
-            if (auto callback = onFirstScanComplete)
-                juce::MessageManager::callAsync (std::move (callback));
+    return true;
+}
+
+void DirectoryContentMonitor::noteFirstScan()
+{
+    if (firstScanDone)
+        return;
+
+    firstScanDone = true;
+
+    // A copy, so a monitor destroyed before the message is handled leaves
+    // nothing dangling.
+    if (auto callback = onFirstScanComplete)
+        juce::MessageManager::callAsync (std::move (callback));
+}
+
+DirectoryContentMonitor::Look DirectoryContentMonitor::lookAtFile (MonitorDirectory& directory, const juce::String& name,
+                                                                   std::unordered_set<juce::String>& listed)
+{
+    if (threadShouldExit())
+        return Look::exit;
+
+    ++filesLookedAt;
+    auto file = directory.folder.getChildFile (name);
+
+    if (! isDesiredFile (file))
+        return Look::skipped;
+
+    // A name is mended only once the file has settled: a writer still at
+    // it keeps the name it chose until it is done.
+    if (! nameFits (file.getFileNameWithoutExtension())
+        && ! hasSettled (directory, name, FileStamp::of (file)))
+    {
+        listed.insert (name);
+        return Look::skipped;
+    }
+
+    if (! repairName (file))
+        return Look::skipped;
+
+    // The cache is looked at under the lock; the file is read without it,
+    // so the library's own changes never wait for a reading.
+    const auto fileName = file.getFileName();
+    listed.insert (fileName);
+    const auto stamp = FileStamp::of (file);
+    juce::String knownUuid, newUuid;
+
+    {
+        const juce::ScopedLock sl (directory.lock);
+
+        if (auto* cached = directory.cache.findFileName (fileName))
+        {
+            // Not yet written by its first save, or as last read or
+            // written: nothing to do.
+            if (! cached->known.exists || stamp == cached->known)
+            {
+                directory.sightings.erase (fileName);
+                return Look::known;
+            }
+
+            knownUuid = cached->uuid;
+        }
+    }
+
+    if (! hasSettled (directory, fileName, stamp) || isRefused (directory, fileName, stamp))
+        return Look::known;
+
+    if (knownUuid.isNotEmpty())
+    {
+        reloadChangedFile (directory, knownUuid, file);
+    }
+    else
+    {
+        // The name is claimed before the file is read: no new entry takes
+        // it meanwhile.
+        newUuid = juce::Uuid().toString();
+        const juce::ScopedLock sl (directory.lock);
+
+        if (directory.cache.containsFileName (fileName))
+            return Look::known;
+
+        directory.cache.add (newUuid, fileName);
+    }
+
+    if (newUuid.isNotEmpty())
+        addNewFile (directory, newUuid, file);
+
+    if (threadShouldExit())
+        return Look::exit;
+
+    // The pause paces the files that are read; one already known costs a
+    // look-up only, so a pass over a settled folder is quick.
+    juce::Thread::sleep (1);
+    return Look::read;
+}
+
+bool DirectoryContentMonitor::removeIfGone (MonitorDirectory& directory, const FileNameCacheEntry& cached)
+{
+    const auto file = directory.folder.getChildFile (cached.fileName);
+
+    if (file.existsAsFile())
+        return false;
+
+    // An entry whose first save is still to come (or could not be made) has
+    // had no file to lose.
+    if (! cached.known.exists || isSaveQueued (cached.uuid))
+        return false;
+
+    removeEntry (directory.id, file.getFileNameWithoutExtension(), cached.uuid);
+    return true;
+}
+
+bool DirectoryContentMonitor::checkFiles (MonitorDirectory& directory, const std::set<juce::String>& names)
+{
+    std::unordered_set<juce::String> listed;
+
+    for (const auto& name : names)
+    {
+        if (threadShouldExit())
+            return false;
+
+        if (FileStamp::of (directory.folder.getChildFile (name)).exists)
+        {
+            if (lookAtFile (directory, name, listed) == Look::exit)
+                return false;
+
+            continue;
+        }
+
+        ++filesLookedAt;
+        directory.sightings.erase (name);
+        directory.refusals.erase (name);
+
+        const juce::ScopedLock sl (directory.lock);
+
+        if (const auto* cached = directory.cache.findFileName (name))
+        {
+            const auto gone = *cached;
+
+            if (removeIfGone (directory, gone))
+            {
+                directory.cache.remove (gone.uuid);
+                noteUnsaved (gone.uuid, {}, false);
+            }
         }
     }
 
@@ -895,81 +1205,8 @@ bool DirectoryContentMonitor::scanDirectory (MonitorDirectory& directory)
     listed.reserve ((size_t) names.size());
 
     for (const auto& name : names)
-    {
-        if (threadShouldExit())
+        if (lookAtFile (directory, name, listed) == Look::exit)
             return false;
-
-        auto file = directory.folder.getChildFile (name);
-
-        if (! isDesiredFile (file))
-            continue;
-
-        // A name is mended only once the file has settled: a writer still at
-        // it keeps the name it chose until it is done.
-        if (! nameFits (file.getFileNameWithoutExtension())
-            && ! hasSettled (directory, name, FileStamp::of (file)))
-        {
-            listed.insert (name);
-            continue;
-        }
-
-        if (! repairName (file))
-            continue;
-
-        // The cache is looked at under the lock; the file is read without
-        // it, so the library's own changes never wait for a reading.
-        const auto fileName = file.getFileName();
-        listed.insert (fileName);
-        const auto stamp = FileStamp::of (file);
-        juce::String knownUuid, newUuid;
-
-        {
-            const juce::ScopedLock sl (directory.lock);
-
-            if (auto* cached = directory.cache.findFileName (fileName))
-            {
-                // Not yet written by its first save, or as last read or
-                // written: nothing to do.
-                if (! cached->known.exists || stamp == cached->known)
-                {
-                    directory.sightings.erase (fileName);
-                    continue;
-                }
-
-                knownUuid = cached->uuid;
-            }
-        }
-
-        if (! hasSettled (directory, fileName, stamp) || isRefused (directory, fileName, stamp))
-            continue;
-
-        if (knownUuid.isNotEmpty())
-        {
-            reloadChangedFile (directory, knownUuid, file);
-        }
-        else
-        {
-            // The name is claimed before the file is read: no new entry
-            // takes it meanwhile.
-            newUuid = juce::Uuid().toString();
-            const juce::ScopedLock sl (directory.lock);
-
-            if (directory.cache.containsFileName (fileName))
-                continue;
-
-            directory.cache.add (newUuid, fileName);
-        }
-
-        if (newUuid.isNotEmpty())
-            addNewFile (directory, newUuid, file);
-
-        if (threadShouldExit())
-            return false;
-
-        // The pause paces the files that are read; one already known costs
-        // a look-up only, so a pass over a settled folder is quick.
-        juce::Thread::sleep (1);
-    }
 
     const juce::ScopedLock sl (directory.lock);
     juce::StringArray gone;
@@ -990,18 +1227,8 @@ bool DirectoryContentMonitor::scanDirectory (MonitorDirectory& directory)
         if (listed.count (cached.fileName) > 0)
             continue;
 
-        const auto file = directory.folder.getChildFile (cached.fileName);
-
-        if (file.existsAsFile())
-            continue;
-
-        // An entry whose first save is still to come (or could not be
-        // made) has had no file to lose.
-        if (! cached.known.exists || isSaveQueued (cached.uuid))
-            continue;
-
-        removeEntry (directory.id, file.getFileNameWithoutExtension(), cached.uuid);
-        gone.add (cached.uuid);
+        if (removeIfGone (directory, cached))
+            gone.add (cached.uuid);
     }
 
     for (const auto& uuid : gone)
@@ -1111,6 +1338,13 @@ void DirectoryContentMonitor::addNewFile (MonitorDirectory& directory, const juc
     const auto stamp = stampAtRead;
     endReading();
 
+    if (problem == ReadProblem::stopped)
+    {
+        const juce::ScopedLock sl (directory.lock);
+        directory.cache.remove (uuid);
+        return;
+    }
+
     if (problem == ReadProblem::unreadable || problem == ReadProblem::cutShort || problem == ReadProblem::overLimit)
     {
         // Left where it is, and not cached: no entry claims its name, and a
@@ -1167,6 +1401,9 @@ void DirectoryContentMonitor::reloadChangedFile (MonitorDirectory& directory, co
     const auto stamp = stampAtRead;
     const bool taken = uuidSetByLoad && problem == ReadProblem::none;
     endReading();
+
+    if (problem == ReadProblem::stopped)
+        return;
 
     if (! taken)
     {

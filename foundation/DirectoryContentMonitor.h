@@ -4,6 +4,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include "foundation/FolderChangeNotifier.h"
+
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -14,13 +16,21 @@
 #include <string>
 #include <vector>
 #include <unordered_map>
+#include <unordered_set>
 
 // Keeps a set of folders in step with a library of entry trees, one XML file
-// per entry, from a background thread. Once a second the thread carries out
-// the saves and deletions the library has queued, then walks every folder:
-// it shortens file names that are too long, reports files that appeared or
-// disappeared, and remembers which entry lives in which file. Entries are
-// known by a random "cacheUuid" that lives only in memory, never in a file.
+// per entry, from a background thread. The thread carries out the saves and
+// deletions the library has queued (at once, at most once a second), and
+// looks at the folders' files: it shortens file names that are too long,
+// reports files that appeared or disappeared, and remembers which entry
+// lives in which file. Entries are known by a random "cacheUuid" that lives
+// only in memory, never in a file.
+//
+// The first pass walks every folder. After that the thread sleeps until
+// there is work: the file-change notifier names the files that changed, and
+// only those are looked at (files still settling, once a second). Every
+// folder is still walked every fullWalkSeconds, and a folder the notifier
+// cannot watch every second, so no change is missed for long.
 //
 // A file is read only once it has settled (its size and time unchanged for
 // fileSettleSeconds), and read again when it changes on disk: the file wins
@@ -35,7 +45,9 @@
 class DirectoryContentMonitor : protected juce::Thread
 {
 public:
-    explicit DirectoryContentMonitor (juce::String name);
+    // Without a notifier every folder is walked every second.
+    explicit DirectoryContentMonitor (juce::String name,
+                                      std::unique_ptr<FolderChangeNotifier> notifier = FolderChangeNotifier::makeUnavailable());
 
     // Stops the thread, then carries out every operation still queued.
     ~DirectoryContentMonitor() override;
@@ -53,6 +65,19 @@ public:
 
     // How long a file's size and time must stay unchanged before it is read.
     static constexpr double fileSettleSeconds = 2.0;
+
+    // How often watched folders are walked all the same, for changes the
+    // notification does not tell (a linked file's target, a network share).
+    static constexpr double fullWalkSeconds = 30.0;
+
+    // The quit: the thread stops looking at files at once (between files
+    // and while one is read) and ends; what is queued is still written when
+    // the monitor is destroyed.
+    void stopScanning();
+
+    // Every folder is walked again, a second after its last walk at the
+    // earliest, as if its notification had been lost. Any thread.
+    void requestWalk();
 
     bool addDirectoryToMonitor (juce::File folder, int id);
 
@@ -132,6 +157,10 @@ protected:
     // One walk of every folder (name repair, additions, removals). Returns
     // false when the thread was asked to exit part-way.
     bool scanDirectories();
+
+    // How many files the thread has looked at since it started (a walk
+    // looks at every file of a folder, a notified change at one).
+    int getFilesLookedAt() const { return filesLookedAt.load(); }
 
     // For subclass destructors: stop the thread before the overrides go.
     void stopMonitoring();
@@ -220,10 +249,16 @@ private:
 
         // Under the lock: the user has been told that saves here fail.
         bool problemTold = false;
+
+        // Scan thread: the notifier tells this folder's changes; when the
+        // next walk and the next look at files still settling are due
+        // (millisecond counter).
+        bool watched = false;
+        double nextWalkMs = 0, nextRecheckMs = 0, walkedMs = -1.0e9;
     };
 
     // Why the file being read gave no tree.
-    enum class ReadProblem { none, unreadable, cutShort, overLimit, notAnEntry };
+    enum class ReadProblem { none, unreadable, cutShort, overLimit, notAnEntry, stopped };
 
     // A save asked for on the message thread, written out after the turn.
     struct PendingSave
@@ -243,6 +278,16 @@ private:
 
     MonitorDirectory* findDirectory (int id) const;
     bool scanDirectory (MonitorDirectory& directory);
+    void walkDirectory (MonitorDirectory& directory, bool& ok);
+    bool checkFiles (MonitorDirectory& directory, const std::set<juce::String>& names);
+    enum class Look { skipped, known, read, exit };
+    Look lookAtFile (MonitorDirectory& directory, const juce::String& name, std::unordered_set<juce::String>& listed);
+    bool removeIfGone (MonitorDirectory& directory, const FileNameCacheEntry& cached);
+    std::set<juce::String> namesStillSettling (MonitorDirectory& directory);
+    bool runPass (FolderChangeNotifier::Changes& changes);
+    void noteFirstScan();
+    int msUntilNextWork() const;
+    void wakeForOperations();
     bool repairName (juce::File& file);
     void noteNamesNotUtf8 (MonitorDirectory& directory, const std::vector<std::string>& names);
     bool nameFits (const juce::String& nameWithoutExtension);
@@ -270,6 +315,12 @@ private:
 
     juce::OwnedArray<MonitorDirectory> folders;
     bool firstScanDone = false;
+    std::unique_ptr<FolderChangeNotifier> notifier;
+    std::atomic<int> filesLookedAt { 0 };
+    std::atomic<bool> walkRequested { false };
+
+    // Scan thread: when the queued operations last ran (millisecond counter).
+    double operationsRanMs = -1.0e9;
     juce::CriticalSection queueLock;
     std::deque<FileOperation> operationQueue;
 

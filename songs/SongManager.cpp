@@ -1,10 +1,11 @@
 #include "songs/SongManager.h"
 
 #include "foundation/DebugLog.h"
+#include "platform/InotifyFolderChangeNotifier.h"
 #include "songs/SongEntry.h"
 
 SongManager::SongManager()
-    : DirectoryContentMonitor ("SongManager"),
+    : DirectoryContentMonitor ("SongManager", InotifyFolderChangeNotifier::create()),
       names ("SongManager", songFileExtension)
 {
 }

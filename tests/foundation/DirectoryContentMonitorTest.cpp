@@ -1,6 +1,7 @@
 #include "foundation/DirectoryContentMonitor.h"
 #include "foundation/FolderFileLister.h"
 #include "foundation/OutsideText.h"
+#include "platform/InotifyFolderChangeNotifier.h"
 #include "tests/support/FileWriteWatcher.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PumpUntil.h"
@@ -33,10 +34,13 @@ namespace
     {
     public:
         TestMonitor() : DirectoryContentMonitor ("TestMonitor") {}
+        explicit TestMonitor (std::unique_ptr<FolderChangeNotifier> notifier)
+            : DirectoryContentMonitor ("TestMonitor", std::move (notifier)) {}
         ~TestMonitor() override { stopMonitoring(); }
 
         void start() { startThread(); }
         using DirectoryContentMonitor::scanDirectories;
+        using DirectoryContentMonitor::getFilesLookedAt;
 
         juce::StringArray added()   { std::lock_guard<std::mutex> l (mutex); return addedNames; }
         juce::StringArray removed() { std::lock_guard<std::mutex> l (mutex); return removedNames; }
@@ -102,6 +106,14 @@ namespace
         int getMaxNameLength() override { return maxNameLength; }
         int getMaxNameBytes() override { return maxNameBytes; }
         void ensureInternalNameMatchesFileName (int, juce::ValueTree, juce::String) override {}
+
+        void reloadEntry (int id, juce::File file) override
+        {
+            auto tree = loadVT (file);
+
+            if (tree.isValid())
+                takeFileContentLater (id, library->tree, tree, nameId, file, false);
+        }
 
     private:
         struct Library { juce::ValueTree tree { "Library" }; };
@@ -952,3 +964,58 @@ TEST_F (DirectoryContentMonitorTest, AFileNameThatIsNotUtf8IsToldOnceWhileItStay
         return now == 2;
     }, 2000));
 }
+// A file added, changed and removed by hand while the monitor runs, with the
+// kernel's notification and without it. With it, only the files named by the
+// notification are looked at; without it, the folder is walked every second.
+class DirectoryContentMonitorChangeTest : public DirectoryContentMonitorTest,
+                                          public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (DirectoryContentMonitorChangeTest, FilesChangedByHandAreSeen)
+{
+    const bool notified = GetParam();
+    constexpr int filesBefore = 200;
+
+    for (int i = 0; i < filesBefore; ++i)
+        ASSERT_TRUE (writeSettled ("Old " + juce::String (i) + ".entry", entryText ("Old " + juce::String (i), i)));
+
+    TestMonitor monitor (notified ? InotifyFolderChangeNotifier::create() : FolderChangeNotifier::makeUnavailable());
+    ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+    bool scanned = false;
+    monitor.onFirstScanComplete = [&] { scanned = true; };
+    monitor.start();
+
+    // Hang guards only: a change is seen about a second after it settles.
+    constexpr int guardMs = 20000;
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return scanned && monitor.libraryNames().size() == filesBefore; }, guardMs));
+    const auto lookedAtAfterFirstWalk = monitor.getFilesLookedAt();
+    EXPECT_GE (lookedAtAfterFirstWalk, filesBefore);
+
+    // Added: read once it has settled (the settle rule still holds).
+    ASSERT_TRUE (entryFile ("New.entry").replaceWithText (entryText ("New", 1)));
+    const auto written = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return monitor.libraryEntry ("New").isValid(); }, guardMs));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - written, DirectoryContentMonitor::fileSettleSeconds * 1000.0 - 50.0);
+
+    // Changed: read again.
+    ASSERT_TRUE (entryFile ("Old 7.entry").replaceWithText (entryText ("Old 7", 77)));
+    ASSERT_TRUE (settle (entryFile ("Old 7.entry")));
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return (int) monitor.libraryEntry ("Old 7")[valueId] == 77; }, guardMs));
+
+    // Removed.
+    ASSERT_TRUE (entryFile ("Old 3.entry").deleteFile());
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return ! monitor.libraryEntry ("Old 3").isValid(); }, guardMs));
+    EXPECT_EQ (monitor.libraryNames().size(), filesBefore);
+    EXPECT_EQ (monitor.removed(), juce::StringArray { "Old 3" });
+
+    const auto lookedAt = monitor.getFilesLookedAt() - lookedAtAfterFirstWalk;
+
+    if (notified)
+        EXPECT_LT (lookedAt, filesBefore) << "the folder was walked again";
+    else
+        EXPECT_GE (lookedAt, filesBefore) << "the folder was not walked";
+}
+
+INSTANTIATE_TEST_SUITE_P (Notification, DirectoryContentMonitorChangeTest, testing::Bool(),
+                          [] (const testing::TestParamInfo<bool>& info) { return info.param ? "Notified" : "Walked"; });

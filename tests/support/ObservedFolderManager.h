@@ -29,11 +29,21 @@ namespace mivutest
         }
 
         // Pumps the message loop until `passes` more passes have looked at
-        // the file.
+        // the file. Each pass is a walk of every folder asked for, a second
+        // after the last as the thread paces them, since a folder told of
+        // its changes is not walked on its own for a while.
         bool waitForPasses (const juce::String& fileName, int passes, int timeoutMs = 10000)
         {
-            const auto target = looksAt (fileName) + passes;
-            return pumpUntil ([&] { return looksAt (fileName) >= target; }, timeoutMs);
+            for (int i = 0; i < passes; ++i)
+            {
+                const auto target = looksAt (fileName) + 1;
+                this->requestWalk();
+
+                if (! pumpUntil ([&] { return looksAt (fileName) >= target; }, timeoutMs))
+                    return false;
+            }
+
+            return true;
         }
 
         std::set<juce::String> hookThreadNames()
