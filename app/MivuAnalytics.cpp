@@ -84,9 +84,14 @@ void MivuAnalytics::shutDown()
     shutDownDone = true;
     sessionTimer.reset();
 
-    // One more period, so the dispatcher can take a last batch.
+    // The dispatcher takes a last batch: at once rather than at the end of
+    // its period (it looks at the period every 100 ms), so the quit does not
+    // wait a whole period for it.
     if (threadStarted)
-        juce::Thread::sleep (initialPeriodMs);
+    {
+        setBatchPeriod (1);
+        juce::Thread::sleep (lastBatchWaitMs);
+    }
 
     stopAnalyticsThread (1000);
 }

@@ -53,8 +53,8 @@ public:
     void restoreUnloggedEvents (std::deque<AnalyticsEvent>& restoredEventQueue) override;
 
 protected:
-    // The destructor's steps, run once: ends the session timer, gives the
-    // dispatcher one more period, stops it and saves what is left. A
+    // The destructor's steps, run once: ends the session timer, lets the
+    // dispatcher take a last batch, stops it and saves what is left. A
     // subclass that overrides the batch step calls it from its own
     // destructor, so the dispatcher never calls into a part already gone.
     void shutDown();
@@ -63,6 +63,10 @@ private:
     UiProperties uiProperties;
     MivuAppProperties appProperties;
     const int initialPeriodMs = 1000;
+
+    // Twice the dispatcher's 100 ms look at its period: what the shut-down
+    // leaves it to take a last batch.
+    static constexpr int lastBatchWaitMs = 200;
     int periodMs = 1000;
     juce::CriticalSection streamLock;
     bool stopRequested = false;

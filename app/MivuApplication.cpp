@@ -235,6 +235,14 @@ void MivuApplication::anotherInstanceStarted (const juce::String&)
     WindowRaiser::bringToFront (*mainWindow);
 }
 
+void MivuApplication::loopEnding()
+{
+    // What the scans still read would only be posted behind the quit; what
+    // is queued to be written is written when the managers go.
+    songManager.stopScanning();
+    presetManager.stopScanning();
+}
+
 void MivuApplication::shutdown()
 {
     // Whatever is being downloaded, and by whom, ends now: no owner below

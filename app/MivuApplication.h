@@ -25,6 +25,7 @@ public:
 
     void appInit (const juce::String& commandLine) override;
     void shutdown() override;
+    void loopEnding() override;
 
     // The card's text before the names of what could not be saved.
     inline static const juce::String unsavedAtQuitMessage { "These could not be saved and are lost when Mivu quits: " };

@@ -166,7 +166,10 @@ void QuorventApplication::agreeOnQuitState (int state)
 
 void QuorventApplication::watchQuit()
 {
-    if (! isTimerRunning())
+    // An agreed quit goes at the next turn of the loop, not a period later.
+    if (quitState.load() == RuntimeProperties::QuitStateQuit)
+        startTimer (1);
+    else if (! isTimerRunning())
         startTimer (timerPeriodMs);
 }
 
@@ -181,6 +184,8 @@ void QuorventApplication::quitWithoutPrompts()
     systemRequestedQuit();
 }
 
+void QuorventApplication::loopEnding() {}
+
 void QuorventApplication::suspended() { runtimeProperties.triggerAppSuspended(); }
 void QuorventApplication::resumed()   { runtimeProperties.triggerAppResumed(); }
 
@@ -188,6 +193,7 @@ void QuorventApplication::timerCallback()
 {
     if (quitState.load() == RuntimeProperties::QuitStateQuit)
     {
+        loopEnding();
         quit();
         return;
     }
@@ -200,6 +206,7 @@ void QuorventApplication::timerCallback()
     if (graceOver && ! FirmwareUpdaterService::isFlashingAFile())
     {
         DebugLog ("QuorventApplication", "Quitting without waiting any longer for what held the quit");
+        loopEnding();
         quit();
         return;
     }
