@@ -9,8 +9,7 @@
 // renamed so that it sorts last, nine times; the slowest and the median.
 // Needs an X display: xvfb-run -a -s "-screen 0 1280x800x24" <this benchmark>.
 
-#include "BinaryData.h"
-#include "content/FactoryContent.h"
+#include "benchmarks/LibraryCopies.h"
 #include "content/PresetManager.h"
 #include "gui/browsers/BrowsersContentComponent.h"
 #include "gui/browsers/SongBrowserEntryComponent.h"
@@ -81,33 +80,7 @@ namespace
     juce::File makeDataFolder (int songs, int presets)
     {
         const auto data = mivutest::makeUniqueTempFolder ("mivu-library-start-bench");
-        if (FactoryContent::extract (BinaryData::mivu1_content_2221a27_zip, (size_t) BinaryData::mivu1_content_2221a27_zipSize, data).failed())
-            return {};
-
-        const auto songsFolder = data.getChildFile (SongManager::SongsFolderName);
-        const auto songText = songsFolder.getChildFile ("Mivu Demo.song").loadFileAsString();
-        for (int i = 0; i < songs; ++i)
-        {
-            const auto name = shuffledName ("Song", i, songs);
-            songsFolder.getChildFile (name + SongManager::songFileExtension)
-                .replaceWithText (songText.replace ("name=\"Mivu Demo\"", "name=\"" + name + "\"").replace ("readOnly=\"1\"", "readOnly=\"0\""));
-        }
-
-        const auto presetsFolder = data.getChildFile (PresetManager::PresetsFolderName);
-        const juce::StringArray modes { "Drums", "Bass", "Chords", "Lead" };
-        for (int i = 0; i < presets; ++i)
-        {
-            const auto folder = presetsFolder.getChildFile (modes[i % 4]);
-            const auto source = folder.getChildFile ("Mivu.mivupreset").loadFileAsString();
-            const auto name = shuffledName ("Preset", i, presets);
-            folder.getChildFile (name + PresetManager::presetFileExtension)
-                .replaceWithText (source.replace ("name=\"Mivu\"", "name=\"" + name + "\""));
-        }
-        // A library of files written long ago: settled, so read at once.
-        const auto longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
-        for (const auto& file : data.findChildFiles (juce::File::findFiles, true))
-            file.setLastModificationTime (longAgo);
-        return data;
+        return fillLibraryWithCopies (data, songs, presets, shuffledName) ? data : juce::File();
     }
 
     // JUCE looks the window manager's atoms up once, when main starts it:
