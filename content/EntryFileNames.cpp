@@ -7,6 +7,7 @@
 #include "foundation/SafeFileOperations.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -75,6 +76,18 @@ void EntryFileNames::sortByName (juce::ValueTree list)
     }
 
     ChildListWrapper::reorderChildren (list, previousIndexOf);
+}
+
+int EntryFileNames::SortPace::waitMs() const
+{
+    return juce::jlimit (1, 250, (int) std::ceil (4.0 * lastSortMs));
+}
+
+void EntryFileNames::SortPace::sort (juce::ValueTree list)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    sortByName (list);
+    lastSortMs = juce::Time::getMillisecondCounterHiRes() - start;
 }
 
 void EntryFileNames::dropCopiedUuid (juce::ValueTree entry) const

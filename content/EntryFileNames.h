@@ -20,6 +20,23 @@ public:
     // their order. Listeners hear the moves as ChildListWrapper reports them.
     static void sortByName (juce::ValueTree list);
 
+    // Spaces the sorts of a list that keeps growing (a library filling at
+    // start): the wait before the next sort is four times what the last one
+    // took, so sorting stays a fifth of the message thread's time at most
+    // and a fill costs in proportion to the entries, not to their square.
+    class SortPace
+    {
+    public:
+        // From the first request of a burst to its sort.
+        int waitMs() const;
+
+        // sortByName, timed.
+        void sort (juce::ValueTree list);
+
+    private:
+        double lastSortMs = 0.0;
+    };
+
     // An entry that joins a list carrying the "cacheUuid" of an entry
     // already known is a copy of it (a duplicate made with its tree): the
     // uuid is taken off, so the copy gets a file of its own instead of

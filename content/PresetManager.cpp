@@ -5,6 +5,8 @@
 #include "device/MivuMode.h"
 #include "platform/InotifyFolderChangeNotifier.h"
 
+#include <algorithm>
+
 PresetManager::PresetManager()
     : DirectoryContentMonitor ("PresetManager", InotifyFolderChangeNotifier::create()),
       names ("PresetManager", presetFileExtension)
@@ -101,16 +103,13 @@ void PresetManager::ensureInternalNameMatchesFileName (int folderId, juce::Value
     }
 
     // The last hook: from here on only the message thread uses the tree.
-    juce::MessageManager::callAsync ([list = findListenedList (folderId), preset]() mutable
-    {
-        list.appendChild (preset, nullptr);
-    });
+    appendEntryLater (findListenedList (folderId), preset);
 }
 
 void PresetManager::removeEntry (int folderId, juce::String, juce::String uuid)
 {
     // By its cache id: two presets may carry one name.
-    juce::MessageManager::callAsync ([list = findListenedList (folderId), uuid]() mutable
+    postToMessageThread ([list = findListenedList (folderId), uuid]() mutable
     {
         list.removeChild (list.getChildWithProperty (CacheUuidPropertyId, uuid), nullptr);
     });
@@ -147,8 +146,11 @@ int PresetManager::getMaxNameLength()
 //==============================================================================
 void PresetManager::signalSort (juce::ValueTree list)
 {
-    sortQueue.push_back (list);
-    startTimer (1);
+    if (std::find (sortQueue.begin(), sortQueue.end(), list) == sortQueue.end())
+        sortQueue.push_back (list);
+
+    if (! isTimerRunning())
+        startTimer (sortPace.waitMs());
 }
 
 void PresetManager::timerCallback()
@@ -157,11 +159,13 @@ void PresetManager::timerCallback()
     {
         auto list = sortQueue.back();
         sortQueue.pop_back();
-        EntryFileNames::sortByName (list);
+        sortPace.sort (list);
     }
 
     if (sortQueue.empty())
         stopTimer();
+    else
+        startTimer (sortPace.waitMs());
 }
 
 //==============================================================================

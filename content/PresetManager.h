@@ -33,8 +33,9 @@ public:
     // thread once all are added; a folder that cannot be made stops it all.
     void setLocation (juce::String path);
 
-    // Queues a "PresetList" to be sorted by name; the latest first, one per
-    // message-loop tick.
+    // Queues a "PresetList" to be sorted by name (once however often it is
+    // asked); the latest first, one per message-loop tick, spaced while the
+    // lists fill.
     void signalSort (juce::ValueTree list);
 
 protected:
@@ -68,6 +69,7 @@ private:
     // to, and handles must not be copied away from it.
     std::list<std::pair<int, juce::ValueTree>> listenedLists;
     std::vector<juce::ValueTree> sortQueue;
+    EntryFileNames::SortPace sortPace;
     PresetLibrary library;
     EntryFileNames names;
 

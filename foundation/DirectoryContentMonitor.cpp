@@ -15,6 +15,7 @@
 #include <cmath>
 #include <sys/stat.h>
 #include <unordered_set>
+#include <utility>
 
 namespace
 {
@@ -165,9 +166,79 @@ void DirectoryContentMonitor::stopMonitoring()
 
 void DirectoryContentMonitor::stopScanning()
 {
+    pendingAppends.stopped = true;
     signalThreadShouldExit();
     notifier->wake();
     notify();
+}
+
+void DirectoryContentMonitor::appendEntryLater (juce::ValueTree parent, juce::ValueTree entry)
+{
+    postToMessageThread ([parent, entry]() mutable { parent.appendChild (entry, nullptr); });
+}
+
+void DirectoryContentMonitor::postToMessageThread (std::function<void()> work)
+{
+    const juce::ScopedLock sl (pendingAppends.lock);
+    pendingAppends.entries.push_back (std::move (work));
+
+    if (! std::exchange (pendingAppends.timing, true))
+        appendTimer.startTimer (appendPeriodMs);
+}
+
+void DirectoryContentMonitor::AppendTimer::timerCallback()
+{
+    // A short turn: the rest waits for the next tick. A turn longer than the
+    // timer thread's patience (300 ms) would have it post again at once, and
+    // the loop would never get back to its other sources (the X server, the
+    // quit signal) while the fill lasts.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    for (;;)
+    {
+        std::function<void()> work;
+        {
+            const juce::ScopedLock sl (pending.lock);
+
+            if (pending.entries.empty())
+            {
+                pending.timing = false;
+                stopTimer();
+                break;
+            }
+
+            work = std::move (pending.entries.front());
+            pending.entries.pop_front();
+        }
+
+        if (! pending.stopped)
+            work();
+
+        if (juce::Time::getMillisecondCounterHiRes() - start >= appendTurnMs)
+            break;
+    }
+
+    pending.taken.signal();
+}
+
+void DirectoryContentMonitor::waitForAppendsTaken()
+{
+    // Only the scan thread waits: a walk run on the message thread (a test's)
+    // would wait for itself.
+    if (juce::Thread::getCurrentThreadId() != getThreadId())
+        return;
+
+    while (! threadShouldExit())
+    {
+        {
+            const juce::ScopedLock sl (pendingAppends.lock);
+
+            if ((int) pendingAppends.entries.size() < maxAppendsInFlight)
+                return;
+        }
+
+        pendingAppends.taken.wait (50.0);
+    }
 }
 
 void DirectoryContentMonitor::requestWalk()
@@ -727,7 +798,7 @@ void DirectoryContentMonitor::setEntryNameLater (int id, juce::ValueTree entry, 
 
     const auto name = juce::File::createFileWithoutCheckingPath (fileName).getFileNameWithoutExtension();
 
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<DirectoryContentMonitor> (this), id, entry, name]
+    postToMessageThread ([weak = juce::WeakReference<DirectoryContentMonitor> (this), id, entry, name]
     {
         if (weak != nullptr)
             weak->setEntryName (id, entry, name);
@@ -741,7 +812,7 @@ void DirectoryContentMonitor::tellSaveProblem (MonitorDirectory& directory, cons
 
     directory.problemTold = true;
 
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<DirectoryContentMonitor> (this), message]
+    postToMessageThread ([weak = juce::WeakReference<DirectoryContentMonitor> (this), message]
     {
         if (weak != nullptr && weak->onSaveProblem)
             weak->onSaveProblem (message);
@@ -793,7 +864,7 @@ void DirectoryContentMonitor::takeFileContentLater (int id, juce::ValueTree pare
         saveVT (id, loaded, {});
     }
 
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<DirectoryContentMonitor> (this), parent, loaded]
+    postToMessageThread ([weak = juce::WeakReference<DirectoryContentMonitor> (this), parent, loaded]
     {
         if (weak == nullptr)
             return;
@@ -1059,7 +1130,7 @@ void DirectoryContentMonitor::noteFirstScan()
     // A copy, so a monitor destroyed before the message is handled leaves
     // nothing dangling.
     if (auto callback = onFirstScanComplete)
-        juce::MessageManager::callAsync (std::move (callback));
+        postToMessageThread (std::move (callback));
 }
 
 DirectoryContentMonitor::Look DirectoryContentMonitor::lookAtFile (MonitorDirectory& directory, const juce::String& name,
@@ -1139,6 +1210,7 @@ DirectoryContentMonitor::Look DirectoryContentMonitor::lookAtFile (MonitorDirect
     // The pause paces the files that are read; one already known costs a
     // look-up only, so a pass over a settled folder is quick.
     juce::Thread::sleep (1);
+    waitForAppendsTaken();
     return Look::read;
 }
 

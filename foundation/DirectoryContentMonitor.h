@@ -12,11 +12,13 @@
 #include <limits>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 // Keeps a set of folders in step with a library of entry trees, one XML file
 // per entry, from a background thread. The thread carries out the saves and
@@ -164,6 +166,23 @@ protected:
 
     // For subclass destructors: stop the thread before the overrides go.
     void stopMonitoring();
+
+    // For ensureInternalNameMatchesFileName, the last hook: `entry` joins
+    // `parent` on the message thread, unless the scan has stopped for the
+    // quit by then. The entries read join in turns of a timer, every
+    // appendPeriodMs for at most appendTurnMs, and the scan waits while
+    // maxAppendsInFlight are waiting: it never floods the message queue, so
+    // the loop still gets to the user's clicks and the quit between turns.
+    void appendEntryLater (juce::ValueTree parent, juce::ValueTree entry);
+    static constexpr int maxAppendsInFlight = 32;
+    static constexpr int appendPeriodMs = 10;
+    static constexpr double appendTurnMs = 8.0;
+
+    // What the scan hands to the message thread goes the same way, so it
+    // runs after the entries read before it (the first scan's callback, a
+    // removal, a file's new content). Dropped once the scan has stopped for
+    // the quit.
+    void postToMessageThread (std::function<void()> work);
 
     // For addEntry, about the file it was given, when that file holds no
     // entry it can read. Like an unreadable settings file, it is renamed to
@@ -318,6 +337,28 @@ private:
     std::unique_ptr<FolderChangeNotifier> notifier;
     std::atomic<int> filesLookedAt { 0 };
     std::atomic<bool> walkRequested { false };
+    // Shared with the message that carries them, which may outlive this.
+    struct PendingAppends
+    {
+        juce::CriticalSection lock;
+        std::deque<std::function<void()>> entries;
+        bool timing = false;
+        std::atomic<bool> stopped { false };
+        juce::WaitableEvent taken;
+    };
+
+    // Message thread: appends what the scan has read, then lets it go on.
+    struct AppendTimer : juce::Timer
+    {
+        explicit AppendTimer (PendingAppends& p) : pending (p) {}
+        ~AppendTimer() override { stopTimer(); }
+        void timerCallback() override;
+        PendingAppends& pending;
+    };
+
+    PendingAppends pendingAppends;
+    AppendTimer appendTimer { pendingAppends };
+    void waitForAppendsTaken();
 
     // Scan thread: when the queued operations last ran (millisecond counter).
     double operationsRanMs = -1.0e9;

@@ -66,14 +66,15 @@ void SongManager::setLocation (juce::String path)
 
 void SongManager::requestSort()
 {
-    // Restarted by every request: a burst of changes sorts once.
-    startTimer (1);
+    // A burst of changes sorts once; a fill, every so often.
+    if (! isTimerRunning())
+        startTimer (sortPace.waitMs());
 }
 
 void SongManager::timerCallback()
 {
     stopTimer();
-    EntryFileNames::sortByName (libraryTree);
+    sortPace.sort (libraryTree);
 }
 
 //==============================================================================
@@ -104,16 +105,13 @@ void SongManager::ensureInternalNameMatchesFileName (int id, juce::ValueTree son
     }
 
     // The last hook: from here on only the message thread uses the tree.
-    juce::MessageManager::callAsync ([library = libraryTree, song]() mutable
-    {
-        library.appendChild (song, nullptr);
-    });
+    appendEntryLater (libraryTree, song);
 }
 
 void SongManager::removeEntry (int, juce::String, juce::String uuid)
 {
     // By its cache id: two songs may carry one name.
-    juce::MessageManager::callAsync ([library = libraryTree, uuid]() mutable
+    postToMessageThread ([library = libraryTree, uuid]() mutable
     {
         auto song = library.getChildWithProperty (CacheUuidPropertyId, uuid);
 

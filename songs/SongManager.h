@@ -62,6 +62,7 @@ private:
     // take copies of the handle.
     juce::ValueTree libraryTree;
     EntryFileNames names;
+    EntryFileNames::SortPace sortPace;
 
     JUCE_DECLARE_NON_COPYABLE (SongManager)
 };
