@@ -198,10 +198,55 @@ void SongEditBufferManager::timerCallback()
 
 juce::ValueTree SongEditBufferManager::findLibrarySong (const juce::String& name) const
 {
-    return ValueTreeHelpers::findChild (songLibrary.getValueTree(), [&name] (juce::ValueTree child)
+    librarySongCache.follow (songLibrary.getValueTree());
+
+    if (librarySongCache.valid && librarySongCache.name == name)
+        return librarySongCache.song;
+
+    const auto found = ValueTreeHelpers::findChild (songLibrary.getValueTree(), [&name] (juce::ValueTree child)
     {
         return ValueTreeWrapper::readValue<juce::String> (child, SongEntry::NamePropertyId) == name;
     });
+
+    librarySongCache.name = name;
+    librarySongCache.song = found;
+    librarySongCache.valid = true;
+    return found;
+}
+
+void SongEditBufferManager::LibrarySongCache::follow (const juce::ValueTree& tree)
+{
+    if (tree == library)
+        return;
+
+    library.removeListener (this);
+    library = tree;
+    library.addListener (this);
+    valid = false;
+}
+
+void SongEditBufferManager::LibrarySongCache::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
+{
+    if (parent == library)
+        valid = false;
+}
+
+void SongEditBufferManager::LibrarySongCache::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)
+{
+    if (parent == library)
+        valid = false;
+}
+
+void SongEditBufferManager::LibrarySongCache::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
+{
+    if (parent == library)
+        valid = false;
+}
+
+void SongEditBufferManager::LibrarySongCache::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id)
+{
+    if (id == SongEntry::NamePropertyId && tree.getParent() == library)
+        valid = false;
 }
 
 void SongEditBufferManager::followConnectedSong (const juce::String& reportedName)

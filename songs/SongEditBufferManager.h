@@ -96,6 +96,28 @@ private:
     // The first library child named exactly `name`; invalid when none.
     juce::ValueTree findLibrarySong (const juce::String& name) const;
 
+    // The last answer of findLibrarySong, until the library's songs, their
+    // order or a song's name change: asked every second, it would look
+    // through the whole library each time.
+    struct LibrarySongCache : juce::ValueTree::Listener
+    {
+        ~LibrarySongCache() override { library.removeListener (this); }
+        void follow (const juce::ValueTree& tree);
+
+        void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override;
+        void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int) override;
+        void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override;
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id) override;
+        void valueTreeRedirected (juce::ValueTree&) override { valid = false; }
+
+        juce::ValueTree library;
+        juce::String name;
+        juce::ValueTree song;
+        bool valid = false;
+    };
+
+    mutable LibrarySongCache librarySongCache;
+
     // The song a device holds when it connects: the buffer takes its name and
     // the library's words and pictures for it. Its musical state is the
     // device's, mirrored already, and nothing goes back to the device.

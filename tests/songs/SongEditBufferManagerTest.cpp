@@ -116,6 +116,33 @@ TEST (EditBufferComparison, IsModifiedComparesWithTheFirstLibrarySongOfItsName)
 }
 
 //==============================================================================
+TEST (EditBufferComparison, EveryChangeOfTheLibraryCountsAtTheNextComparison)
+{
+    EditBufferRig f;
+    f.start();
+    auto identical = f.addLibraryCopy ({});
+    EXPECT_FALSE (f.manager->isModified());
+
+    // Another song of its name comes first: that one is compared.
+    auto different = f.buffer().createCopy();
+    different.setProperty (SongEntry::NamePropertyId, juce::String(), nullptr);
+    different.setProperty (SongEntry::TempoPropertyId, 90.0, nullptr);
+    f.library.getValueTree().addChild (different, 0, nullptr);
+    EXPECT_TRUE (f.manager->isModified());
+
+    different.setProperty (SongEntry::NamePropertyId, "Elsewhere", nullptr);
+    EXPECT_FALSE (f.manager->isModified());
+
+    different.setProperty (SongEntry::NamePropertyId, juce::String(), nullptr);
+    EXPECT_TRUE (f.manager->isModified());
+
+    f.library.getValueTree().moveChild (0, 1, nullptr);
+    EXPECT_FALSE (f.manager->isModified());
+
+    f.library.getValueTree().removeChild (identical, nullptr);
+    EXPECT_TRUE (f.manager->isModified());
+}
+
 TEST (EditBufferStartUpCopy, TakesTheDeviceSongInTheBuffersForm)
 {
     struct Case
