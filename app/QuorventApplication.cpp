@@ -161,6 +161,12 @@ void QuorventApplication::agreeOnQuitState (int state)
     }
 
     quitState.exchange (state);
+
+    // Agreed: what only keeps the loop busy stops now, before the loop is
+    // told to end.
+    if (state == RuntimeProperties::QuitStateQuit)
+        loopEnding();
+
     watchQuit();
 }
 
@@ -193,7 +199,6 @@ void QuorventApplication::timerCallback()
 {
     if (quitState.load() == RuntimeProperties::QuitStateQuit)
     {
-        loopEnding();
         quit();
         return;
     }

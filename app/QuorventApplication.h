@@ -94,9 +94,10 @@ protected:
     // The quit state as agreed, through quitMayGoAhead; starts the timer.
     void agreeOnQuitState (int state);
 
-    // The quit goes ahead: called just before the message loop is told to
-    // stop, while messages queued before that are still to run. Work that
-    // would only keep the loop busy (a folder scan) stops here.
+    // The quit goes ahead: called once it is agreed (or its grace is over),
+    // before the message loop is told to stop, while messages queued before
+    // that are still to run. Work that would only keep the loop busy (a
+    // folder scan) stops here.
     virtual void loopEnding();
 
     // First, so they go last: the folder stays held and the quit signals

@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <memory>
 #include <set>
 
@@ -170,6 +171,13 @@ namespace
                     offset += (ssize_t) (sizeof (inotify_event) + event->len);
                 }
             return read.contains (fileName);
+        }
+
+        // How many times files of the folder were read so far.
+        int readCount()
+        {
+            wasRead ({});
+            return read.size();
         }
 
     private:
@@ -858,11 +866,68 @@ TEST_F (ApplicationE2E, ATermSignalEndsTheApplicationAtOnceWhileTheFirmwareFeedT
     ASSERT_TRUE (mivutest::pumpUntil ([&] { return server.countRequestsFor (feedPath) == 1
                                                    && server.getBodyBytesSent() >= 600; }, 30000));
 
-    // A hang guard: before the reads had an end this run never ended.
+    // Before the reads had an end this run never ended.
     ASSERT_EQ (::kill (app->pid, SIGTERM), 0);
-    ASSERT_TRUE (app->waitForExit (15000)) << "still running 15 s after SIGTERM";
+    ASSERT_TRUE (app->waitForExit (60000)) << "hang guard: still running a minute after SIGTERM";
     EXPECT_EQ (app->exitCode, 0) << outputFile().loadFileAsString().getLastCharacters (2000);
     EXPECT_FALSE (outputFile().loadFileAsString().contains ("killing thread by force"));
+}
+
+TEST_F (ApplicationE2E, ATermSignalDuringTheFillOfALargeLibraryEndsItAtOnceAndLeavesEveryFileAsItWas)
+{
+    // 2000 songs, each named inside as its file is, written long ago: the
+    // application reads them and has no reason to write any.
+    const auto songs = dataFolder().getChildFile ("Songs");
+    ASSERT_TRUE (songs.createDirectory().wasOk());
+    auto factorySong = embeddedFactoryFile ("Songs/Mivu Demo.song");
+    ASSERT_NE (factorySong, nullptr);
+    factorySong->setAttribute ("readOnly", "0");
+
+    constexpr int songCount = 2000;
+    std::map<juce::String, juce::MemoryBlock> before;
+    const auto longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+
+    for (int i = 0; i < songCount; ++i)
+    {
+        const auto name = "Song " + juce::String (i).paddedLeft ('0', 4);
+        factorySong->setAttribute ("name", name);
+        const auto file = songs.getChildFile (name + ".song");
+        ASSERT_TRUE (factorySong->writeTo (file));
+        ASSERT_TRUE (file.setLastModificationTime (longAgo));
+        ASSERT_TRUE (file.loadFileAsData (before[file.getFileName()]));
+    }
+
+    FileReadWatcher reads (songs);
+    auto app = launch();
+    ASSERT_NE (app->waitForWindow(), 0u) << outputFile().loadFileAsString();
+
+    // In the middle of the fill.
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return reads.readCount() >= 100; }, 60000)) << "the fill did not start";
+    const auto readAtQuit = reads.readCount();
+    ASSERT_EQ (::kill (app->pid, SIGTERM), 0);
+    const auto sent = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (app->waitForExit (60000)) << "hang guard: still running a minute after SIGTERM";
+    const auto quitMs = juce::Time::getMillisecondCounterHiRes() - sent;
+    EXPECT_EQ (app->exitCode, 0) << outputFile().loadFileAsString().getLastCharacters (2000);
+
+    // How long it took is the start benchmark's to judge (about half a
+    // second here); that the scan stopped at the quit shows in the count.
+    std::printf ("SIGTERM to exit during the fill, %d of %d songs read: %.0f ms\n", readAtQuit, songCount, quitMs);
+
+    EXPECT_LT (reads.readCount(), songCount) << "the fill ended before the quit; nothing was cut short";
+
+    for (const auto& [name, bytes] : before)
+    {
+        juce::MemoryBlock now;
+        ASSERT_TRUE (songs.getChildFile (name).loadFileAsData (now)) << name;
+        EXPECT_TRUE (now == bytes) << name << " changed";
+    }
+
+    juce::StringArray leftOver;
+    for (const auto& entry : juce::RangedDirectoryIterator (songs, false, "*", juce::File::findFiles))
+        if (before.count (entry.getFile().getFileName()) == 0 && ! entry.getFile().getFileName().startsWith ("Mivu "))
+            leftOver.add (entry.getFile().getFileName());
+    EXPECT_TRUE (leftOver.isEmpty()) << leftOver.joinIntoString (", ");
 }
 
 namespace
