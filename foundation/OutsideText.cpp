@@ -44,124 +44,106 @@ namespace
     }
 }
 
-int OutsideText::nestingDepth (const char* text, int limit)
+namespace
 {
     // Steps from tag to tag as JUCE's parser does: comments, character data
     // and declarations open no element, a quoted attribute value may hold
-    // '>' or "/>", and an element written "<a/>" closes itself.
-    int depth = 0, deepest = 0;
-    const char* p = text;
-
-    const auto skipPast = [] (const char* from, const char* end) -> const char*
+    // '>' or "/>", and an element written "<a/>" closes itself. Every start
+    // tag, also one the text ends inside, goes to onStartTag with its count
+    // of quoted texts (JUCE takes no other kind of attribute value), the
+    // depth after it and whether it opened an element; false stops the walk.
+    template <typename OnStartTag>
+    void walkTags (const char* text, OnStartTag&& onStartTag)
     {
-        const char* found = std::strstr (from, end);
-        return found != nullptr ? found + std::strlen (end) : nullptr;
-    };
+        int depth = 0;
 
-    while (p != nullptr && (p = std::strchr (p, '<')) != nullptr)
-    {
-        if (p[1] == '!' && std::strncmp (p, "<!--", 4) == 0)
-            p = skipPast (p + 4, "-->");
-        else if (p[1] == '!' && std::strncmp (p, "<![CDATA[", 9) == 0)
-            p = skipPast (p + 9, "]]>");
-        else if (p[1] == '?')
-            p = skipPast (p + 2, "?>");
-        else if (p[1] == '!')
-            p = skipPast (p + 2, ">");
-        else if (p[1] == '/')
+        const auto skipPast = [] (const char* from, const char* end) -> const char*
         {
-            depth = juce::jmax (0, depth - 1);
-            p = skipPast (p + 2, ">");
-        }
-        else
+            const char* found = std::strstr (from, end);
+            return found != nullptr ? found + std::strlen (end) : nullptr;
+        };
+
+        for (const char* p = text; p != nullptr && (p = std::strchr (p, '<')) != nullptr;)
         {
-            // The '>' that ends the tag, past quoted values.
-            const char* q = p + 1;
-            for (;;)
+            if (p[1] == '!' && std::strncmp (p, "<!--", 4) == 0)
+                p = skipPast (p + 4, "-->");
+            else if (p[1] == '!' && std::strncmp (p, "<![CDATA[", 9) == 0)
+                p = skipPast (p + 9, "]]>");
+            else if (p[1] == '?')
+                p = skipPast (p + 2, "?>");
+            else if (p[1] == '!')
+                p = skipPast (p + 2, ">");
+            else if (p[1] == '/')
             {
-                q += std::strcspn (q, "\"'>");
-
-                if (*q != '"' && *q != '\'')
-                    break;
-
-                const char* close = std::strchr (q + 1, *q);
-                q = close != nullptr ? close + 1 : q + std::strlen (q);
+                depth = juce::jmax (0, depth - 1);
+                p = skipPast (p + 2, ">");
             }
+            else
+            {
+                // The '>' that ends the tag, past quoted values.
+                int attributes = 0;
+                const char* q = p + 1;
 
-            if (*q == 0)
-                break;
+                for (;;)
+                {
+                    q += std::strcspn (q, "\"'>");
 
-            if (q[-1] != '/' && (deepest = juce::jmax (deepest, ++depth)) > limit)
-                return limit + 1;
+                    if (*q != '"' && *q != '\'')
+                        break;
 
-            p = q + 1;
+                    ++attributes;
+                    const char* close = std::strchr (q + 1, *q);
+                    q = close != nullptr ? close + 1 : q + std::strlen (q);
+                }
+
+                const bool ended = *q != 0;
+                const bool opens = ended && q[-1] != '/';
+
+                if (opens)
+                    ++depth;
+
+                if (! onStartTag (attributes, depth, opens) || ! ended)
+                    return;
+
+                p = q + 1;
+            }
         }
     }
+}
 
-    return deepest;
+int OutsideText::nestingDepth (const char* text, int limit)
+{
+    int deepest = 0;
+
+    walkTags (text, [&] (int, int depth, bool opens)
+    {
+        if (opens)
+            deepest = juce::jmax (deepest, depth);
+
+        return deepest <= limit;
+    });
+
+    return juce::jmin (deepest, limit + 1);
 }
 
 juce::String OutsideText::libraryLimitPassed (const char* text)
 {
-    // Steps from tag to tag as nestingDepth does; each quoted text inside a
-    // start tag counts as an attribute (JUCE takes no other kind of value).
     long elements = 0;
-    int depth = 0;
+    juce::String passed;
 
-    const auto skipPast = [] (const char* from, const char* end) -> const char*
+    walkTags (text, [&] (int attributes, int depth, bool opens)
     {
-        const char* found = std::strstr (from, end);
-        return found != nullptr ? found + std::strlen (end) : nullptr;
-    };
+        if (++elements > maximumElements)
+            passed = "more than " + juce::String (maximumElements) + " elements";
+        else if (attributes > maximumAttributesPerElement)
+            passed = "more than " + juce::String (maximumAttributesPerElement) + " attributes in one element";
+        else if (opens && depth > maximumNestingDepth)
+            passed = "elements nested more than " + juce::String (maximumNestingDepth) + " deep";
 
-    for (const char* p = text; p != nullptr && (p = std::strchr (p, '<')) != nullptr;)
-    {
-        if (p[1] == '!' && std::strncmp (p, "<!--", 4) == 0)
-            p = skipPast (p + 4, "-->");
-        else if (p[1] == '!' && std::strncmp (p, "<![CDATA[", 9) == 0)
-            p = skipPast (p + 9, "]]>");
-        else if (p[1] == '?')
-            p = skipPast (p + 2, "?>");
-        else if (p[1] == '!')
-            p = skipPast (p + 2, ">");
-        else if (p[1] == '/')
-        {
-            depth = juce::jmax (0, depth - 1);
-            p = skipPast (p + 2, ">");
-        }
-        else
-        {
-            if (++elements > maximumElements)
-                return "more than " + juce::String (maximumElements) + " elements";
+        return passed.isEmpty();
+    });
 
-            int attributes = 0;
-            const char* q = p + 1;
-
-            for (;;)
-            {
-                q += std::strcspn (q, "\"'>");
-
-                if (*q != '"' && *q != '\'')
-                    break;
-
-                if (++attributes > maximumAttributesPerElement)
-                    return "more than " + juce::String (maximumAttributesPerElement) + " attributes in one element";
-
-                const char* close = std::strchr (q + 1, *q);
-                q = close != nullptr ? close + 1 : q + std::strlen (q);
-            }
-
-            if (*q == 0)
-                break;
-
-            if (q[-1] != '/' && ++depth > maximumNestingDepth)
-                return "elements nested more than " + juce::String (maximumNestingDepth) + " deep";
-
-            p = q + 1;
-        }
-    }
-
-    return {};
+    return passed;
 }
 
 OutsideText::Utf8 OutsideText::utf8ShapeOf (const void* data, size_t size)
