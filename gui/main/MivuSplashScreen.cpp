@@ -10,8 +10,10 @@ MivuSplashScreen::MivuSplashScreen()
 {
     setName ("MivuSplashScreen");
     setAlwaysOnTop (true);
+    // It fills itself: nothing beneath is painted again at every tick.
+    setOpaque (true);
     setInterceptsMouseClicks (true, false);
-    startTimer (33);
+    startTimer (tickMs);
 }
 
 MivuSplashScreen::~MivuSplashScreen()
@@ -19,25 +21,38 @@ MivuSplashScreen::~MivuSplashScreen()
     stopTimer();
 }
 
-void MivuSplashScreen::timerCallback()
+bool MivuSplashScreen::step()
 {
     if (remainingDelay > 0.0f)
-    {
         remainingDelay -= delayStep;
-    }
     else if (lightsOpacity < 1.0f)
-    {
         lightsOpacity = juce::jmin (1.0f, lightsOpacity + opacityStep);
-    }
     else
+        return false;
+
+    return true;
+}
+
+void MivuSplashScreen::timerCallback()
+{
+    // A late tick (a busy machine) takes the steps of the ticks it stands
+    // for, so the splash lasts its second whatever the machine is doing.
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto late = lastTick == 0 ? (juce::uint32) tickMs : now - lastTick;
+    lastTick = now;
+
+    for (int ticks = juce::jlimit (1, 30, (int) ((late + tickMs / 2) / tickMs)); ticks > 0; --ticks)
     {
-        stopTimer();
-        setVisible (false);
+        if (! step())
+        {
+            stopTimer();
+            setVisible (false);
 
-        if (onFinished)
-            onFinished();
+            if (onFinished)
+                onFinished();
 
-        return;
+            return;
+        }
     }
 
     repaint();
