@@ -116,9 +116,21 @@ TEST_F (Transport, AMarkerComesDueOnlyAfterEveryEarlierCommandIsAnsweredAndResum
         EXPECT_EQ (engine->pollingEnabled.load(), c.resumesPolling);
 
         // The marker sent nothing and freed the slot: the next command left
-        // without any answer to the marker.
+        // without any answer to the marker. A marker that resumes polling may
+        // let a poll go first, as the poll timer's turn comes.
+        const Bytes vibration { 3, 3, 0, 29, 1 };
         ASSERT_TRUE (waitForWrites (*serial, firstWrite + 11));
-        EXPECT_EQ (serial->getWrites()[firstWrite + 10].payload, (Bytes { 3, 3, 0, 29, 1 }));
+        if (c.resumesPolling)
+            EXPECT_TRUE (mivutest::pumpUntil ([&]
+            {
+                const auto writes = serial->getWrites();
+                for (size_t i = firstWrite + 10; i < writes.size(); ++i)
+                    if (writes[i].payload == vibration)
+                        return true;
+                return false;
+            }, 5000));
+        else
+            EXPECT_EQ (serial->getWrites()[firstWrite + 10].payload, vibration);
         engine->pollingEnabled = false;
         ASSERT_TRUE (mivutest::pumpUntil ([&] { return idle(); }, 5000));
         EXPECT_EQ (flips.load(), 1) << "a marker fires once";

@@ -94,7 +94,10 @@ TEST_F (ConnectedSongOnScreenE2E, TheHeaderAndTheSongBrowserShowTheDevicesSongAn
     }, 5000));
 
     reconnect ("Harbour Lights");
-    EXPECT_EQ (song.getSongNameWithOptionalModifiedIndicator(), "Harbour Lights");
+    // The device's tempo comes with the first polls after the read-back;
+    // until then the buffer may differ from the library for a moment.
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return song.getSongNameWithOptionalModifiedIndicator() == "Harbour Lights"; }, 5000))
+        << song.getSongNameWithOptionalModifiedIndicator();
     ASSERT_NE (mivutest::songTileOf (browser, "Harbour Lights"), nullptr);
     EXPECT_TRUE (mivutest::songTileOf (browser, "Harbour Lights")->isSelected());
     EXPECT_EQ (requestQuit(), RuntimeProperties::QuitStateQuit);
