@@ -2,6 +2,7 @@
 
 #include "foundation/DebugLog.h"
 #include "platform/WindowNames.h"
+#include "platform/WindowPlacement.h"
 
 QuorventMainWindow::QuorventMainWindow (const juce::String& name, juce::Colour backgroundColour,
                                         int requiredButtons, bool addToDesktop)
@@ -60,6 +61,17 @@ void QuorventMainWindow::timerCallback()
 QuorventMainWindow::~QuorventMainWindow()
 {
     stopTimer();
+
+    // A move the server made just before the quit may still wait in the
+    // socket, unread: the place kept is where the window is.
+    int x = 0, y = 0;
+    if (auto* peer = getPeer(); peer != nullptr && guiTree.isValid() && ! isFullScreen() && ! isMinimised()
+                                && WindowPlacement::rootPosition (peer->getNativeHandle(), x, y))
+    {
+        const auto scale = peer->getPlatformScaleFactor();
+        guiTree.setProperty (BoundsXPropertyId, juce::roundToInt (x / scale), nullptr);
+        guiTree.setProperty (BoundsYPropertyId, juce::roundToInt (y / scale), nullptr);
+    }
 
     // The title-bar buttons and the content still refer to the look-and-feel.
     setLookAndFeel (nullptr);
