@@ -13,7 +13,7 @@ MivuSplashScreen::MivuSplashScreen()
     // It fills itself: nothing beneath is painted again at every tick.
     setOpaque (true);
     setInterceptsMouseClicks (true, false);
-    startTimer (tickMs);
+    startTimer (33);
 }
 
 MivuSplashScreen::~MivuSplashScreen()
@@ -21,38 +21,25 @@ MivuSplashScreen::~MivuSplashScreen()
     stopTimer();
 }
 
-bool MivuSplashScreen::step()
-{
-    if (remainingDelay > 0.0f)
-        remainingDelay -= delayStep;
-    else if (lightsOpacity < 1.0f)
-        lightsOpacity = juce::jmin (1.0f, lightsOpacity + opacityStep);
-    else
-        return false;
-
-    return true;
-}
-
 void MivuSplashScreen::timerCallback()
 {
-    // A late tick (a busy machine) takes the steps of the ticks it stands
-    // for, so the splash lasts its second whatever the machine is doing.
-    const auto now = juce::Time::getMillisecondCounter();
-    const auto late = lastTick == 0 ? (juce::uint32) tickMs : now - lastTick;
-    lastTick = now;
-
-    for (int ticks = juce::jlimit (1, 30, (int) ((late + tickMs / 2) / tickMs)); ticks > 0; --ticks)
+    if (remainingDelay > 0.0f)
     {
-        if (! step())
-        {
-            stopTimer();
-            setVisible (false);
+        remainingDelay -= delayStep;
+    }
+    else if (lightsOpacity < 1.0f)
+    {
+        lightsOpacity = juce::jmin (1.0f, lightsOpacity + opacityStep);
+    }
+    else
+    {
+        stopTimer();
+        setVisible (false);
 
-            if (onFinished)
-                onFinished();
+        if (onFinished)
+            onFinished();
 
-            return;
-        }
+        return;
     }
 
     repaint();

@@ -25,10 +25,6 @@ public:
 
 private:
     void timerCallback() override;
-    bool step();
-
-    static constexpr int tickMs = 33;
-    juce::uint32 lastTick = 0;
 
     float lightsOpacity = 0.1f;
     const float opacityStep = 0.3f / 7.0f;

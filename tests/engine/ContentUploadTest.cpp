@@ -195,7 +195,8 @@ TEST_F (ContentUpload, TheReloadStateIsAskedAgainAheadOfTheQueueUntilTheDeviceIs
 
     EXPECT_EQ (commandLog().joinIntoString (", "),
                "set 1/11 [1], get 1/11, get 1/11, get 1/11, get 1/11, get 7/7");
-    EXPECT_FALSE (engine->bulkTransferWatchdogTimer.isTimerRunning());
+    // The last answer may still be on its way through the comms-event thread.
+    EXPECT_TRUE (mivutest::pumpUntil ([&] { return ! engine->bulkTransferWatchdogTimer.isTimerRunning(); }, 5000));
 }
 
 TEST_F (ContentUpload, AReloadThatNeverEndsTimesOutOnceAndLeavesTheWaitingTransferQueued)
