@@ -94,6 +94,9 @@ TEST_F (QuorCommMidiThreads, AWorkerThreadExchangesFramesWhileResendsRun)
     const int sent = backend->getNumSentMessages();
     mivutest::pumpFor (4 * link->resendIntervalMs);
     EXPECT_EQ (backend->getNumSentMessages(), sent);
+
+    // Its threads call back into this test's locals: the link goes first.
+    link.reset();
 }
 
 // The engine's callbacks only queue events, but queueing takes the queue's
@@ -153,4 +156,8 @@ TEST_F (QuorCommMidiThreads, CallbacksMayTakeALockTheWritingThreadHolds)
     worker.join();
     watchdog.join();
     EXPECT_TRUE (mivutest::pumpUntil ([&] { return answers > 0; }, 2000));
+
+    // Its threads call back into this test's locals (a resend every 5 ms):
+    // the link goes before the lock they take does.
+    link.reset();
 }
