@@ -330,7 +330,8 @@ TEST_F (TutorialsTest, ATileFitsItsPlayerToTheVideoOrThePoster)
             ASSERT_TRUE (pumpUntil ([&] { return player->isVideoLoaded(); }, 15000));
             tile.resized();
         }
-        EXPECT_EQ (player->getBounds(), c.expected);
+        // A first layout may come before the poster does.
+        EXPECT_TRUE (pumpUntil ([&] { return player->getBounds() == c.expected; }, 15000)) << player->getBounds().toString();
     }
 }
 
