@@ -996,6 +996,9 @@ bool FirmwareUpdaterService::extractBundle (const juce::MemoryBlock& bundle, con
         if (! OutsideText::isWellFormedUtf8 (zip.getEntry (i)->filename))
             return false;
 
+        if (SafeFileOperations::startsAtAHomeFolder (zip.getEntry (i)->filename))
+            return false;
+
         if (zip.uncompressEntry (i, folder, true).failed())
             return false;
     }

@@ -1,6 +1,7 @@
 #include "firmware/FirmwareUpdaterUtility.h"
 
 #include "firmware/FlashingToolHost.h"
+#include "foundation/SafeFileOperations.h"
 #include "platform/CheckedFetch.h"
 #include "platform/CloudHost.h"
 
@@ -341,7 +342,8 @@ FirmwareUpdaterUtility::Fetch FirmwareUpdaterUtility::downloadAndInstall (const 
     };
 
     for (int i = 0; i < zip.getNumEntries(); ++i)
-        if (zip.uncompressEntry (i, staging, true).failed())
+        if (SafeFileOperations::startsAtAHomeFolder (zip.getEntry (i)->filename)
+            || zip.uncompressEntry (i, staging, true).failed())
             return abandon ("Unable to extract utility - " + name);
 
     sleep (2000);

@@ -310,7 +310,7 @@ namespace
 
 bool SafeFileOperations::isPlainFileName (const juce::String& name)
 {
-    if (name.isEmpty() || name == "." || name == "..")
+    if (name.isEmpty() || name == "." || name == ".." || startsAtAHomeFolder (name))
         return false;
 
     for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
@@ -335,7 +335,15 @@ juce::String SafeFileOperations::toPlainFileName (const juce::String& name, cons
     for (auto p = trimmed.getCharPointer(); ! p.isEmpty(); ++p)
         plain += isUnusableInFileName (*p) ? (juce::juce_wchar) '_' : *p;
 
+    if (startsAtAHomeFolder (plain))
+        plain = "_" + plain.substring (1);
+
     return plain;
+}
+
+bool SafeFileOperations::startsAtAHomeFolder (const juce::String& path)
+{
+    return path.startsWithChar ('~');
 }
 
 bool SafeFileOperations::isTemporaryFileOf (const juce::String& name, juce::String& targetName)

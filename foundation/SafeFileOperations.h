@@ -40,13 +40,21 @@ public:
     static juce::Result deleteFile (const juce::File& file);
 
     // True for a name that can only ever mean a file directly inside its
-    // folder: not empty, not "." or "..", no path separator and no control
-    // character.
+    // folder: not empty, not "." or "..", no path separator, no control
+    // character and no "~" at its start.
     static bool isPlainFileName (const juce::String& name);
+
+    // True for a path that JUCE takes as one in a home folder ("~/x",
+    // "~name/x"), whatever folder it is asked to find it in. Where no such
+    // user exists the path stays relative: the file lands in the working
+    // folder, and JUCE's own check that an archive entry lies inside the
+    // folder it unpacks into never ends on it (the stack overflows).
+    static bool startsAtAHomeFolder (const juce::String& path);
 
     // A name from outside made usable as a file name: surrounding blanks
     // trimmed, then each character that isPlainFileName refuses (and the
-    // dots of "." and "..") replaced by "_"; `fallback` when nothing is left.
+    // dots of "." and "..", and a "~" at its start) replaced by "_";
+    // `fallback` when nothing is left.
     static juce::String toPlainFileName (const juce::String& name, const juce::String& fallback);
 
     // The temporary files made by replaceFileContent end with this.

@@ -66,13 +66,15 @@ TEST (FirmwareIntake, ABundleTheUserChoseIsUnpackedAndFlashed)
 TEST (FirmwareIntake, BundlesWithLinksOrNamesThatAreNoTextAreRefusedWhole)
 {
     // Found by fuzzing: a link entry handed a driver a file outside the
-    // bundle's folder, and a name that is no UTF-8 sent JUCE's path handling
-    // past the end of its text.
+    // bundle's folder, a name that is no UTF-8 sent JUCE's path handling
+    // past the end of its text, and a long name that starts with "~" (a home
+    // folder, to JUCE) overflowed the stack in JUCE's own check of it.
     struct Case { const char* fixture; bool unpacked; juce::StringArray files; };
     const Case cases[] = {
         { "hex-and-esp32.zip", true, { "esp32.bin", "firmware.hex" } },
         { "link-alone.zip", false, {} },
         { "malformed-entry-name.zip", false, {} },
+        { "home-folder-name.zip", false, {} },
     };
 
     for (const auto& c : cases)

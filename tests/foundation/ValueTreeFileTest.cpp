@@ -363,6 +363,7 @@ TEST (SafeFileOperations, PlainFileNames)
         { "Song.song", true }, { "My Song (2).song", true }, { "..hidden.song", true },
         { "", false }, { ".", false }, { "..", false }, { "../x.song", false }, { "a/b.song", false },
         { "a\\b.song", false }, { "tab\there.song", false }, { "line\nbreak.song", false }, { "del\x7f.song", false },
+        { "~Chill.song", false }, { "~", false }, { "Chill~.song", true }, { "a~b.song", true },
     };
 
     for (const auto& c : cases)
@@ -376,14 +377,18 @@ TEST (SafeFileOperations, OutsideNamesMadePlain)
         { "AC/DC", "AC_DC" }, { "  AC/DC  ", "AC_DC" }, { "a\\b", "a_b" }, { "tab\there", "tab_here" },
         { "del\x7f", "del_" }, { "../up", ".._up" }, { ".", "_" }, { "..", "__" }, { " .. ", "__" },
         { "", "Fallback" }, { " \t\n ", "Fallback" }, { "Caf\xc3\xa9/Bar", "Caf\xc3\xa9_Bar" },
-        { "Already fine", "Already fine" },
+        { "Already fine", "Already fine" }, { "~Chill~", "_Chill~" }, { " ~ ", "_" },
     };
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
 
     for (const auto& c : cases)
     {
         const auto plain = SafeFileOperations::toPlainFileName (juce::String::fromUTF8 (c.name), "Fallback");
         EXPECT_EQ (plain, juce::String::fromUTF8 (c.plain)) << c.name;
         EXPECT_TRUE (SafeFileOperations::isPlainFileName (plain)) << c.name;
+        // JUCE reads a name that starts with "~" as a home folder's path.
+        EXPECT_EQ (folder.getChildFile (plain).getParentDirectory(), folder) << c.name;
     }
 }
 
