@@ -293,9 +293,14 @@ public:
     // drops the send events that would have run them. Without sendQueueLock held.
     void abandonBulkTransfers();
 
-    // The one-second limit of status waits; safe from any thread, unlike
-    // juce::Timer's own running flag. Start leaves a running limit alone.
-    void startBulkTransferWatchdog();
+    // The one-second limit of status waits and of the reload poll; safe from
+    // any thread, unlike juce::Timer's own running flag. A wait's first query
+    // arms it, before the query leaves: its reply may be read before the
+    // sending thread goes on. The queries that follow keep it running, even
+    // once it has expired: a limit that expired between a reply and the next
+    // query must still end the wait at that query's reply, not start another
+    // second.
+    void armBulkTransferWatchdog();
     void stopBulkTransferWatchdog();
 
     // One read block may not pull more than this: a device that never sends

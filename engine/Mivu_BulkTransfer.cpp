@@ -37,20 +37,6 @@ namespace
 
     const auto version0 = static_cast<CommsSignatureVersion> (0);
 
-    // A status wait's time limit is started by its first query only. The
-    // queries that follow keep it running, even once it has expired: a limit
-    // that expired between a reply and the next query must still end the
-    // wait at that query's reply, not start another second.
-    void armStatusWait (WatchdogTimer& timer, std::atomic<bool>& armed)
-    {
-        if (! armed)
-        {
-            timer.timedOut = false;
-            armed = true;
-            timer.startLimit (statusTimeLimitMs);
-        }
-    }
-
     juce::String illegalByteCount (size_t count)
     {
         return "ERROR - sendNextBulkTransferBlock has illegal number of bytes: " + juce::String ((juce::uint64) count);
@@ -270,7 +256,7 @@ void Mivu::queueBulkStatusWait (std::shared_ptr<const BulkStatusWait> wait)
                     return;
                 }
 
-                armStatusWait (bulkTransferWatchdogTimer, bulkTransferWatchdogArmed);
+                armBulkTransferWatchdog();
                 sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, *queryId, {}), true, true, version0);
                 break;
             }
@@ -587,13 +573,9 @@ void Mivu::failBulkTransfer (const juce::String& message)
     reportCriticalCommsError (message);
 }
 
-// The synthesiser reload poll shares this limit; the blob status waits arm it
-// through armStatusWait, before their query leaves.
-// juce::Timer's own running flag is not safe to read off the message thread:
-// running means armed here and not yet expired.
-void Mivu::startBulkTransferWatchdog()
+void Mivu::armBulkTransferWatchdog()
 {
-    if (! bulkTransferWatchdogArmed || bulkTransferWatchdogTimer.timedOut)
+    if (! bulkTransferWatchdogArmed)
     {
         bulkTransferWatchdogTimer.timedOut = false;
         bulkTransferWatchdogArmed = true;

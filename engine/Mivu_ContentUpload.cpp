@@ -10,8 +10,6 @@ namespace
     // Group-1 ids of the save steps after a modifier or seeker upload.
     constexpr juce::uint16 modifierSaveCmdId = 8;
     constexpr juce::uint16 seekerSaveCmdId = 9;
-    // How long the device may take to reload its synthesiser parts.
-    constexpr int reloadTimeLimitMs = 1000;
 
     BulkTransferOperation makeWrite (juce::uint16 blobType, juce::uint16 saveCmdId, BulkTransferOperation::Blocks blocks)
     {
@@ -210,18 +208,12 @@ void Mivu::queueGetReloadSynthPartState (QueuePlacement placement)
         switch (a)
         {
             case SendQueueAction::send:
+                // Started by the cycle's first request only, and before it
+                // leaves: its reply may be read first, and would still see
+                // the last cycle's expired limit.
+                armBulkTransferWatchdog();
                 sendCommandPayload (buildCommandPayload (TYPE_GET, GROUP_SYSTEM, MivuCommands::getReloadSynthPartState.getId(), {}),
                                     true, true, static_cast<CommsSignatureVersion> (0));
-
-                // Started by the cycle's first request only. A limit that ran
-                // out between a reply and the next request must end the poll
-                // at that request's reply, not start another second.
-                if (! bulkTransferWatchdogArmed)
-                {
-                    bulkTransferWatchdogTimer.timedOut = false;
-                    bulkTransferWatchdogArmed = true;
-                    bulkTransferWatchdogTimer.startLimit (reloadTimeLimitMs);
-                }
                 break;
 
             // Stopped through the watchdog's own helper, which disarms it, so

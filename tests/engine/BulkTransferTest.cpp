@@ -1,6 +1,7 @@
 #include "tests/engine/EngineFixture.h"
 
 #include "tests/support/DevicePeerBlobStore.h"
+#include "tests/support/LimitExpiry.h"
 
 #include <thread>
 
@@ -82,6 +83,8 @@ protected:
 
         serial->onWrite = [this] (const FakeQuorComm::Write& w)
         {
+            if (isStatusQuery (w.payload))
+                ++statusQueries;
             if (auto reply = store.answer (w.payload))
             {
                 if (! reply->silent)
@@ -140,6 +143,17 @@ protected:
     }
 
     DevicePeerBlobStore store { 100 };
+    // The receive, save and send status queries sent so far.
+    std::atomic<int> statusQueries { 0 };
+
+private:
+    static bool isStatusQuery (const std::vector<juce::uint8>& payload)
+    {
+        if (payload.size() < 4 || payload[0] != Mivu::TYPE_GET || payload[1] != Mivu::GROUP_SYSTEM)
+            return false;
+        const auto id = (payload[2] << 8) | payload[3];
+        return id == 9 || id == 10 || id == 18;
+    }
 };
 
 TEST_F (BulkTransfer, ChunksFillThePayloadAndOnlyTheFirstOfABlockCarriesTheBlobType)
@@ -338,17 +352,23 @@ TEST_F (BulkTransfer, StatusStuckAtZeroFailsAtTheFirstPollAfterOneSecond)
         auto op = writeOf (TYPE_MR_SKR, { c.pull ? Bytes { 0, 0, 1 } : patternedBlock (20, 1) }, c.save);
         op.pull = c.pull;
 
+        mivutest::LimitExpiry expiry (engine->bulkTransferWatchdogTimer, [this] { return statusQueries.load(); });
         const auto start = juce::Time::getMillisecondCounterHiRes();
         queueTransfer (std::move (op), "stuck");
-        ASSERT_TRUE (waitUntilIdle (10000));
+        ASSERT_TRUE (mivutest::pumpUntil ([&]
+        {
+            expiry.look();
+            return idle();
+        }, 10000));
         const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
 
         EXPECT_EQ (criticalErrors(), juce::StringArray (c.report));
-        // juce::Timer may fire a few milliseconds early. The device answers at
-        // once, so the first reply after the limit comes within milliseconds;
-        // a limit started again for the same wait would end it a second later.
-        EXPECT_GE (elapsed, 950.0);
-        EXPECT_LT (elapsed, 1900.0);
+        // The limit is a second from the wait's first query, never less. The
+        // wait ends at the first reply after it: a limit started again for
+        // the same wait would go on asking for another second.
+        EXPECT_GE (elapsed, 1000.0);
+        if (expiry.requestsAtExpiry >= 0)
+            EXPECT_LE (statusQueries.load() - expiry.requestsAtExpiry, 1);
         EXPECT_FALSE (engine->bulkTransferWatchdogTimer.isTimerRunning());
     }
 }

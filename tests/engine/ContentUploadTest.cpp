@@ -1,4 +1,5 @@
 #include "tests/support/ContentUploadPeerFixture.h"
+#include "tests/support/LimitExpiry.h"
 
 using namespace contenttest;
 
@@ -222,19 +223,34 @@ TEST_F (ContentUpload, EveryReloadPollEndsOneSecondAfterItsFirstRequest)
     const juce::String refused = "queueGetReloadSynthPartState -> SendQueueAction::done_error";
     const auto reports = [] (const juce::String& text) { return countOf (MivuProperties::getCriticalCommsErrors(), text); };
 
-    // Toggles the reload with the device busy for ever and returns the time
-    // until the poll gave up.
+    const auto polls = [&] { return countOf (commandLog(), "get 1/11"); };
+
+    // Toggles the reload with the device busy for ever, waits until the poll
+    // gives up, and checks that it gave up once its limit had run out, at
+    // the first reply after that: one more request at most.
     const auto stuckReload = [&]
     {
         const auto before = reports (timeout);
         content.setReloadBusyReplies (-1);
+        mivutest::LimitExpiry expiry (engine->bulkTransferWatchdogTimer, polls);
         const auto start = juce::Time::getMillisecondCounterHiRes();
         client.toggleValue (MivuProperties::TriggerReloadSynthPartPropertyId, false);
-        const bool ended = mivutest::pumpUntil ([&] { return reports (timeout) == before + 1; }, 15000);
+        const bool ended = mivutest::pumpUntil ([&]
+        {
+            expiry.look();
+            return reports (timeout) == before + 1;
+        }, 15000);
         const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        const auto pollsAtTheEnd = polls();
         content.setReloadBusyReplies (0);
         waitForQueueToDrain();
-        return ended ? elapsed : -1.0;
+
+        ASSERT_TRUE (ended);
+        // The limit is a second from the first request, which leaves after
+        // the toggle: never less, however busy the machine.
+        EXPECT_GE (elapsed, 1000.0);
+        if (expiry.requestsAtExpiry >= 0)
+            EXPECT_LE (pollsAtTheEnd - expiry.requestsAtExpiry, 1);
     };
 
     struct Case { const char* what; std::function<void()> firstCycle; int refusedReports; };
@@ -265,13 +281,7 @@ TEST_F (ContentUpload, EveryReloadPollEndsOneSecondAfterItsFirstRequest)
         // from its first request: a limit that runs out between a reply and
         // the next request ends the poll at that request, it does not start
         // another second.
-        // The lower bound only tells a fresh second from a left-over one:
-        // JUCE's timer thread charges a new timer with the time it spent
-        // waiting for a busy message thread, so a loaded machine ends the
-        // second early by up to a few hundred milliseconds.
-        const auto elapsed = stuckReload();
-        EXPECT_GE (elapsed, 600.0) << "never timed out when -1";
-        EXPECT_LT (elapsed, 1900.0);
+        stuckReload();
     }
 }
 
