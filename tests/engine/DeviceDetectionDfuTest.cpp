@@ -162,6 +162,10 @@ TEST_F (DeviceDetectionDfuE2E, ListingThatHangsEndsWithinTheTeardownsWaitForTheC
     createService (tool.executable);
     startEngine();
     ASSERT_TRUE (waitForState (State::checkDfuMode, 5000));
+    // The state comes first; on a busy machine the check's thread may not
+    // have started the tool yet, and a teardown before that has nothing to
+    // wait for.
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return ! tool.runs().empty(); }, 30000));
 
     // The engine waits 5000 ms for the check's thread: the listing has to
     // end by itself before that, or the thread would be cut off mid-run.
