@@ -143,6 +143,9 @@ TEST_F (SongLibraryInterfaceTest, TheNameCheckRefusesWhatCannotBeSavedWithItsMes
         { "", "Mine", true, "Your song does not have a name. Please name your song." },
         { "a/b", "", true, "'a/b' contains characters that cannot be used in a file name. Please choose another name." },
         { "Tab\there", "Mine", true, "'Tab\there' contains characters that cannot be used in a file name. Please choose another name." },
+        // JUCE would take it for a home folder's path: the file would not land in the library.
+        { "~Chill", "", true, "'~Chill' contains characters that cannot be used in a file name. Please choose another name." },
+        { "Chill~", "", false, {} },
         { "New Song", "", true, "'New Song' is reserved for new songs from Mivu. Please choose another name." },
         { "Factory", "", true, "'Factory' already exists in the library and cannot be overwritten because it is a Factory Song. Please choose another name." },
         { "Mine", "", true, "'Mine' already exists in the library. Please choose another name." },
