@@ -83,8 +83,8 @@ protected:
 
         serial->onWrite = [this] (const FakeQuorComm::Write& w)
         {
-            if (isStatusQuery (w.payload))
-                ++statusQueries;
+            if (isGetOf (w.payload, watchedQuery))
+                ++watchedQueries;
             if (auto reply = store.answer (w.payload))
             {
                 if (! reply->silent)
@@ -143,16 +143,15 @@ protected:
     }
 
     DevicePeerBlobStore store { 100 };
-    // The receive, save and send status queries sent so far.
-    std::atomic<int> statusQueries { 0 };
+    // The system requests of id watchedQuery sent since it was set.
+    std::atomic<int> watchedQuery { -1 };
+    std::atomic<int> watchedQueries { 0 };
 
 private:
-    static bool isStatusQuery (const std::vector<juce::uint8>& payload)
+    static bool isGetOf (const std::vector<juce::uint8>& payload, int id)
     {
-        if (payload.size() < 4 || payload[0] != Mivu::TYPE_GET || payload[1] != Mivu::GROUP_SYSTEM)
-            return false;
-        const auto id = (payload[2] << 8) | payload[3];
-        return id == 9 || id == 10 || id == 18;
+        return payload.size() >= 4 && payload[0] == Mivu::TYPE_GET && payload[1] == Mivu::GROUP_SYSTEM
+               && ((payload[2] << 8) | payload[3]) == id;
     }
 };
 
@@ -333,11 +332,12 @@ TEST_F (BulkTransfer, StatusAnswersEndTransfersWithTheirReports)
 
 TEST_F (BulkTransfer, StatusStuckAtZeroFailsAtTheFirstPollAfterOneSecond)
 {
-    struct Case { Step step; bool pull; juce::uint16 save; const char* report; };
+    // query: the id of the status request that keeps being answered 0.
+    struct Case { Step step; bool pull; juce::uint16 save; juce::uint16 query; const char* report; };
     const Case cases[] = {
-        { Step::rxStatus, false, 0xFFFF, "queueGetRxStatus -> bulkTransferWatchdogTimer.hasTimedOut ()" },
-        { Step::saveStatus, false, 9, "queueGetSaveTypeFlag -> bulkTransferWatchdogTimer.hasTimedOut ()" },
-        { Step::txStatus, true, 0xFFFF, "queueGetTxStatus -> bulkTransferWatchdogTimer.hasTimedOut ()" },
+        { Step::rxStatus, false, 0xFFFF, MivuCommands::getRxStatus.getId(), "queueGetRxStatus -> bulkTransferWatchdogTimer.hasTimedOut ()" },
+        { Step::saveStatus, false, 9, 9, "queueGetSaveTypeFlag -> bulkTransferWatchdogTimer.hasTimedOut ()" },
+        { Step::txStatus, true, 0xFFFF, MivuCommands::getTxStatus.getId(), "queueGetTxStatus -> bulkTransferWatchdogTimer.hasTimedOut ()" },
     };
 
     store.setBlob (TYPE_MR_SKR, 1, patternedBlock (20, 1));
@@ -352,7 +352,9 @@ TEST_F (BulkTransfer, StatusStuckAtZeroFailsAtTheFirstPollAfterOneSecond)
         auto op = writeOf (TYPE_MR_SKR, { c.pull ? Bytes { 0, 0, 1 } : patternedBlock (20, 1) }, c.save);
         op.pull = c.pull;
 
-        mivutest::LimitExpiry expiry (engine->bulkTransferWatchdogTimer, [this] { return statusQueries.load(); });
+        watchedQueries = 0;
+        watchedQuery = c.query;
+        mivutest::LimitExpiry expiry (engine->bulkTransferWatchdogTimer, [this] { return watchedQueries.load(); });
         const auto start = juce::Time::getMillisecondCounterHiRes();
         queueTransfer (std::move (op), "stuck");
         ASSERT_TRUE (mivutest::pumpUntil ([&]
@@ -368,7 +370,9 @@ TEST_F (BulkTransfer, StatusStuckAtZeroFailsAtTheFirstPollAfterOneSecond)
         // the same wait would go on asking for another second.
         EXPECT_GE (elapsed, 1000.0);
         if (expiry.requestsAtExpiry >= 0)
-            EXPECT_LE (statusQueries.load() - expiry.requestsAtExpiry, 1);
+        {
+            EXPECT_LE (watchedQueries.load() - expiry.requestsAtExpiry, 1);
+        }
         EXPECT_FALSE (engine->bulkTransferWatchdogTimer.isTimerRunning());
     }
 }

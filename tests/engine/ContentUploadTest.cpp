@@ -250,7 +250,9 @@ TEST_F (ContentUpload, EveryReloadPollEndsOneSecondAfterItsFirstRequest)
         // the toggle: never less, however busy the machine.
         EXPECT_GE (elapsed, 1000.0);
         if (expiry.requestsAtExpiry >= 0)
+        {
             EXPECT_LE (pollsAtTheEnd - expiry.requestsAtExpiry, 1);
+        }
     };
 
     struct Case { const char* what; std::function<void()> firstCycle; int refusedReports; };
