@@ -1140,6 +1140,11 @@ DirectoryContentMonitor::Look DirectoryContentMonitor::lookAtFile (MonitorDirect
         return Look::exit;
 
     ++filesLookedAt;
+
+    // Told by the scan; through getChildFile it would be a file elsewhere.
+    if (SafeFileOperations::startsAtAHomeFolder (name))
+        return Look::skipped;
+
     auto file = directory.folder.getChildFile (name);
 
     if (! isDesiredFile (file))
@@ -1239,6 +1244,9 @@ bool DirectoryContentMonitor::checkFiles (MonitorDirectory& directory, const std
         if (threadShouldExit())
             return false;
 
+        if (SafeFileOperations::startsAtAHomeFolder (name))
+            continue;
+
         if (FileStamp::of (directory.folder.getChildFile (name)).exists)
         {
             if (lookAtFile (directory, name, listed) == Look::exit)
@@ -1270,9 +1278,12 @@ bool DirectoryContentMonitor::checkFiles (MonitorDirectory& directory, const std
 
 bool DirectoryContentMonitor::scanDirectory (MonitorDirectory& directory)
 {
-    std::vector<std::string> namesNotUtf8;
-    const auto names = FolderFileLister::listFileNames (directory.folder, &namesNotUtf8);
-    noteNamesNotUtf8 (directory, namesNotUtf8);
+    std::vector<std::string> unreadable;
+    const auto names = FolderFileLister::listFileNames (directory.folder, &unreadable);
+    for (const auto& name : names)
+        if (SafeFileOperations::startsAtAHomeFolder (name))
+            unreadable.emplace_back (name.toStdString());
+    noteUnreadableNames (directory, unreadable);
     std::unordered_set<juce::String> listed;
     listed.reserve ((size_t) names.size());
 
@@ -1312,24 +1323,32 @@ bool DirectoryContentMonitor::scanDirectory (MonitorDirectory& directory)
     return true;
 }
 
-void DirectoryContentMonitor::noteNamesNotUtf8 (MonitorDirectory& directory, const std::vector<std::string>& names)
+void DirectoryContentMonitor::noteUnreadableNames (MonitorDirectory& directory, const std::vector<std::string>& names)
 {
     // Told once while the file is there; a name that comes back is told again.
     std::set<std::string> now (names.begin(), names.end());
 
     for (const auto& name : now)
     {
-        if (directory.namesNotUtf8.count (name) > 0)
+        if (directory.unreadableNames.count (name) > 0)
             continue;
 
         const auto printable = FolderFileLister::printableName (name);
+        // Not through getChildFile, which reads a name that starts with "~"
+        // as a home folder's path.
+        const juce::File file (directory.folder.getFullPathName() + "/" + printable);
 
-        if (isDesiredFile (directory.folder.getChildFile (printable)))
-            log ("Skipped \"" + directory.folder.getChildFile (printable).getFullPathName()
+        if (! isDesiredFile (file))
+            continue;
+
+        if (SafeFileOperations::startsAtAHomeFolder (printable))
+            log ("Skipped \"" + file.getFullPathName() + "\": a name that starts with \"~\" is read as a home folder's path; it is read once renamed");
+        else
+            log ("Skipped \"" + file.getFullPathName()
                  + "\": its name is not valid UTF-8 (such bytes are shown as \\xNN); it is read once renamed");
     }
 
-    directory.namesNotUtf8.swap (now);
+    directory.unreadableNames.swap (now);
 }
 
 bool DirectoryContentMonitor::hasSettled (MonitorDirectory& directory, const juce::String& fileName, const FileStamp& stamp)

@@ -264,7 +264,8 @@ private:
         // Used by the scan thread only.
         std::unordered_map<juce::String, Sighting> sightings;
         std::unordered_map<juce::String, Refusal> refusals;
-        std::set<std::string> namesNotUtf8;
+        // Names told as unreadable (not UTF-8, or read as a home folder).
+        std::set<std::string> unreadableNames;
 
         // Under the lock: the user has been told that saves here fail.
         bool problemTold = false;
@@ -308,7 +309,7 @@ private:
     int msUntilNextWork() const;
     void wakeForOperations();
     bool repairName (juce::File& file);
-    void noteNamesNotUtf8 (MonitorDirectory& directory, const std::vector<std::string>& names);
+    void noteUnreadableNames (MonitorDirectory& directory, const std::vector<std::string>& names);
     bool nameFits (const juce::String& nameWithoutExtension);
     bool hasSettled (MonitorDirectory& directory, const juce::String& fileName, const FileStamp& stamp);
     bool isRefused (MonitorDirectory& directory, const juce::String& fileName, const FileStamp& stamp);

@@ -926,43 +926,50 @@ TEST_F (DirectoryContentMonitorTest, ALibraryChangeMadeOnScreenNeverWaitsForTheF
     EXPECT_TRUE (mivutest::pumpUntil ([&] { return monitor.libraryEntry ("Slow").isValid(); }, 5000));
 }
 
-TEST_F (DirectoryContentMonitorTest, AFileNameThatIsNotUtf8IsToldOnceWhileItStays)
+TEST_F (DirectoryContentMonitorTest, AFileNameThatCannotBeReadIsToldOnceWhileItStays)
 {
-    // A lead byte without its continuation, as an old archive may name a file.
-    const std::string badName = "Caf\xe9.entry";
-    const auto path = folder.getFullPathName().toStdString() + "/" + badName;
-    auto* out = std::fopen (path.c_str(), "wb");
-    ASSERT_NE (out, nullptr);
-    std::fputs (entryText ("Cafe", 1).toRawUTF8(), out);
-    std::fclose (out);
+    // A lead byte without its continuation, as an old archive may name a
+    // file; and a name that JUCE would take for a home folder's path.
+    struct Case { std::string name; juce::String shown; juce::String reason; };
+    const Case cases[] = {
+        { "Caf\xe9.entry", "Caf\\xE9.entry", "its name is not valid UTF-8" },
+        { "~Tilde.entry", "~Tilde.entry", "a name that starts with \"~\" is read as a home folder's path" },
+    };
     ASSERT_TRUE (writeSettled ("Plain.entry", entryText ("Plain", 2)));
 
-    ScopedCapture logger;
-    TestMonitor monitor;
-    ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
-    for (int pass = 0; pass < 3; ++pass)
-        ASSERT_TRUE (monitor.scanDirectories());
-
-    const auto line = "Skipped \"" + folder.getFullPathName() + "/Caf\\xE9.entry\": its name is not valid UTF-8";
-    EXPECT_TRUE (logger.waitFor (line));
-    int told = 0;
-    for (const auto& logged : logger.lines())
-        told += logged.contains ("Caf\\xE9") ? 1 : 0;
-    EXPECT_EQ (told, 1);
-    EXPECT_EQ (monitor.added(), juce::StringArray { "Plain" });
-
-    // Gone and back: told again.
-    ASSERT_EQ (std::rename (path.c_str(), (base.getFullPathName().toStdString() + "/x").c_str()), 0);
-    ASSERT_TRUE (monitor.scanDirectories());
-    ASSERT_EQ (std::rename ((base.getFullPathName().toStdString() + "/x").c_str(), path.c_str()), 0);
-    ASSERT_TRUE (monitor.scanDirectories());
-    EXPECT_TRUE (mivutest::pumpUntil ([&]
+    for (const auto& c : cases)
     {
-        int now = 0;
-        for (const auto& logged : logger.lines())
-            now += logged.contains ("Caf\\xE9") ? 1 : 0;
-        return now == 2;
-    }, 2000));
+        SCOPED_TRACE (c.shown);
+        const auto path = folder.getFullPathName().toStdString() + "/" + c.name;
+        auto* out = std::fopen (path.c_str(), "wb");
+        ASSERT_NE (out, nullptr);
+        std::fputs (entryText ("Unread", 1).toRawUTF8(), out);
+        std::fclose (out);
+
+        ScopedCapture logger;
+        TestMonitor monitor;
+        ASSERT_TRUE (monitor.addDirectoryToMonitor (folder, 0));
+        for (int pass = 0; pass < 3; ++pass)
+            ASSERT_TRUE (monitor.scanDirectories());
+
+        const auto told = [&]
+        {
+            int lines = 0;
+            for (const auto& logged : logger.lines())
+                lines += logged.contains (c.shown) ? 1 : 0;
+            return lines;
+        };
+        EXPECT_TRUE (logger.waitFor ("Skipped \"" + folder.getFullPathName() + "/" + c.shown + "\": " + c.reason));
+        EXPECT_EQ (told(), 1);
+        EXPECT_EQ (monitor.added(), juce::StringArray { "Plain" });
+
+        // Gone and back: told again.
+        ASSERT_EQ (std::rename (path.c_str(), (base.getFullPathName().toStdString() + "/x").c_str()), 0);
+        ASSERT_TRUE (monitor.scanDirectories());
+        ASSERT_EQ (std::rename ((base.getFullPathName().toStdString() + "/x").c_str(), path.c_str()), 0);
+        ASSERT_TRUE (monitor.scanDirectories());
+        EXPECT_TRUE (mivutest::pumpUntil ([&] { return told() == 2; }, 2000));
+    }
 }
 // A file added, changed and removed by hand while the monitor runs, with the
 // kernel's notification and without it. With it, only the files named by the
