@@ -1152,8 +1152,13 @@ void FirmwareUpdaterService::performUpdates (Request& request)
                 detectionNeeded = false;
                 if (! waitFor (60, [this] { return connectionStatus == MivuProperties::connected; }))
                 {
-                    reportError ("Unable to reconnect Mivu");
-                    fileFailed = true;
+                    // The session's end cut the wait short, not the device:
+                    // what is left is not flashed by the quit.
+                    if (! (quitEndsUpdate && threadShouldExit()))
+                    {
+                        reportError ("Unable to reconnect Mivu");
+                        fileFailed = true;
+                    }
                     break;
                 }
             }

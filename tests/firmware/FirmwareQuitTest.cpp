@@ -109,6 +109,38 @@ TEST (FirmwareUpdateQuit, AQuitDuringAFlashWaitsForTheWholeUpdateOrAtTheSessions
     }
 }
 
+TEST (FirmwareUpdateQuit, TheSessionsEndCuttingTheWaitForTheDeviceShortEndsTheLogWithWhatWasNotFlashed)
+{
+    ServiceRig rig;
+    QuittingApplication app (rig.runtime);
+    rig.touch.setState ("run-seconds", "1");
+
+    TempFolder chosen { "mivu-chosen" };
+    const auto first = chosen / "a_touch.cyacd", second = chosen / "b_touch.cyacd";
+    first.replaceWithText (":00\n");
+    second.replaceWithText (":00\n");
+    rig.service->updateFromFiles ({ first, second }, "/dev/ttyACM0");
+
+    ASSERT_TRUE (mivutest::pumpUntil ([&] { return rig.touch.runs().size() == 1; }, 30000));
+    EXPECT_EQ (app.requestQuit (false, true), RuntimeProperties::QuitStateStay);
+
+    // The application ends the service once the file is done, before its
+    // loop has heard that the device is back: the shut-down holds the loop.
+    const auto hangGuard = juce::Time::getMillisecondCounter() + 60000;
+    while (! rig.logTexts().contains ("Waiting for Mivu to restart") && juce::Time::getMillisecondCounter() < hangGuard)
+        juce::Thread::sleep (5);
+    ASSERT_TRUE (rig.logTexts().contains ("Waiting for Mivu to restart")) << "hang guard: the first file never ended";
+    FirmwareUpdaterService::resetInstance();
+
+    const auto texts = logFileTexts (rig);
+    EXPECT_FALSE (texts.contains ("Unable to reconnect Mivu")) << texts.joinIntoString ("\n");
+    ASSERT_GE (texts.size(), 2);
+    EXPECT_EQ (texts[texts.size() - 2], "Update stopped by quit - not flashed: b_touch.cyacd") << texts.joinIntoString ("\n");
+    EXPECT_EQ (texts[texts.size() - 1], "Upload Failed");
+
+    rig.service = &FirmwareUpdaterService::getInstance (rig.appData.folder, juce::ValueTree ("MivuApp"), rig.runtime);
+}
+
 TEST (FirmwareUpdateQuit, AQuitBetweenTwoFilesRefusedOrAgreedLetsTheUpdateRunToItsLastFileAtTheSessionsEndItStops)
 {
     struct Case { const char* what; bool refused; bool sessionEnds; int answer; bool allFlashed; const char* told; };
