@@ -59,6 +59,18 @@ namespace
         return texts;
     }
 
+    // Flashes "a_touch.cyacd" and "b_touch.cyacd" from `chosen` by hand, a
+    // second each; true once the first one's tool runs.
+    bool flashTwoTouchFiles (ServiceRig& rig, const TempFolder& chosen)
+    {
+        rig.touch.setState ("run-seconds", "1");
+        const auto first = chosen / "a_touch.cyacd", second = chosen / "b_touch.cyacd";
+        first.replaceWithText (":00\n");
+        second.replaceWithText (":00\n");
+        rig.service->updateFromFiles ({ first, second }, "/dev/ttyACM0");
+        return mivutest::pumpUntil ([&] { return rig.touch.runs().size() == 1; }, 30000);
+    }
+
     int count (const juce::StringArray& texts, const juce::String& text)
     {
         int n = 0;
@@ -81,15 +93,8 @@ TEST (FirmwareUpdateQuit, AQuitDuringAFlashWaitsForTheWholeUpdateOrAtTheSessions
         SCOPED_TRACE (c.what);
         ServiceRig rig;
         QuittingApplication app (rig.runtime);
-        rig.touch.setState ("run-seconds", "1");
-
         TempFolder chosen { "mivu-chosen" };
-        const auto first = chosen / "a_touch.cyacd", second = chosen / "b_touch.cyacd";
-        first.replaceWithText (":00\n");
-        second.replaceWithText (":00\n");
-        rig.service->updateFromFiles ({ first, second }, "/dev/ttyACM0");
-
-        ASSERT_TRUE (mivutest::pumpUntil ([&] { return rig.touch.runs().size() == 1; }, 30000));
+        ASSERT_TRUE (flashTwoTouchFiles (rig, chosen));
         EXPECT_EQ (app.requestQuit (false, c.sessionEnds), RuntimeProperties::QuitStateStay) << "put off while the tool runs";
         EXPECT_EQ (app.requestQuit (false, c.sessionEnds), RuntimeProperties::QuitStateStay) << "asked again, still put off";
         ASSERT_TRUE (mivutest::pumpUntil ([&] { return app.agreedAtMs != 0; }, 30000));
@@ -113,15 +118,8 @@ TEST (FirmwareUpdateQuit, TheSessionsEndCuttingTheWaitForTheDeviceShortEndsTheLo
 {
     ServiceRig rig;
     QuittingApplication app (rig.runtime);
-    rig.touch.setState ("run-seconds", "1");
-
     TempFolder chosen { "mivu-chosen" };
-    const auto first = chosen / "a_touch.cyacd", second = chosen / "b_touch.cyacd";
-    first.replaceWithText (":00\n");
-    second.replaceWithText (":00\n");
-    rig.service->updateFromFiles ({ first, second }, "/dev/ttyACM0");
-
-    ASSERT_TRUE (mivutest::pumpUntil ([&] { return rig.touch.runs().size() == 1; }, 30000));
+    ASSERT_TRUE (flashTwoTouchFiles (rig, chosen));
     EXPECT_EQ (app.requestQuit (false, true), RuntimeProperties::QuitStateStay);
 
     // The application ends the service once the file is done, before its
@@ -187,7 +185,9 @@ TEST (FirmwareUpdateQuit, AQuitBetweenTwoFilesRefusedOrAgreedLetsTheUpdateRunToI
             EXPECT_EQ (texts[texts.size() - 1], "Upload Successful") << texts.joinIntoString ("\n");
             EXPECT_EQ (app.agreedAtMs != 0, ! c.refused) << "a held quit goes on once the update has ended";
             if (! c.refused)
+            {
                 EXPECT_GE ((double) app.agreedAtMs + 1.0, rig.esp32.endTimesMs().back());
+            }
         }
         else
         {
@@ -201,7 +201,9 @@ TEST (FirmwareUpdateQuit, AQuitBetweenTwoFilesRefusedOrAgreedLetsTheUpdateRunToI
             quitLines += text.startsWith ("Quit requested") ? 1 : 0;
         EXPECT_EQ (quitLines, c.told == nullptr ? 0 : 1) << texts.joinIntoString ("\n");
         if (c.told != nullptr)
+        {
             EXPECT_TRUE (texts.contains (c.told));
+        }
 
         if (c.sessionEnds)
             rig.service = &FirmwareUpdaterService::getInstance (rig.appData.folder, juce::ValueTree ("MivuApp"), rig.runtime);
